@@ -1,0 +1,29 @@
+// Bounded copy and append into fixed text buffers.
+#include "bounded_text.h"
+
+size_t boundedLength(const char *text, size_t limit) {
+    size_t length = 0;
+    while (length < limit && text[length] != '\0')
+        ++length;
+    return length;
+}
+
+static void copyBytes(char *out, const char *from, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        out[i] = from[i];
+}
+
+bool copyTextInto(char *out, size_t size, const char *text) {
+    size_t length = boundedLength(text, size);
+    if (length >= size)
+        return false;
+    copyBytes(out, text, length + 1);
+    return true;
+}
+
+bool appendTextInto(char *out, size_t size, const char *text) {
+    size_t used = boundedLength(out, size);
+    if (used >= size)
+        return false;
+    return copyTextInto(out + used, size - used, text);
+}

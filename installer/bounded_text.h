@@ -1,0 +1,27 @@
+// Bounded copy and append into fixed text buffers. Every composed path goes
+// through these, so the one place that could overrun a buffer is here.
+#pragma once
+
+#include <stddef.h>
+
+// Length of a NUL-ended text, looking at no more than `limit` bytes; gives
+// `limit` when no NUL is among them.
+size_t boundedLength(const char *text, size_t limit);
+
+// Copies `text` and its NUL into out[0..size). Returns false if it would not
+// fit; out is unchanged then.
+bool copyTextInto(char *out, size_t size, const char *text);
+
+// Appends `text` to the NUL-ended text in out[0..size). Returns false if the
+// result would not fit (or out holds no NUL); out is unchanged then.
+bool appendTextInto(char *out, size_t size, const char *text);
+
+template <size_t N>
+bool copyText(char (&out)[N], const char *text) {
+    return copyTextInto(out, N, text);
+}
+
+template <size_t N>
+bool appendText(char (&out)[N], const char *text) {
+    return appendTextInto(out, N, text);
+}

@@ -1,0 +1,49 @@
+// File, path and process services: the only way the routes and the start-up
+// touch files, the Windows directory, the shell and other programs.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+// Size of the buffers that windowsPath and joinText give: 254 characters and
+// the NUL.
+constexpr size_t PATH_BUFFER_SIZE = 255;
+
+// True when a file or directory of that name exists (the attribute query
+// succeeds).
+bool fileExists(const char *path);
+
+// Length of the file, or -1 when it cannot be opened, is not a plain file
+// or is 2 GiB or longer.
+int32_t fileLength(const char *path);
+
+// The whole file in a new heap buffer, and its length in *length when given.
+// Null (and -1) when it cannot be opened or read whole.
+unsigned char *readWholeFile(const char *path, int32_t *length);
+
+// Replaces the file with exactly these bytes, or leaves it as it was: the
+// bytes go to a new temporary file in the same folder, which is flushed and
+// then moved over the target in one step. Returns false on any failure, with
+// the system's error code still set for GetLastError.
+bool writeWholeFile(const char *path, const void *bytes, uint32_t count);
+
+// Deletes the file; the result is not looked at by the callers.
+bool deleteFile(const char *path);
+
+// The Windows directory, a backslash and the name, in a new heap buffer of
+// PATH_BUFFER_SIZE bytes. Null when it would not fit.
+char *windowsPath(const char *name);
+
+// The first text followed by the second, in a new heap buffer of
+// PATH_BUFFER_SIZE bytes. Null when it would not fit.
+char *joinText(const char *first, const char *second);
+
+// The shell's "open" on the target with the parameters (or none), no owner
+// window, no working directory, show command 5. The result is not reported.
+void shellOpen(const char *target, const char *parameters);
+
+// Starts the program with the arguments joined by single spaces (no quoting)
+// as its command line, and ends the installer with exit status 0. Returns -1,
+// having started nothing, when nothing of that name exists or the process
+// cannot be created.
+int replaceSelfWith(const char *programPath, const char *const *arguments, int argumentCount);

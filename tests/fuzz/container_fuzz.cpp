@@ -1,0 +1,26 @@
+// Fuzzes the container reader: any image, never a read outside it.
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <vector>
+
+#include "container.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size > 1 << 20)
+        return 0;
+    // An exact-size copy, so that AddressSanitizer sees any read past the end.
+    std::vector<unsigned char> image(data, data + size);
+    ContainerHeader header;
+    if (readContainerHeader(image.data(), static_cast<int32_t>(image.size()), &header) ==
+        ContainerStatus::Valid) {
+        // A valid header's name and payload lie inside the image.
+        size_t nameLength = strnlen(header.nameField, NAME_FIELD_SIZE);
+        if (nameLength >= NAME_FIELD_SIZE)
+            __builtin_trap();
+        if (header.payloadData + header.payloadLength != image.data() + image.size())
+            __builtin_trap();
+    }
+    return 0;
+}

@@ -1,0 +1,133 @@
+// Reading the container header: valid packages, each broken invariant, and
+// offsets that would wrap around a 32-bit sum.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "container.h"
+#include "package_format.h"
+
+namespace {
+
+using packager::Bytes;
+
+// A stand-in installer image: 200 bytes of 'x', as long as a real stub.
+Bytes fakeInstaller() { return Bytes(200, 'x'); }
+
+Bytes withOffset(Bytes image, std::uint32_t offset) {
+    packager::writeContainerHeader(image.data(), "SCR", offset);
+    return image;
+}
+
+ContainerStatus statusOf(const Bytes &image, ContainerHeader *header = nullptr) {
+    ContainerHeader ignored;
+    return readContainerHeader(image.data(), static_cast<std::int32_t>(image.size()),
+                               header ? header : &ignored);
+}
+
+TEST(ContainerHeader, ValidPackagesOfBothKinds) {
+    for (auto [tag, kind] : {std::pair{"SCR", PackageKind::ScreenSaver},
+                             std::pair{"MOD", PackageKind::Module}}) {
+        Bytes package = packager::buildPackage(fakeInstaller(), tag, "Ocean Waves", {1, 2, 3, 4});
+        ContainerHeader header;
+        ASSERT_EQ(statusOf(package, &header), ContainerStatus::Valid) << tag;
+        EXPECT_EQ(header.kind, kind);
+        EXPECT_EQ(header.payloadOffset, 200u);
+        EXPECT_STREQ(header.nameField, "Ocean Waves");
+        EXPECT_EQ(header.payloadLength, 4u);
+        EXPECT_EQ(header.payloadData, package.data() + 200 + 255);
+        EXPECT_EQ(header.payloadData[3], 4);
+    }
+}
+
+TEST(ContainerHeader, OffsetReadLittleEndianWithoutAlignment) {
+    Bytes image(0x8E00 + 255 + 7, 0);
+    std::memcpy(image.data() + 84, "SCR", 3);
+    const unsigned char offset[] = {0x00, 0x8E, 0x00, 0x00};
+    std::memcpy(image.data() + 90, offset, 4);
+    ContainerHeader header;
+    ASSERT_EQ(statusOf(image, &header), ContainerStatus::Valid);
+    EXPECT_EQ(header.payloadOffset, 0x8E00u);
+    EXPECT_EQ(header.payloadLength, 7u);
+}
+
+TEST(ContainerHeader, OffsetAtLengthMinus255GivesEmptyPayload) {
+    Bytes image = withOffset(Bytes(400, 'x'), 400 - 255);
+    image[400 - 255] = '\0';
+    ContainerHeader header;
+    ASSERT_EQ(statusOf(image, &header), ContainerStatus::Valid);
+    EXPECT_EQ(header.payloadLength, 0u);
+    EXPECT_EQ(header.payloadData, image.data() + image.size());
+}
+
+TEST(ContainerHeader, EmptyNameIsValid) {
+    Bytes package = packager::buildPackage(fakeInstaller(), "MOD", "", {9});
+    ContainerHeader header;
+    ASSERT_EQ(statusOf(package, &header), ContainerStatus::Valid);
+    EXPECT_STREQ(header.nameField, "");
+}
+
+struct BrokenCase {
+    const char *name;
+    Bytes image;
+    ContainerStatus status;
+};
+
+Bytes truncated(std::size_t length) {
+    Bytes image = packager::buildPackage(fakeInstaller(), "SCR", "n", {});
+    image.resize(length);
+    return image;
+}
+
+Bytes nameWithoutNul() {
+    Bytes image = packager::buildPackage(fakeInstaller(), "SCR", "n", {5, 5});
+    std::memset(image.data() + 200, 'N', 255);
+    return image;
+}
+
+Bytes nameNulOnlyInPayload() {
+    // The first NUL after the name field is the payload's: it must not count.
+    Bytes image = withOffset(Bytes(200 + 255, 'x'), 200);
+    image.push_back('\0');
+    return image;
+}
+
+Bytes taggedImage(const char *tag, std::size_t length) {
+    Bytes image(length, 'x');
+    std::memcpy(image.data() + 84, tag, 3);
+    return image;
+}
+
+class BrokenContainerTest : public testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenContainerTest, IsRecognisedWithoutReadingOutside) {
+    // An exact-size heap copy lets AddressSanitizer see any read past the end.
+    const Bytes &image = GetParam().image;
+    std::vector<unsigned char> exact(image.begin(), image.end());
+    exact.shrink_to_fit();
+    EXPECT_EQ(statusOf(exact), GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, BrokenContainerTest,
+    testing::Values(
+        BrokenCase{"Empty", {}, ContainerStatus::UnknownKind},
+        BrokenCase{"TooShortForTag", Bytes(86, 'x'), ContainerStatus::UnknownKind},
+        BrokenCase{"TagButShorterThan94", taggedImage("SCR", 93), ContainerStatus::Damaged},
+        BrokenCase{"ModTagButShorterThan94", taggedImage("MOD", 87), ContainerStatus::Damaged},
+        BrokenCase{"OffsetPastEnd", withOffset(Bytes(400, 'x'), 400), ContainerStatus::Damaged},
+        BrokenCase{"NameFieldOneByteShort", withOffset(Bytes(400, '\0'), 146), ContainerStatus::Damaged},
+        BrokenCase{"OffsetWrapsAround", withOffset(Bytes(400, '\0'), 0xFFFFFF10u), ContainerStatus::Damaged},
+        BrokenCase{"OffsetAllOnes", withOffset(Bytes(400, '\0'), 0xFFFFFFFFu), ContainerStatus::Damaged},
+        BrokenCase{"TruncatedInsideNameField", truncated(300), ContainerStatus::Damaged},
+        BrokenCase{"NameFieldWithoutNul", nameWithoutNul(), ContainerStatus::Damaged},
+        BrokenCase{"NulOnlyAfterNameField", nameNulOnlyInPayload(), ContainerStatus::Damaged},
+        BrokenCase{"LowerCaseScr", taggedImage("scr", 400), ContainerStatus::UnknownKind},
+        BrokenCase{"MixedCaseMod", taggedImage("Mod", 400), ContainerStatus::UnknownKind},
+        BrokenCase{"OtherTag", taggedImage("XYZ", 400), ContainerStatus::UnknownKind},
+        BrokenCase{"NulTag", taggedImage("\0\0\0", 400), ContainerStatus::UnknownKind}),
+    [](const testing::TestParamInfo<BrokenCase> &info) { return std::string(info.param.name); });
+
+} // namespace
