@@ -1,0 +1,126 @@
+// Shared pieces of the end-to-end tests.
+#include "e2e_support.h"
+
+#include <sstream>
+
+namespace e2e {
+
+static void removeTree(const std::string &folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            std::string path = folder + "\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                removeTree(path);
+            else {
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(path.c_str());
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+std::string workFolder(const std::string &name) {
+    std::string folder = std::string(TEST_WORK_ROOT) + "\\" + name;
+    removeTree(folder);
+    CreateDirectoryA(TEST_WORK_ROOT, nullptr);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+Bytes readBytes(const std::string &path) {
+    Bytes bytes;
+    packager::readFile(path, &bytes);
+    return bytes;
+}
+
+Bytes installerBytes() { return readBytes(INSTALLER_EXE); }
+Bytes recorderBytes() { return readBytes(RECORDER_EXE); }
+
+bool exists(const std::string &path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void writeBytes(const std::string &path, const Bytes &bytes) {
+    packager::writeFile(path, bytes);
+}
+
+void removeFile(const std::string &path) {
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path.c_str());
+}
+
+std::string writePackage(const std::string &folder, const std::string &fileName,
+                         std::string_view tag, std::string_view name, const Bytes &payload) {
+    std::string path = folder + "\\" + fileName;
+    writeBytes(path, packager::buildPackage(installerBytes(), tag, name, payload));
+    return path;
+}
+
+Snapshot snapshot(const std::string &folder) {
+    Snapshot entries;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return entries;
+    do {
+        Entry entry;
+        entry.size = (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        entry.writeTime = (static_cast<unsigned long long>(found.ftLastWriteTime.dwHighDateTime) << 32) |
+                          found.ftLastWriteTime.dwLowDateTime;
+        entries[found.cFileName] = entry;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return entries;
+}
+
+std::string startRecording(const std::string &folder, const std::string &watch) {
+    std::string log = folder + "\\recorder.log";
+    removeFile(log);
+    SetEnvironmentVariableA("RECORDER_LOG", log.c_str());
+    SetEnvironmentVariableA("RECORDER_WATCH", watch.empty() ? nullptr : watch.c_str());
+    return log;
+}
+
+static std::string field(const std::string &line, const std::string &name) {
+    size_t start = line.find(name + "=");
+    if (start == std::string::npos)
+        return std::string();
+    start += name.size() + 1;
+    size_t end = line.find('\t', start);
+    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::vector<Started> recorded(const std::string &log) {
+    Bytes bytes = readBytes(log);
+    std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+    std::vector<Started> started;
+    for (std::string line; std::getline(lines, line);)
+        started.push_back({field(line, "program"), field(line, "commandLine"),
+                           field(line, "directory"), field(line, "watched")});
+    return started;
+}
+
+std::vector<Started> waitForRecorded(const std::string &log, size_t count, DWORD timeoutMs) {
+    DWORD started = GetTickCount();
+    for (;;) {
+        std::vector<Started> lines = recorded(log);
+        if (lines.size() >= count || GetTickCount() - started > timeoutMs)
+            return lines;
+        Sleep(50);
+    }
+}
+
+std::string windowsDirectory() {
+    char folder[MAX_PATH];
+    UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
+    return std::string(folder, length);
+}
+
+} // namespace e2e

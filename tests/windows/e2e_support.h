@@ -1,0 +1,66 @@
+// Shared pieces of the end-to-end tests: scratch folders, packages made with
+// the packager library, snapshots of folders, and the recorder's log.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "package_format.h"
+
+namespace e2e {
+
+using packager::Bytes;
+
+// A new, empty scratch folder for one test.
+std::string workFolder(const std::string &name);
+
+Bytes installerBytes();
+Bytes recorderBytes();
+
+// Writes a package made of the built installer, the tag, the name and the
+// payload into folder\fileName, and gives its path.
+std::string writePackage(const std::string &folder, const std::string &fileName,
+                         std::string_view tag, std::string_view name, const Bytes &payload);
+
+Bytes readBytes(const std::string &path);
+bool exists(const std::string &path);
+void writeBytes(const std::string &path, const Bytes &bytes);
+void removeFile(const std::string &path);
+
+// Names, sizes and write times of a folder's entries (not recursive): equal
+// snapshots mean nothing was created, changed or deleted there.
+struct Entry {
+    unsigned long long size;
+    unsigned long long writeTime;
+    bool operator==(const Entry &other) const {
+        return size == other.size && writeTime == other.writeTime;
+    }
+};
+using Snapshot = std::map<std::string, Entry>;
+Snapshot snapshot(const std::string &folder);
+
+// One line of the recorder's log: how a stand-in program was started.
+struct Started {
+    std::string program;
+    std::string commandLine;
+    std::string directory;
+    std::string watched; // size of the watched file at start, "-" if none
+};
+
+// Points RECORDER_LOG (and RECORDER_WATCH, if given) of this process, and
+// so of every program the installer starts, at a fresh log in `folder`.
+std::string startRecording(const std::string &folder, const std::string &watch = "");
+
+std::vector<Started> recorded(const std::string &log);
+
+// The log's lines once it holds `count` of them, or what it holds after
+// `timeoutMs`.
+std::vector<Started> waitForRecorded(const std::string &log, size_t count, DWORD timeoutMs);
+
+std::string windowsDirectory();
+
+} // namespace e2e

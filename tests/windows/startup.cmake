@@ -1,0 +1,1 @@
+add_e2e_test(startup_test SOURCES startup_test.cpp)

@@ -1,0 +1,138 @@
+// Start-up as a user sees it: packages the installer does not know end at
+// once without a window, damaged ones say so, odd command lines end quietly.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "e2e_support.h"
+#include "ui_driver.h"
+
+namespace {
+
+using e2e::Bytes;
+
+constexpr DWORD TIMEOUT = 15000;
+
+// Starts the package as Explorer does and expects it to end with status 1
+// without ever showing a window.
+void expectSilentEnd(const uidriver::Process &process) {
+    ASSERT_NE(process.handle, nullptr);
+    HWND dialog = uidriver::waitForDialog(process, TIMEOUT);
+    EXPECT_EQ(dialog, nullptr) << "a window appeared: " << uidriver::windowText(dialog);
+    EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u);
+}
+
+class UnknownTagTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(UnknownTagTest, EndsAtOnceWithoutWindow) {
+    std::string folder = e2e::workFolder("unknown-tag");
+    std::string package = e2e::writePackage(folder, "setup.exe", GetParam(), "Ocean Waves", e2e::recorderBytes());
+    e2e::Snapshot before = e2e::snapshot(folder);
+    e2e::Snapshot windowsBefore = e2e::snapshot(e2e::windowsDirectory());
+    expectSilentEnd(uidriver::startAsExplorer(package));
+    EXPECT_EQ(e2e::snapshot(folder), before);
+    EXPECT_EQ(e2e::snapshot(e2e::windowsDirectory()), windowsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, UnknownTagTest,
+                         testing::Values(std::string("scr"), std::string("XYZ"), std::string("mOD"),
+                                         std::string("\0\0\0", 3)));
+
+TEST(Startup, BareInstallerEndsAtOnceWithoutWindow) {
+    std::string folder = e2e::workFolder("bare");
+    std::string path = folder + "\\installer.exe";
+    e2e::writeBytes(path, e2e::installerBytes());
+    expectSilentEnd(uidriver::startAsExplorer(path));
+}
+
+// Command lines whose first token names no readable file: the installer
+// cannot load itself and ends quietly.
+TEST(Startup, CommandLinesThatDoNotNameTheOwnFileEndQuietly) {
+    std::string folder = e2e::workFolder("command-lines");
+    std::string package = e2e::writePackage(folder, "setup.exe", "SCR", "Ocean Waves", e2e::recorderBytes());
+    struct { const char *what; std::string commandLine; } cases[] = {
+        {"leading space", " \"" + package + "\""},
+        {"no extension", "setup"},
+        {"tab after the path", package + "\t/x"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        expectSilentEnd(uidriver::startProgram(package, c.commandLine, folder));
+    }
+}
+
+struct DamagedCase {
+    const char *name;
+    Bytes (*make)(const Bytes &installer, const char *tag);
+};
+
+Bytes tooShort(const Bytes &, const char *tag) {
+    Bytes image(90, 'x');
+    std::memcpy(image.data(), "MZ", 2);
+    std::memcpy(image.data() + 84, tag, 3);
+    return image;
+}
+
+Bytes offsetPastEnd(const Bytes &installer, const char *tag) {
+    Bytes package = packager::buildPackage(installer, tag, "Ocean Waves", {1, 2, 3});
+    packager::writeContainerHeader(package.data(), tag, static_cast<std::uint32_t>(package.size()) - 254);
+    return package;
+}
+
+Bytes offsetThatWraps(const Bytes &installer, const char *tag) {
+    Bytes package = packager::buildPackage(installer, tag, "Ocean Waves", {1, 2, 3});
+    packager::writeContainerHeader(package.data(), tag, 0xFFFFFF10u);
+    return package;
+}
+
+Bytes nameWithoutNul(const Bytes &installer, const char *tag) {
+    Bytes package = packager::buildPackage(installer, tag, "", {});
+    std::memset(package.data() + installer.size(), 'N', 255);
+    return package;
+}
+
+class DamagedPackageTest : public testing::TestWithParam<std::tuple<const char *, DamagedCase>> {};
+
+TEST_P(DamagedPackageTest, ShowsTheErrorBoxAndChangesNothing) {
+    const char *tag = std::get<0>(GetParam());
+    std::string folder = e2e::workFolder("damaged");
+    std::string package = folder + "\\setup.exe";
+    e2e::writeBytes(package, std::get<1>(GetParam()).make(e2e::installerBytes(), tag));
+    // The installer reads whatever file its command line names, so a copy of
+    // it can be pointed at images too short to be started themselves.
+    std::string runner = folder + "\\runner.exe";
+    e2e::writeBytes(runner, e2e::installerBytes());
+    std::string log = e2e::startRecording(folder);
+    e2e::Snapshot before = e2e::snapshot(folder);
+    e2e::Snapshot windowsBefore = e2e::snapshot(e2e::windowsDirectory());
+
+    uidriver::Process process = uidriver::startProgram(runner, "\"" + package + "\"", folder);
+    ASSERT_NE(process.handle, nullptr);
+    HWND box = uidriver::waitForDialog(process, TIMEOUT);
+    ASSERT_NE(box, nullptr) << "no error box";
+    EXPECT_EQ(uidriver::windowText(box), "Screen Saver Installation");
+    EXPECT_EQ(uidriver::messageBoxText(box),
+              "This installation package is damaged and cannot be installed. Please download it again.");
+    EXPECT_TRUE(uidriver::hasItem(box, IDOK));
+    EXPECT_FALSE(uidriver::hasItem(box, IDCANCEL)) << "a plain box has one button";
+    uidriver::pressButton(box, IDOK);
+    EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u);
+
+    Sleep(300); // anything started would have written its line by now
+    EXPECT_TRUE(e2e::recorded(log).empty()) << "something was started";
+    EXPECT_EQ(e2e::snapshot(folder), before);
+    EXPECT_EQ(e2e::snapshot(e2e::windowsDirectory()), windowsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, DamagedPackageTest,
+    testing::Combine(testing::Values("SCR", "MOD"),
+                     testing::Values(DamagedCase{"TooShort", tooShort},
+                                     DamagedCase{"OffsetPastEnd", offsetPastEnd},
+                                     DamagedCase{"OffsetThatWraps", offsetThatWraps},
+                                     DamagedCase{"NameWithoutNul", nameWithoutNul})),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param)) + std::get<1>(info.param).name;
+    });
+
+} // namespace
