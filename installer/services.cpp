@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <sys/stat.h>
 
 #include "bounded_text.h"
 
@@ -15,8 +16,11 @@ static void *allocate(size_t size) {
     return HeapAlloc(GetProcessHeap(), 0, size);
 }
 
+// The C run-time's status query: it refuses wildcards, and finds a folder
+// written with a trailing backslash only when it is a drive's root.
 bool fileExists(const char *path) {
-    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+    struct _stat status;
+    return _stat(path, &status) == 0;
 }
 
 static HANDLE openForReading(const char *path) {
@@ -187,7 +191,7 @@ static char *joinArguments(const char *const *arguments, int argumentCount) {
 }
 
 int replaceSelfWith(const char *programPath, const char *const *arguments, int argumentCount) {
-    if (!fileExists(programPath))
+    if (GetFileAttributesA(programPath) == INVALID_FILE_ATTRIBUTES)
         return -1;
     char *commandLine = joinArguments(arguments, argumentCount);
     if (commandLine == nullptr)

@@ -70,11 +70,14 @@ Snapshot snapshot(const std::string &folder) {
     if (search == INVALID_HANDLE_VALUE)
         return entries;
     do {
+        std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue; // the folder's own times change with any file made and removed
         Entry entry;
         entry.size = (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
         entry.writeTime = (static_cast<unsigned long long>(found.ftLastWriteTime.dwHighDateTime) << 32) |
                           found.ftLastWriteTime.dwLowDateTime;
-        entries[found.cFileName] = entry;
+        entries[name] = entry;
     } while (FindNextFileA(search, &found));
     FindClose(search);
     return entries;

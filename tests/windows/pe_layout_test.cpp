@@ -1,0 +1,110 @@
+// The built installer.exe as a package needs it: a DOS stub that holds bytes
+// 84..93 inside its message, checksum 0, no signature, nothing after the
+// last section, and no run-time DLL beyond the system's own.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes readInstaller() {
+    std::ifstream in(INSTALLER_EXE, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+template <typename T>
+T at(const Bytes &image, size_t offset) {
+    T value;
+    std::memcpy(&value, image.data() + offset, sizeof value);
+    return value;
+}
+
+class InstallerImage : public testing::Test {
+protected:
+    void SetUp() override {
+        image = readInstaller();
+        ASSERT_GT(image.size(), 1024u);
+        peOffset = at<uint32_t>(image, 0x3C);
+        ASSERT_LT(peOffset + sizeof(IMAGE_NT_HEADERS64), image.size());
+        ASSERT_EQ(std::memcmp(image.data() + peOffset, "PE\0\0", 4), 0);
+        headers = at<IMAGE_NT_HEADERS64>(image, peOffset);
+    }
+    const IMAGE_DATA_DIRECTORY &directory(int index) const {
+        return headers.OptionalHeader.DataDirectory[index];
+    }
+    std::vector<IMAGE_SECTION_HEADER> sections() const {
+        std::vector<IMAGE_SECTION_HEADER> all;
+        size_t first = peOffset + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) +
+                       headers.FileHeader.SizeOfOptionalHeader;
+        for (int i = 0; i < headers.FileHeader.NumberOfSections; ++i)
+            all.push_back(at<IMAGE_SECTION_HEADER>(image, first + i * sizeof(IMAGE_SECTION_HEADER)));
+        return all;
+    }
+    size_t fileOffsetOf(DWORD rva) const {
+        for (const auto &section : sections())
+            if (rva >= section.VirtualAddress && rva < section.VirtualAddress + section.Misc.VirtualSize)
+                return rva - section.VirtualAddress + section.PointerToRawData;
+        return 0;
+    }
+    Bytes image;
+    uint32_t peOffset = 0;
+    IMAGE_NT_HEADERS64 headers{};
+};
+
+TEST_F(InstallerImage, StubMessageSpansTheContainerHeader) {
+    EXPECT_EQ(image[0], 'M');
+    EXPECT_EQ(image[1], 'Z');
+    EXPECT_GT(peOffset, 93u) << "the Windows header must begin after byte 93";
+    const std::string message = "This program cannot be run in DOS mode.";
+    auto found = std::search(image.begin(), image.begin() + peOffset, message.begin(), message.end());
+    ASSERT_NE(found, image.begin() + peOffset) << "no stub message";
+    size_t start = static_cast<size_t>(found - image.begin());
+    EXPECT_LE(start, 84u);
+    EXPECT_GE(start + message.size(), 94u);
+    EXPECT_EQ(std::string(image.begin() + 84, image.begin() + 94), "rogram can");
+}
+
+TEST_F(InstallerImage, HasNoChecksumSignatureOrTrailingData) {
+    EXPECT_EQ(headers.OptionalHeader.CheckSum, 0u);
+    EXPECT_EQ(directory(IMAGE_DIRECTORY_ENTRY_SECURITY).VirtualAddress, 0u);
+    EXPECT_EQ(directory(IMAGE_DIRECTORY_ENTRY_SECURITY).Size, 0u);
+    size_t end = 0;
+    for (const auto &section : sections())
+        end = std::max<size_t>(end, section.PointerToRawData + section.SizeOfRawData);
+    EXPECT_EQ(end, image.size()) << "bytes after the last section";
+}
+
+TEST_F(InstallerImage, IsAStrippedGuiProgramThatNeedsOnlySystemDlls) {
+    EXPECT_EQ(headers.FileHeader.Machine, IMAGE_FILE_MACHINE_AMD64);
+    EXPECT_EQ(headers.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+    EXPECT_EQ(headers.FileHeader.PointerToSymbolTable, 0u) << "not stripped";
+    EXPECT_EQ(headers.FileHeader.TimeDateStamp, 0u) << "a time stamp breaks reproducible builds";
+
+    const std::vector<std::string> system = {"kernel32.dll", "user32.dll", "shell32.dll",
+                                             "ole32.dll", "msvcrt.dll"};
+    size_t descriptor = fileOffsetOf(directory(IMAGE_DIRECTORY_ENTRY_IMPORT).VirtualAddress);
+    ASSERT_NE(descriptor, 0u);
+    int count = 0;
+    for (;; descriptor += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+        auto entry = at<IMAGE_IMPORT_DESCRIPTOR>(image, descriptor);
+        if (entry.Name == 0)
+            break;
+        std::string name(reinterpret_cast<const char *>(image.data() + fileOffsetOf(entry.Name)));
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        EXPECT_NE(std::find(system.begin(), system.end(), name), system.end()) << "imports " << name;
+        ++count;
+    }
+    EXPECT_GT(count, 0);
+}
+
+} // namespace

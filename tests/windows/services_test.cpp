@@ -1,0 +1,210 @@
+// The file, path and process services, where they run: under Windows.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "services.h"
+#include "ui_driver.h"
+
+namespace {
+
+using e2e::Bytes;
+
+std::string selfPath() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return std::string(path, length);
+}
+
+Bytes bytesOf(const std::string &text) { return Bytes(text.begin(), text.end()); }
+
+TEST(WindowsPath, IsTheWindowsFolderABackslashAndTheName) {
+    char *path = windowsPath("rundll32.exe");
+    ASSERT_NE(path, nullptr);
+    EXPECT_STREQ(path, "C:\\windows\\rundll32.exe");
+    // "C:\windows\" takes 11 of the 254 characters.
+    EXPECT_NE(windowsPath(std::string(243, 'n').c_str()), nullptr) << "exact fit";
+    EXPECT_EQ(windowsPath(std::string(244, 'n').c_str()), nullptr) << "one over";
+}
+
+TEST(JoinText, JoinsWithoutSeparatorAndRefusesWhatDoesNotFit) {
+    char *text = joinText("C:\\Player\\", "y7 screen savers.scr");
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "C:\\Player\\y7 screen savers.scr");
+    std::string half(127, 'a');
+    EXPECT_NE(joinText(half.c_str(), half.c_str()), nullptr) << "254 characters fit";
+    EXPECT_EQ(joinText(half.c_str(), (half + "b").c_str()), nullptr) << "255 do not";
+}
+
+TEST(FileExists, FilesAndFoldersButNoWildcards) {
+    std::string folder = e2e::workFolder("file-exists");
+    std::string file = folder + "\\present.txt";
+    e2e::writeBytes(file, bytesOf("x"));
+    EXPECT_TRUE(fileExists(file.c_str()));
+    EXPECT_TRUE(fileExists(folder.c_str())) << "a folder exists too";
+    EXPECT_FALSE(fileExists((folder + "\\absent.txt").c_str()));
+    EXPECT_FALSE(fileExists((folder + "\\*.txt").c_str())) << "a wildcard matches nothing";
+    EXPECT_FALSE(fileExists((folder + "\\present.tx?").c_str()));
+    EXPECT_FALSE(fileExists((folder + "\\").c_str())) << "a folder with a trailing backslash";
+    EXPECT_TRUE(fileExists("C:\\")) << "a drive's root with its backslash";
+}
+
+TEST(FileLength, OfFilesAndOfWhatCannotBeOpened) {
+    std::string folder = e2e::workFolder("file-length");
+    e2e::writeBytes(folder + "\\seven.bin", bytesOf("1234567"));
+    e2e::writeBytes(folder + "\\empty.bin", {});
+    EXPECT_EQ(fileLength((folder + "\\seven.bin").c_str()), 7);
+    EXPECT_EQ(fileLength((folder + "\\empty.bin").c_str()), 0);
+    EXPECT_EQ(fileLength((folder + "\\absent.bin").c_str()), -1);
+    EXPECT_EQ(fileLength(folder.c_str()), -1) << "a folder is no file";
+}
+
+TEST(ReadWholeFile, GivesTheWholeFileOrNothing) {
+    std::string folder = e2e::workFolder("read-whole");
+    Bytes contents(100000);
+    for (size_t i = 0; i < contents.size(); ++i)
+        contents[i] = static_cast<unsigned char>(i * 31 + 7);
+    contents[10] = '\r';
+    contents[11] = '\n'; // binary: no line-end translation
+    e2e::writeBytes(folder + "\\data.bin", contents);
+    int32_t length = 0;
+    unsigned char *buffer = readWholeFile((folder + "\\data.bin").c_str(), &length);
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_EQ(length, 100000);
+    EXPECT_EQ(Bytes(buffer, buffer + length), contents);
+
+    e2e::writeBytes(folder + "\\empty.bin", {});
+    EXPECT_NE(readWholeFile((folder + "\\empty.bin").c_str(), &length), nullptr);
+    EXPECT_EQ(length, 0);
+
+    length = 5;
+    EXPECT_EQ(readWholeFile((folder + "\\absent.bin").c_str(), &length), nullptr);
+    EXPECT_EQ(length, -1);
+    EXPECT_EQ(readWholeFile(folder.c_str(), &length), nullptr);
+    EXPECT_EQ(length, -1);
+    EXPECT_NE(readWholeFile((folder + "\\data.bin").c_str(), nullptr), nullptr) << "length is optional";
+}
+
+TEST(WriteWholeFile, LeavesExactlyTheNewBytes) {
+    std::string folder = e2e::workFolder("write-whole");
+    std::string target = folder + "\\target.scr";
+    e2e::writeBytes(target, Bytes(5000, 'o'));
+    Bytes fresh = bytesOf("new\r\ncontents");
+    ASSERT_TRUE(writeWholeFile(target.c_str(), fresh.data(), static_cast<uint32_t>(fresh.size())));
+    EXPECT_EQ(e2e::readBytes(target), fresh) << "an existing, longer file is replaced whole";
+
+    ASSERT_TRUE(writeWholeFile(target.c_str(), "", 0));
+    EXPECT_TRUE(e2e::exists(target));
+    EXPECT_EQ(fileLength(target.c_str()), 0) << "a count of 0 leaves an empty file";
+
+    std::string created = folder + "\\created.bin";
+    ASSERT_TRUE(writeWholeFile(created.c_str(), "abc", 3));
+    DWORD attributes = GetFileAttributesA(created.c_str());
+    EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY, 0u) << "a new file is writable";
+    EXPECT_EQ(e2e::snapshot(folder).size(), 2u) << "only the two files: no temporary file left";
+}
+
+TEST(WriteWholeFile, IntoAMissingFolderFailsAndLeavesNothing) {
+    std::string folder = e2e::workFolder("write-missing");
+    std::string target = folder + "\\absent\\target.scr";
+    SetLastError(0);
+    EXPECT_FALSE(writeWholeFile(target.c_str(), "abc", 3));
+    EXPECT_NE(GetLastError(), 0u) << "the reason is kept for the message";
+    EXPECT_FALSE(e2e::exists(folder + "\\absent"));
+    EXPECT_TRUE(e2e::snapshot(folder).empty());
+}
+
+TEST(WriteWholeFile, OverAFileHeldOpenWithoutSharingFailsAndKeepsIt) {
+    std::string folder = e2e::workFolder("write-held");
+    std::string target = folder + "\\held.scr";
+    Bytes old = bytesOf("the old screen saver");
+    e2e::writeBytes(target, old);
+    HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    e2e::Snapshot before = e2e::snapshot(folder);
+    EXPECT_FALSE(writeWholeFile(target.c_str(), "new", 3));
+    DWORD reason = GetLastError();
+    EXPECT_TRUE(reason == ERROR_SHARING_VIOLATION || reason == ERROR_ACCESS_DENIED) << reason;
+    EXPECT_EQ(e2e::snapshot(folder), before) << "no temporary file left behind";
+    CloseHandle(held);
+    EXPECT_EQ(e2e::readBytes(target), old);
+}
+
+TEST(DeleteFile, RemovesTheFile) {
+    std::string folder = e2e::workFolder("delete");
+    std::string file = folder + "\\gone.ss";
+    e2e::writeBytes(file, bytesOf("x"));
+    deleteFile(file.c_str());
+    EXPECT_FALSE(e2e::exists(file));
+}
+
+TEST(ShellOpen, RunsTheProgramWithItsParameters) {
+    std::string folder = e2e::workFolder("shell-open");
+    std::string program = folder + "\\stand in.exe";
+    e2e::writeBytes(program, e2e::recorderBytes());
+    std::string log = e2e::startRecording(folder);
+    shellOpen(program.c_str(), "desk.cpl,InstallScreenSaver C:\\windows\\a b.scr");
+    auto started = e2e::waitForRecorded(log, 1, 10000);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].program, program);
+    EXPECT_NE(started[0].commandLine.find(" desk.cpl,InstallScreenSaver C:\\windows\\a b.scr"),
+              std::string::npos)
+        << started[0].commandLine;
+}
+
+// replaceSelfWith ends the process that calls it, so it runs in a child: this
+// program started again with --replace-self PROGRAM ARGUMENTS...; the child
+// ends with 0 when the start succeeded and 77 when replaceSelfWith returned.
+uidriver::Process replaceSelfInChild(const std::string &program, const std::string &arguments) {
+    return uidriver::start("\"" + selfPath() + "\" --replace-self \"" + program + "\" " + arguments,
+                           std::string());
+}
+
+TEST(ReplaceSelfWith, StartsTheProgramWithUnquotedArgumentsAndEnds) {
+    std::string folder = e2e::workFolder("replace-self");
+    std::string program = folder + "\\Ocean Waves.scr";
+    e2e::writeBytes(program, e2e::recorderBytes());
+    std::string log = e2e::startRecording(folder);
+
+    EXPECT_EQ(uidriver::waitForExit(replaceSelfInChild(program, "path xxx xxx"), 15000), 0u);
+    auto started = e2e::waitForRecorded(log, 1, 10000);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].program, program);
+    EXPECT_EQ(started[0].commandLine, program + " xxx xxx") << "no quoting added";
+
+    EXPECT_EQ(uidriver::waitForExit(replaceSelfInChild(program, ""), 15000), 0u);
+    started = e2e::waitForRecorded(log, 2, 10000);
+    ASSERT_EQ(started.size(), 2u);
+    // The installer passes an empty command line; Wine, as some Windows
+    // versions do, then hands the program its own quoted path instead.
+    EXPECT_TRUE(started[1].commandLine.empty() || started[1].commandLine == "\"" + program + "\"")
+        << started[1].commandLine;
+}
+
+TEST(ReplaceSelfWith, ReturnsMinusOneForAMissingProgramOrAFolder) {
+    std::string folder = e2e::workFolder("replace-self-fails");
+    EXPECT_EQ(uidriver::waitForExit(replaceSelfInChild(folder + "\\absent.scr", "path"), 15000), 77u);
+    EXPECT_EQ(uidriver::waitForExit(replaceSelfInChild(folder, "path"), 15000), 77u);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--replace-self") == 0) {
+        // "path" stands for the program's own path among its arguments.
+        std::vector<const char *> arguments;
+        for (int i = 3; i < argc; ++i)
+            arguments.push_back(std::strcmp(argv[i], "path") == 0 ? argv[2] : argv[i]);
+        int result = replaceSelfWith(argv[2], arguments.data(), static_cast<int>(arguments.size()));
+        return result == -1 ? 77 : 78;
+    }
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
