@@ -1,0 +1,18 @@
+#!/bin/sh
+# Runs every test: installs what is missing, then configures, builds and
+# tests the host build (core tests, packager, fuzzers under sanitizers) and
+# the Windows build (installer, services and end-to-end tests under Wine).
+# Without a display it runs itself again under a virtual one.
+set -eu
+cd "$(dirname "$0")/.."
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${SAVER_TEST_UNDER_XVFB:-}" ]; then
+    sh scripts/deps.sh
+    SAVER_TEST_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$@"
+fi
+[ -n "${SAVER_TEST_UNDER_XVFB:-}" ] || sh scripts/deps.sh
+
+started=$(date +%s)
+cmake --workflow --preset native
+cmake --workflow --preset windows
+echo "All tests passed in $(($(date +%s) - started)) s."
