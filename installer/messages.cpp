@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "bounded_text.h"
+
 static const char MESSAGE_CAPTION[] = "Screen Saver Installation";
 
 void showDamagedPackage() {
@@ -10,4 +12,39 @@ void showDamagedPackage() {
                 "This installation package is damaged and cannot be installed. "
                 "Please download it again.",
                 MESSAGE_CAPTION, MB_OK | MB_ICONERROR);
+}
+
+// The system's own words for an error code, or "Error <code>." when it has
+// none.
+static void describeError(DWORD error, char (&text)[512]) {
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                  error, 0, text, sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' '))
+        text[--length] = '\0';
+    if (length > 0)
+        return;
+    char digits[12];
+    int place = sizeof digits - 1;
+    digits[place] = '\0';
+    do {
+        digits[--place] = static_cast<char>('0' + error % 10);
+        error /= 10;
+    } while (error != 0 && place > 0);
+    copyText(text, "Error ");
+    appendText(text, digits + place);
+    appendText(text, ".");
+}
+
+bool askRetryAfterFailedWrite(const char *path) {
+    char reason[512];
+    describeError(GetLastError(), reason);
+    // Every piece fits: the path has at most 255 characters, the reason 511.
+    char message[1024];
+    copyText(message, "The file\n");
+    appendText(message, path);
+    appendText(message, "\ncould not be written:\n");
+    appendText(message, reason);
+    appendText(message, "\n\nClose any program that is using it, then press Retry, "
+                        "or press Cancel to stop the installation.");
+    return MessageBoxA(nullptr, message, MESSAGE_CAPTION, MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY;
 }

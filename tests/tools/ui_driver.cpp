@@ -60,10 +60,14 @@ std::vector<HWND> windowsOf(const Process &process) {
 }
 
 HWND waitForDialog(const Process &process, DWORD timeoutMs) {
+    return waitForNextDialog(process, nullptr, timeoutMs);
+}
+
+HWND waitForNextDialog(const Process &process, HWND previous, DWORD timeoutMs) {
     DWORD started = GetTickCount();
     for (;;) {
         for (HWND window : windowsOf(process))
-            if (isDialog(window)) {
+            if (isDialog(window) && window != previous) {
                 // Let the dialog finish WM_INITDIALOG and its first paint.
                 Sleep(150);
                 return window;

@@ -32,6 +32,10 @@ Process startAsExplorer(const std::string &path);
 // to `timeoutMs`; null when none appears or the process ends first.
 HWND waitForDialog(const Process &process, DWORD timeoutMs);
 
+// Like waitForDialog, for a dialog other than `previous` (one that follows
+// it once it has closed).
+HWND waitForNextDialog(const Process &process, HWND previous, DWORD timeoutMs);
+
 // Every visible top-level window of the process, right now.
 std::vector<HWND> windowsOf(const Process &process);
 

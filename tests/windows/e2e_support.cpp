@@ -73,6 +73,8 @@ Snapshot snapshot(const std::string &folder) {
         std::string name = found.cFileName;
         if (name == "." || name == "..")
             continue; // the folder's own times change with any file made and removed
+        if (name.rfind("recorder-", 0) == 0)
+            continue; // the tests' own logs
         Entry entry;
         entry.size = (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
         entry.writeTime = (static_cast<unsigned long long>(found.ftLastWriteTime.dwHighDateTime) << 32) |
@@ -84,7 +86,11 @@ Snapshot snapshot(const std::string &folder) {
 }
 
 std::string startRecording(const std::string &folder, const std::string &watch) {
-    std::string log = folder + "\\recorder.log";
+    // A new log each time: a program that a test started late cannot write
+    // into the next test's log.
+    static int count = 0;
+    std::string log = folder + "\\recorder-" + std::to_string(GetCurrentProcessId()) + "-" +
+                      std::to_string(++count) + ".log";
     removeFile(log);
     SetEnvironmentVariableA("RECORDER_LOG", log.c_str());
     SetEnvironmentVariableA("RECORDER_WATCH", watch.empty() ? nullptr : watch.c_str());

@@ -31,7 +31,8 @@ bool exists(const std::string &path);
 void writeBytes(const std::string &path, const Bytes &bytes);
 void removeFile(const std::string &path);
 
-// Names, sizes and write times of a folder's entries (not recursive): equal
+// Names, sizes and write times of a folder's entries (not recursive, and
+// leaving out the recorder's logs): equal
 // snapshots mean nothing was created, changed or deleted there.
 struct Entry {
     unsigned long long size;

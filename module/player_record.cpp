@@ -1,0 +1,38 @@
+// Loading and saving the player's settings record.
+#include "player_record.h"
+
+#include "bounded_text.h"
+#include "services.h"
+
+unsigned char *playerRecord = nullptr;
+
+bool recordPath(char (&path)[256]) {
+    const char *composed = windowsPath("KORVEL.ini");
+    return composed != nullptr && copyText(path, composed);
+}
+
+int loadPlayerRecord() {
+    char path[256];
+    if (!recordPath(path))
+        return PLAYER_NOT_DETECTED;
+    if (fileLength(path) != static_cast<int32_t>(PLAYER_RECORD_SIZE) || !fileExists(path))
+        return PLAYER_NOT_DETECTED;
+    int32_t length = -1;
+    unsigned char *record = readWholeFile(path, &length);
+    // The file may have changed since it was measured: only a whole record
+    // of the right length counts.
+    if (record == nullptr || length != static_cast<int32_t>(PLAYER_RECORD_SIZE))
+        return PLAYER_NOT_DETECTED;
+    char playerDirectory[PLAYER_DIRECTORY_SIZE];
+    if (!readPlayerDirectory(record, playerDirectory))
+        return PLAYER_NOT_DETECTED;
+    playerRecord = record;
+    return PLAYER_DETECTED;
+}
+
+int savePlayerRecord() {
+    char path[256];
+    if (!recordPath(path))
+        return 0;
+    return writeWholeFile(path, playerRecord, PLAYER_RECORD_SIZE) ? 1 : 0;
+}

@@ -1,0 +1,22 @@
+// The player's 772-byte settings record in memory: reading its folder field
+// and writing its module path, never outside the fields.
+#pragma once
+
+#include <stddef.h>
+
+constexpr size_t PLAYER_RECORD_SIZE = 772;
+constexpr size_t PLAYER_DIRECTORY_OFFSET = 255;
+constexpr size_t PLAYER_DIRECTORY_SIZE = 255;
+constexpr size_t MODULE_PATH_OFFSET = 510;
+constexpr size_t MODULE_PATH_SIZE = 262;
+// A module path is a composed path: 255 characters and its NUL at most.
+constexpr size_t MODULE_PATH_LIMIT = 256;
+
+// Copies the player's folder text out of the record. False when the field
+// holds no NUL within its 255 bytes: then the record is not the player's.
+bool readPlayerDirectory(const unsigned char *record, char (&playerDirectory)[PLAYER_DIRECTORY_SIZE]);
+
+// Writes the path and its NUL from offset 510 on; every other byte of the
+// record keeps what it held. False, changing nothing, when the path has
+// more than 255 characters.
+bool writeModulePath(unsigned char *record, const char *modulePath);

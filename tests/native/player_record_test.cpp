@@ -1,0 +1,70 @@
+// The player record's fields in memory: the folder is never read past its
+// field, and writing the module path changes nothing but the path and NUL.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "player_record_fields.h"
+
+namespace {
+
+// A record full of non-zero bytes, so that any stray change shows.
+std::vector<unsigned char> filledRecord() {
+    std::vector<unsigned char> record(PLAYER_RECORD_SIZE);
+    for (size_t i = 0; i < record.size(); ++i)
+        record[i] = static_cast<unsigned char>(0x41 + i % 26);
+    return record;
+}
+
+void setDirectory(std::vector<unsigned char> &record, const std::string &folder) {
+    std::memcpy(record.data() + PLAYER_DIRECTORY_OFFSET, folder.c_str(), folder.size() + 1);
+}
+
+TEST(PlayerRecordFolder, IsReadUpToItsNul) {
+    auto record = filledRecord();
+    setDirectory(record, "C:\\Program Files\\Player\\");
+    char folder[PLAYER_DIRECTORY_SIZE];
+    ASSERT_TRUE(readPlayerDirectory(record.data(), folder));
+    EXPECT_STREQ(folder, "C:\\Program Files\\Player\\");
+
+    setDirectory(record, "");
+    ASSERT_TRUE(readPlayerDirectory(record.data(), folder));
+    EXPECT_STREQ(folder, "") << "an empty folder is accepted";
+
+    setDirectory(record, std::string(254, 'd'));
+    ASSERT_TRUE(readPlayerDirectory(record.data(), folder)) << "NUL in the field's last byte";
+    EXPECT_EQ(std::strlen(folder), 254u);
+}
+
+TEST(PlayerRecordFolder, WithoutNulInItsFieldIsRefused) {
+    auto record = filledRecord(); // bytes 255..509 hold no NUL; 510 on neither
+    char folder[PLAYER_DIRECTORY_SIZE];
+    EXPECT_FALSE(readPlayerDirectory(record.data(), folder));
+    record[PLAYER_DIRECTORY_OFFSET + PLAYER_DIRECTORY_SIZE] = '\0'; // a NUL just past the field
+    EXPECT_FALSE(readPlayerDirectory(record.data(), folder));
+}
+
+TEST(PlayerRecordModulePath, ChangesOnlyThePathAndItsNul) {
+    for (const std::string &path : {std::string("C:\\Program Files\\Player\\Night Sky.ss"),
+                                    std::string(""), std::string(255, 'm')}) {
+        SCOPED_TRACE(path.size());
+        auto before = filledRecord();
+        auto record = before;
+        ASSERT_TRUE(writeModulePath(record.data(), path.c_str()));
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(record.data() + MODULE_PATH_OFFSET)), path);
+        for (size_t i = 0; i < record.size(); ++i)
+            if (i < MODULE_PATH_OFFSET || i > MODULE_PATH_OFFSET + path.size())
+                ASSERT_EQ(record[i], before[i]) << "byte " << i << " changed";
+    }
+}
+
+TEST(PlayerRecordModulePath, LongerThan255CharactersIsRefusedUnchanged) {
+    auto before = filledRecord();
+    auto record = before;
+    EXPECT_FALSE(writeModulePath(record.data(), std::string(256, 'm').c_str()));
+    EXPECT_EQ(record, before);
+}
+
+} // namespace

@@ -1,0 +1,459 @@
+// The saverpack program as a user runs it: the packages it makes are the
+// library's, byte for byte; inspect reads them back; every bad input is
+// refused with one line, a status, and nothing written.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "package_format.h"
+#include "package_writer.h"
+#include "saverpack_support.h"
+#include "sha256.h"
+
+namespace {
+
+using namespace saverpack_test;
+using Arguments = std::vector<std::string>;
+
+std::string sha256Of(const Bytes &bytes) {
+    packager::Sha256 hash;
+    hash.update(bytes.data(), bytes.size());
+    return packager::toHex(hash.finish());
+}
+
+std::string repeat(const std::string &text, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
+
+std::string inspectText(const std::string &tag, const std::string &name, std::size_t offset,
+                        const Bytes &payload) {
+    return "kind:           " + tag + (tag == "SCR" ? " (screen saver)" : " (player module)") +
+           "\nname:           " + name + "\npayload offset: " + std::to_string(offset) +
+           "\npayload size:   " + std::to_string(payload.size()) +
+           "\npayload sha256: " + sha256Of(payload) + "\n";
+}
+
+struct PackCase {
+    const char *what;
+    const char *command;
+    std::string name;      // as given, UTF-8
+    unsigned codePage;     // 0: not given, 1252 then
+    std::string stored;    // the name field's text
+    std::size_t installerSize;
+    std::size_t payloadSize;
+};
+
+TEST(Packing, GivesTheLibrarysBytesAndInspectReadsThemBack) {
+    const std::string umlaut = "N\xC3\xA4" "chtliche Wellen";
+    const PackCase cases[] = {
+        {"screen saver", "scr", "Ocean Waves", 0, "Ocean Waves", 4096, 1000},
+        {"module", "mod", "Ocean Waves", 0, "Ocean Waves", 4096, 1000},
+        {"screen saver, umlaut", "scr", umlaut, 0, "N\xE4" "chtliche Wellen", 4096, 777},
+        {"module, umlaut", "mod", umlaut, 1252, "N\xE4" "chtliche Wellen", 4096, 777},
+        {"empty name", "scr", "", 0, "", 4096, 10},
+        {"longest name: 254 bytes in the code page, 508 in UTF-8", "scr", repeat("\xC3\xA4", 254), 0,
+         std::string(254, '\xE4'), 4096, 10},
+        {"Greek", "mod", "\xCE\xA9mega", 1253, "\xD9mega", 4096, 10},
+        {"Japanese", "scr", "\xE5\xA4\x9C", 932, "\x96\xE9", 4096, 10},
+        {"empty payload", "mod", "Empty", 0, "Empty", 4096, 0},
+        // Beyond the installer's head that the checks read, and beyond one
+        // copy buffer, by odd amounts.
+        {"large installer and payload", "scr", "Big", 0, "Big", 100 * 1024 + 3, 3 * 1024 * 1024 + 17},
+    };
+    for (const PackCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        PeShape shape;
+        shape.size = c.installerSize;
+        Bytes installer = makeInstaller(shape);
+        Bytes payload = patternBytes(c.payloadSize, 9);
+        writeBytes(folder / "installer.exe", installer);
+        writeBytes(folder / "payload.bin", payload);
+        Arguments codePage;
+        if (c.codePage != 0)
+            codePage = {"--codepage", std::to_string(c.codePage)};
+
+        Arguments pack{c.command, "--name", c.name, "--installer", "installer.exe", "-o", "out.exe", "payload.bin"};
+        pack.insert(pack.begin() + 1, codePage.begin(), codePage.end());
+        RunResult packed = runSaverpack(pack, folder.path());
+        ASSERT_EQ(packed.status, 0) << packed.err;
+        EXPECT_EQ(packed.err, "");
+        std::string tag = std::string(c.command) == "scr" ? "SCR" : "MOD";
+        Bytes expected = packager::buildPackage(installer, tag, c.stored, payload);
+        EXPECT_TRUE(readBytes(folder / "out.exe") == expected) << "the package differs from buildPackage's";
+        Snapshot entries = snapshot(folder.path());
+        EXPECT_EQ(entries.size(), 3u) << "only the inputs and the package, no temporary file";
+
+        Arguments inspect{"inspect", "out.exe"};
+        inspect.insert(inspect.begin() + 1, codePage.begin(), codePage.end());
+        RunResult shown = runSaverpack(inspect, folder.path());
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        EXPECT_EQ(shown.out, inspectText(tag, c.name, c.installerSize, payload));
+    }
+}
+
+TEST(Packing, ReplacesAnExistingOutput) {
+    ScratchFolder folder;
+    Bytes installer = makeInstaller();
+    writeBytes(folder / "installer.exe", installer);
+    writeBytes(folder / "payload.bin", {1, 2, 3});
+    writeBytes(folder / "out.exe", Bytes(100000, 'o'));
+    RunResult run = runSaverpack({"mod", "--name", "Stars", "--installer", "installer.exe", "-o", "out.exe",
+                                  "payload.bin"},
+                                 folder.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(readBytes(folder / "out.exe") == packager::buildPackage(installer, "MOD", "Stars", {1, 2, 3}));
+    EXPECT_EQ(snapshot(folder.path()).size(), 3u);
+}
+
+// The files every refusal case may use. Sizes of the sparse payloads are
+// chosen against the 4096-byte installer and the 255-byte name field.
+void makeScene(const ScratchFolder &folder) {
+    Bytes installer = makeInstaller();
+    writeBytes(folder / "installer.exe", installer);
+    writeBytes(folder / "payload.bin", patternBytes(500, 1));
+    fs::create_hard_link(folder / "payload.bin", folder / "link.bin");
+    fs::create_directory(folder / "folder");
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0644), 0);
+    writeBytes(folder / "locked.bin", {1});
+    fs::permissions(folder / "locked.bin", fs::perms::none);
+
+    writeBytes(folder / "text.exe", Bytes(300, 'x'));
+    Bytes farPe = installer;
+    farPe[60] = 0xA0, farPe[61] = 0x86, farPe[62] = 0x01; // 100,000
+    writeBytes(folder / "far-pe.exe", farPe);
+    Bytes noPe = installer;
+    noPe[0x80] = 'N';
+    writeBytes(folder / "no-pe.exe", noPe);
+    writeBytes(folder / "package.exe", packager::buildPackage(installer, "SCR", "Old", {9}));
+    PeShape checksum;
+    checksum.checksum = 0x1F00D;
+    writeBytes(folder / "checksum.exe", makeInstaller(checksum));
+    PeShape signedShape;
+    signedShape.certificateOffset = 0x1000;
+    signedShape.certificateSize = 0x200;
+    writeBytes(folder / "signed.exe", makeInstaller(signedShape));
+
+    auto sparse = [&](const char *name, std::uint64_t size) {
+        writeBytes(folder / name, {});
+        fs::resize_file(folder / name, size);
+    };
+    const std::uint64_t limit = packager::PACKAGE_SIZE_LIMIT;
+    sparse("just-fits.bin", limit - 1 - 4096 - 255);
+    sparse("too-big.bin", limit - 4096 - 255);
+    sparse("wraps.bin", (std::uint64_t(1) << 32) + 10);
+}
+
+Arguments pack(const std::string &name, const std::string &payload = "payload.bin",
+               const std::string &output = "out.exe", const std::string &installer = "installer.exe") {
+    return {"scr", "--name", name, "--installer", installer, "-o", output, payload};
+}
+
+std::string outputOf(const Arguments &arguments) {
+    for (std::size_t i = 0; i + 1 < arguments.size(); ++i)
+        if (arguments[i] == "-o")
+            return arguments[i + 1];
+    return "";
+}
+
+struct Refusal {
+    const char *what;
+    Arguments arguments;
+    int status;
+    std::string error;        // the whole line, or for CLI11's texts a part of it
+    bool exact = true;
+    bool needsNonRoot = false; // the superuser reads any file
+};
+
+const char *const NOT_PLAIN = " is not a plain file name, so the installer would refuse it (no control "
+                              "characters, none of < > : \" / \\ | ? *, not a device name such as CON or "
+                              "COM1, not only dots)";
+const char *const CODE_PAGES = " is not supported (874, 932, 936, 949, 950 and 1250-1258 are)";
+const char *const TOO_BIG = "; it must be smaller than 2 GiB (2147483648 bytes), the most the installer can read";
+const char *const NOT_PROGRAM = "is not a Windows program: ";
+const char *const REPLACES = "; packing would replace it";
+
+std::vector<Refusal> refusals() {
+    return {
+        // Usage: status 2, CLI11's own words after our prefix.
+        {"no command", {}, 2, "A subcommand is required", false},
+        {"no name", {"scr", "-o", "out.exe", "payload.bin"}, 2, "--name is required", false},
+        {"no output", {"mod", "--name", "n", "payload.bin"}, 2, "--output is required", false},
+        {"no payload", {"scr", "--name", "n", "-o", "out.exe"}, 2, "payload is required", false},
+        {"two payloads", {"scr", "--name", "n", "-o", "out.exe", "payload.bin", "link.bin"}, 2, "link.bin", false},
+        {"code page not a number", {"scr", "--codepage", "abc", "--name", "n", "-o", "out.exe", "payload.bin"}, 2,
+         "--codepage", false},
+        {"UTF-8 is no ANSI code page", {"scr", "--codepage", "65001", "--name", "n", "-o", "out.exe", "payload.bin"},
+         2, "code page 65001" + std::string(CODE_PAGES)},
+        {"EBCDIC is no ANSI code page", {"mod", "--codepage", "37", "--name", "n", "-o", "out.exe", "payload.bin"},
+         2, "code page 37" + std::string(CODE_PAGES)},
+
+        // The display name.
+        {"255 bytes", pack(std::string(255, 'a')), 1,
+         "the display name is 255 bytes long in code page 1252; at most 254 fit"},
+        {"255 bytes in the code page, 510 in UTF-8", pack(repeat("\xC3\xA4", 255)), 1,
+         "the display name is 255 bytes long in code page 1252; at most 254 fit"},
+        {"a character the installer refuses", pack("Snow|Flake"), 1, "the display name 'Snow|Flake'" + std::string(NOT_PLAIN)},
+        {"a path", pack("..\\evil"), 1, "the display name '..\\evil'" + std::string(NOT_PLAIN)},
+        {"a device name", pack("lpt1.scr"), 1, "the display name 'lpt1.scr'" + std::string(NOT_PLAIN)},
+        {"only dots", pack(".."), 1, "the display name '..'" + std::string(NOT_PLAIN)},
+        {"a control character", pack("a\tb"), 1, "the display name 'a\\x09b'" + std::string(NOT_PLAIN)},
+        {"not in the code page", pack("\xCE\xA9mega"), 1,
+         "the display name '\xCE\xA9mega' has a character that code page 1252 cannot represent: '\xCE\xA9' (U+03A9)"},
+        {"no best fit either", pack("\xC5\x81" "odz"), 1,
+         "the display name '\xC5\x81odz' has a character that code page 1252 cannot represent: '\xC5\x81' (U+0141)"},
+        {"invalid UTF-8", pack("Caf\xE9"), 1, "the display name is not valid UTF-8 (byte 0xE9 at position 3)"},
+        {"overlong UTF-8", pack("a\xC0\xAF"), 1, "the display name is not valid UTF-8 (byte 0xC0 at position 1)"},
+        {"a surrogate in UTF-8", pack("\xED\xA0\x80"), 1, "the display name is not valid UTF-8 (byte 0xED at position 0)"},
+
+        // The payload.
+        {"missing payload", pack("n", "missing.bin"), 1,
+         "cannot read payload 'missing.bin': No such file or directory"},
+        {"folder as payload", pack("n", "folder"), 1, "cannot read payload 'folder': not a regular file"},
+        {"FIFO as payload", pack("n", "fifo"), 1, "cannot read payload 'fifo': not a regular file"},
+        {"device as payload", pack("n", "/dev/null"), 1, "cannot read payload '/dev/null': not a regular file"},
+        {"unreadable payload", pack("n", "locked.bin"), 1, "cannot read payload 'locked.bin': Permission denied",
+         true, true},
+
+        // The installer.
+        {"missing installer", pack("n", "payload.bin", "out.exe", "nowhere.exe"), 1,
+         "cannot read installer 'nowhere.exe': No such file or directory"},
+        {"folder as installer", pack("n", "payload.bin", "out.exe", "folder"), 1,
+         "cannot read installer 'folder': not a regular file"},
+        {"no MZ", pack("n", "payload.bin", "out.exe", "text.exe"), 1,
+         "installer 'text.exe' " + std::string(NOT_PROGRAM) + "it does not begin with an \"MZ\" header"},
+        {"PE offset outside", pack("n", "payload.bin", "out.exe", "far-pe.exe"), 1,
+         "installer 'far-pe.exe' " + std::string(NOT_PROGRAM) +
+             "the PE header offset at byte 60 (100000) lies outside its headers"},
+        {"no PE signature", pack("n", "payload.bin", "out.exe", "no-pe.exe"), 1,
+         "installer 'no-pe.exe' " + std::string(NOT_PROGRAM) + "no \"PE\" signature where byte 60 points"},
+        {"a package as installer", pack("n", "payload.bin", "out.exe", "package.exe"), 1,
+         "installer 'package.exe' has no DOS stub message (\"rogram can\") at bytes 84..93, where a package's "
+         "kind tag and payload offset go; is it a package already?"},
+        {"checksum", pack("n", "payload.bin", "out.exe", "checksum.exe"), 1,
+         "installer 'checksum.exe' has a PE checksum (0x0001F00D); packing changes the file, so an installer "
+         "must have 0 there"},
+        {"signed", pack("n", "payload.bin", "out.exe", "signed.exe"), 1,
+         "installer 'signed.exe' is signed (it has a certificate table); packing would break the signature, so "
+         "use an unsigned installer"},
+
+        // 2 GiB, from the sizes alone. One byte under the limit passes the
+        // size check and meets the next one, the installer's checksum.
+        {"exactly 2 GiB", pack("n", "too-big.bin"), 1, "the package would be 2147483648 bytes" + std::string(TOO_BIG)},
+        {"past 4 GiB", pack("n", "wraps.bin"), 1, "the package would be 4294971657 bytes" + std::string(TOO_BIG)},
+        {"one byte under 2 GiB", pack("n", "just-fits.bin", "out.exe", "checksum.exe"), 1,
+         "installer 'checksum.exe' has a PE checksum (0x0001F00D); packing changes the file, so an installer "
+         "must have 0 there"},
+
+        // The output.
+        {"output is the payload", pack("n", "payload.bin", "payload.bin"), 1,
+         "the output 'payload.bin' is the payload" + std::string(REPLACES)},
+        {"output is the payload, spelt ./", pack("n", "payload.bin", "./payload.bin"), 1,
+         "the output './payload.bin' is the payload" + std::string(REPLACES)},
+        {"output is the payload, through ..", pack("n", "payload.bin", "folder/../payload.bin"), 1,
+         "the output 'folder/../payload.bin' is the payload" + std::string(REPLACES)},
+        {"output is a hard link to the payload", pack("n", "payload.bin", "link.bin"), 1,
+         "the output 'link.bin' is the payload" + std::string(REPLACES)},
+        {"output is the installer", pack("n", "payload.bin", "./installer.exe"), 1,
+         "the output './installer.exe' is the installer" + std::string(REPLACES)},
+        {"output is a folder", pack("n", "payload.bin", "folder"), 1, "the output 'folder' is not a file name"},
+        {"output ends in a slash", pack("n", "payload.bin", "new/"), 1, "the output 'new/' is not a file name"},
+        {"output in a missing folder", pack("n", "payload.bin", "nowhere/out.exe"), 1,
+         "cannot create a file beside 'nowhere/out.exe': No such file or directory"},
+    };
+}
+
+void expectRefused(const Refusal &r, const ScratchFolder &folder) {
+    Snapshot before = snapshot(folder.path());
+    RunResult run = runSaverpack(r.arguments, folder.path());
+    EXPECT_EQ(run.status, r.status);
+    const std::string prefix = "saverpack: error: ";
+    if (r.exact) {
+        EXPECT_EQ(run.err, prefix + r.error + "\n");
+    } else {
+        EXPECT_EQ(run.err.rfind(prefix, 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(r.error), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    }
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(snapshot(folder.path()), before) << "something was written";
+}
+
+TEST(Refusals, OneLineAStatusAndNothingWritten) {
+    bool root = geteuid() == 0;
+    for (const Refusal &r : refusals()) {
+        SCOPED_TRACE(r.what);
+        if (r.needsNonRoot && root) {
+            std::printf("[   NOTE   ] skipped as the superuser: %s\n", r.what);
+            continue;
+        }
+        ScratchFolder folder;
+        makeScene(folder);
+        expectRefused(r, folder);
+        // Once more with an output of before that must survive.
+        std::string output = outputOf(r.arguments);
+        if (output.empty() || output.back() == '/' || fs::exists(folder / output) ||
+            !fs::is_directory((folder / output).parent_path()))
+            continue;
+        writeBytes(folder / output, Bytes(1000, 'p'));
+        expectRefused(r, folder);
+    }
+}
+
+// A write that fails partway, here in the installer's first bytes or in
+// the payload, leaves no temporary file and the old output as it was.
+TEST(Refusals, AFailedWriteLeavesNothingBehind) {
+    for (std::uint64_t limit : {2000u, 200u * 1024}) {
+        SCOPED_TRACE(limit);
+        for (bool outputExists : {false, true}) {
+            ScratchFolder folder;
+            writeBytes(folder / "installer.exe", makeInstaller());
+            writeBytes(folder / "payload.bin", patternBytes(1 << 20, 5));
+            if (outputExists)
+                writeBytes(folder / "out.exe", Bytes(1000, 'p'));
+            Snapshot before = snapshot(folder.path());
+            RunResult run = runSaverpack(pack("n"), folder.path(), SAVERPACK_EXE, limit);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "saverpack: error: cannot write beside 'out.exe': File too large\n");
+            EXPECT_EQ(snapshot(folder.path()), before);
+        }
+    }
+}
+
+TEST(Refusals, PackageSizeLimitIsTwoGibibytesAllTold) {
+    const std::uint64_t limit = packager::PACKAGE_SIZE_LIMIT;
+    EXPECT_EQ(packager::packageSizeProblem(4096, limit - 1 - 4096 - 255), "");
+    EXPECT_NE(packager::packageSizeProblem(4096, limit - 4096 - 255), "");
+    EXPECT_NE(packager::packageSizeProblem(limit, 0), "");
+    EXPECT_NE(packager::packageSizeProblem(0, ~std::uint64_t(0)), "") << "no wrap-around";
+}
+
+struct InspectRefusal {
+    const char *what;
+    std::string file;
+    std::string error;
+};
+
+TEST(Inspect, SaysWhyAFileIsNoUsablePackage) {
+    ScratchFolder folder;
+    Bytes installer = makeInstaller();
+    writeBytes(folder / "installer.exe", installer);
+    writeBytes(folder / "tiny.bin", Bytes(10, 'x'));
+    Bytes shortTag(90, 0);
+    std::copy_n("SCR", 3, shortTag.begin() + 84);
+    writeBytes(folder / "short-tag.exe", shortTag);
+    Bytes cut = packager::buildPackage(installer, "SCR", "Waves", {});
+    cut.resize(4096 + 100);
+    writeBytes(folder / "cut.exe", cut);
+    Bytes noNul = packager::buildPackage(installer, "MOD", "Waves", {1});
+    std::fill_n(noNul.begin() + 4096, 255, 'x');
+    writeBytes(folder / "no-nul.exe", noNul);
+    writeBytes(folder / "unsafe.exe", packager::buildPackage(installer, "SCR", "CON", {1}));
+    writeBytes(folder / "huge.exe", packager::buildPackage(installer, "SCR", "Big", {}));
+    fs::resize_file(folder / "huge.exe", packager::PACKAGE_SIZE_LIMIT);
+    fs::create_directory(folder / "folder");
+
+    const std::string noTag = " is not a package: no kind tag (\"SCR\" or \"MOD\") at byte 84 (a bare installer?)";
+    const InspectRefusal cases[] = {
+        {"bare installer", "installer.exe", "'installer.exe'" + noTag},
+        {"too short for a tag", "tiny.bin", "'tiny.bin'" + noTag},
+        {"tag but no payload offset", "short-tag.exe", "'short-tag.exe' is a damaged package: it is shorter than 94 bytes"},
+        {"cut short", "cut.exe",
+         "'cut.exe' is a damaged package: its payload offset (4096) leaves no room for the name field in its 4196 bytes"},
+        {"name without NUL", "no-nul.exe", "'no-nul.exe' is a damaged package: its name field has no NUL"},
+        {"unsafe name", "unsafe.exe",
+         "'unsafe.exe' is a damaged package: its display name 'CON' is not a plain file name, so the installer "
+         "refuses it"},
+        {"2 GiB", "huge.exe", "'huge.exe' is 2 GiB or larger, more than the installer can read"},
+        {"missing", "missing.exe", "cannot read package 'missing.exe': No such file or directory"},
+        {"folder", "folder", "cannot read package 'folder': not a regular file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult run = runSaverpack({"inspect", c.file}, folder.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "saverpack: error: " + c.error + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+    RunResult usage = runSaverpack({"inspect"}, folder.path());
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_NE(usage.err.find("package is required"), std::string::npos) << usage.err;
+}
+
+TEST(Inspect, SpellsOutNameBytesTheCodePageDoesNotDefine) {
+    ScratchFolder folder;
+    Bytes payload{5};
+    writeBytes(folder / "p.exe", packager::buildPackage(makeInstaller(), "SCR", "A\x81Z", payload));
+    RunResult run = runSaverpack({"inspect", "p.exe"}, folder.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, inspectText("SCR", "A\\x81Z (not text in code page 1252)", 4096, payload));
+}
+
+// The program copied elsewhere finds the installer that lies beside it, or
+// else the one of the install layout.
+TEST(DefaultInstaller, BesideTheProgramThenInTheInstallLayout) {
+    ScratchFolder folder;
+    fs::create_directories(folder / "bin");
+    fs::create_directories(folder / "share" / "saverpack");
+    fs::copy_file(SAVERPACK_EXE, folder / "bin" / "saverpack");
+    PeShape installed, beside;
+    installed.pattern = 2;
+    beside.pattern = 3;
+    writeBytes(folder / "share" / "saverpack" / "installer.exe", makeInstaller(installed));
+    writeBytes(folder / "payload.bin", {4, 5});
+    Arguments arguments{"scr", "--name", "Night", "-o", "out.exe", "payload.bin"};
+    fs::path program = folder / "bin" / "saverpack";
+
+    RunResult run = runSaverpack(arguments, folder.path(), program);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(readBytes(folder / "out.exe") ==
+                packager::buildPackage(makeInstaller(installed), "SCR", "Night", {4, 5}));
+
+    writeBytes(folder / "bin" / "installer.exe", makeInstaller(beside));
+    run = runSaverpack(arguments, folder.path(), program);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(readBytes(folder / "out.exe") ==
+                packager::buildPackage(makeInstaller(beside), "SCR", "Night", {4, 5}));
+}
+
+TEST(DefaultInstaller, LastTheBuildTreesOrElseSaysWhereItLooked) {
+    ScratchFolder scratch;
+    fs::path folder = fs::canonical(scratch.path());
+    fs::create_directories(folder / "alone");
+    fs::copy_file(SAVERPACK_EXE, folder / "alone" / "saverpack");
+    writeBytes(folder / "payload.bin", {4, 5});
+    RunResult run = runSaverpack({"mod", "--name", "Night", "-o", "out.exe", "payload.bin"}, folder,
+                                 folder / "alone" / "saverpack");
+    Bytes buildInstaller;
+    if (packager::readFile(SAVERPACK_BUILD_INSTALLER, &buildInstaller)) {
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(readBytes(folder / "out.exe") == packager::buildPackage(buildInstaller, "MOD", "Night", {4, 5}));
+    } else {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "saverpack: error: no installer.exe found (looked for '" +
+                               (folder / "alone" / "installer.exe").string() + "', '" +
+                               (folder / "share" / "saverpack" / "installer.exe").string() + "', '" +
+                               SAVERPACK_BUILD_INSTALLER + "'); name one with --installer\n");
+        EXPECT_FALSE(fs::exists(folder / "out.exe"));
+    }
+}
+
+TEST(Help, DocumentsWhereTheInstallerIsLookedFor) {
+    ScratchFolder folder;
+    for (const Arguments &arguments : {Arguments{"--help"}, Arguments{"scr", "--help"}, Arguments{"mod", "--help"}}) {
+        RunResult run = runSaverpack(arguments, folder.path());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.out.find("Without --installer, saverpack uses the first installer.exe it finds in:\n"
+                               "  1. the folder of the saverpack program itself\n"
+                               "  2. ../share/saverpack/ from that folder (where it is installed)\n"
+                               "  3. " + std::string(SAVERPACK_BUILD_INSTALLER) + " (the build tree's)\n"),
+                  std::string::npos)
+            << run.out;
+    }
+}
+
+} // namespace

@@ -1,0 +1,1 @@
+add_e2e_test(screensaver_test SOURCES screensaver_test.cpp)

@@ -1,0 +1,263 @@
+// Installing a stand-alone screen saver, end to end, as a user sees it. The
+// recorder stands in for rundll32.exe in the Windows folder and for the new
+// screen saver itself (the payload is the recorder with bytes appended).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "e2e_support.h"
+#include "ui_driver.h"
+
+namespace {
+
+using e2e::Bytes;
+
+constexpr DWORD TIMEOUT = 15000;
+constexpr int ITEM_NAME = 1018;
+
+class ScreenSaverRoute : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = e2e::workFolder("screensaver");
+        windows = e2e::windowsDirectory();
+        launcher = windows + "\\rundll32.exe";
+        e2e::writeBytes(launcher, e2e::recorderBytes());
+        payload = e2e::recorderBytes();
+        std::string marker = "-- appended payload bytes --";
+        payload.insert(payload.end(), marker.begin(), marker.end());
+    }
+    void TearDown() override {
+        for (const std::string &path : installed)
+            e2e::removeFile(path);
+        e2e::removeFile(launcher);
+    }
+    // The path the saver of that name installs to; removed after the test.
+    std::string target(const std::string &name) {
+        std::string path = windows + "\\" + name + ".scr";
+        e2e::removeFile(path);
+        installed.push_back(path);
+        return path;
+    }
+    uidriver::Process startPackage(const std::string &name, const Bytes &bytes, const std::string &watch) {
+        std::string package = e2e::writePackage(folder, "Saver Setup.exe", "SCR", name, bytes);
+        log = e2e::startRecording(folder, watch);
+        return uidriver::startAsExplorer(package);
+    }
+    std::vector<e2e::Started> startedPrograms(size_t expected) {
+        auto started = e2e::waitForRecorded(log, expected, 10000);
+        Sleep(300); // a late, unexpected start would show up now
+        return e2e::recorded(log);
+    }
+    static const e2e::Started *find(const std::vector<e2e::Started> &started, const std::string &program) {
+        auto found = std::find_if(started.begin(), started.end(),
+                                  [&](const e2e::Started &s) { return s.program == program; });
+        return found == started.end() ? nullptr : &*found;
+    }
+
+    std::string folder, windows, launcher, log;
+    Bytes payload;
+    std::vector<std::string> installed;
+};
+
+TEST_F(ScreenSaverRoute, InstallWritesHandsOverAndStartsTheSaver) {
+    std::string path = target("Ocean Waves");
+    uidriver::Process process = startPackage("Ocean Waves", payload, path);
+    HWND dialog = uidriver::waitForDialog(process, TIMEOUT);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(uidriver::itemText(dialog, ITEM_NAME), "Ocean Waves") << "not the placeholder";
+    EXPECT_EQ(uidriver::itemText(dialog, 1), "&Install");
+    uidriver::pressButton(dialog, IDOK);
+    EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 0u);
+
+    EXPECT_EQ(e2e::readBytes(path), payload);
+    auto started = startedPrograms(2);
+    ASSERT_EQ(started.size(), 2u);
+    const e2e::Started *panel = find(started, launcher);
+    ASSERT_NE(panel, nullptr) << "no control panel request";
+    const std::string request = " desk.cpl,InstallScreenSaver " + path;
+    EXPECT_EQ(panel->commandLine.substr(panel->commandLine.size() - std::min(panel->commandLine.size(), request.size())),
+              request) << panel->commandLine;
+    EXPECT_EQ(panel->watched, std::to_string(payload.size())) << "the file was complete when handed over";
+    const e2e::Started *saver = find(started, path);
+    ASSERT_NE(saver, nullptr) << "the saver was not started";
+    EXPECT_EQ(saver->commandLine, path + " xxx xxx");
+}
+
+TEST_F(ScreenSaverRoute, ExitAndEscapeInstallNothing) {
+    std::string path = target("Declined");
+    for (bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "&Exit");
+        uidriver::Process process = startPackage("Declined", payload, "");
+        HWND dialog = uidriver::waitForDialog(process, TIMEOUT);
+        ASSERT_NE(dialog, nullptr);
+        if (escape)
+            uidriver::pressKey(dialog, VK_ESCAPE);
+        else
+            uidriver::pressButton(dialog, IDCANCEL);
+        EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u);
+        EXPECT_FALSE(e2e::exists(path));
+        EXPECT_TRUE(startedPrograms(0).empty());
+    }
+}
+
+TEST_F(ScreenSaverRoute, EnterPressesInstall) {
+    std::string path = target("By Enter");
+    uidriver::Process process = startPackage("By Enter", payload, "");
+    HWND dialog = uidriver::waitForDialog(process, TIMEOUT);
+    ASSERT_NE(dialog, nullptr);
+    uidriver::pressKey(dialog, VK_RETURN);
+    EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 0u);
+    EXPECT_EQ(e2e::readBytes(path), payload);
+}
+
+// Presses "&Install" and gives the exit status.
+DWORD installWithDialog(const uidriver::Process &process, std::string *shownName = nullptr) {
+    HWND dialog = uidriver::waitForDialog(process, TIMEOUT);
+    if (dialog == nullptr)
+        return 1000;
+    if (shownName)
+        *shownName = uidriver::itemText(dialog, ITEM_NAME);
+    uidriver::pressButton(dialog, IDOK);
+    return uidriver::waitForExit(process, TIMEOUT);
+}
+
+TEST_F(ScreenSaverRoute, AnExistingLongerSaverIsReplacedExactly) {
+    std::string path = target("Replaced");
+    e2e::writeBytes(path, Bytes(payload.size() * 3, 'o'));
+    EXPECT_EQ(installWithDialog(startPackage("Replaced", payload, "")), 0u);
+    EXPECT_EQ(e2e::readBytes(path), payload);
+}
+
+TEST_F(ScreenSaverRoute, NamesGoIntoTheFileNameUnchanged) {
+    struct { const char *what; std::string name; } cases[] = {
+        {"empty name", ""},
+        {"spaces", "Deep  Blue Sea"},
+        {"code page 1252 letters", "N\xE4" "chtliche Str\xF6mung"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = target(c.name);
+        std::string shown;
+        EXPECT_EQ(installWithDialog(startPackage(c.name, payload, ""), &shown), 0u);
+        EXPECT_EQ(shown, c.name);
+        EXPECT_EQ(e2e::readBytes(path), payload);
+        auto started = startedPrograms(2);
+        const e2e::Started *saver = find(started, path);
+        ASSERT_NE(saver, nullptr);
+        EXPECT_EQ(saver->commandLine, path + " xxx xxx") << "no quotes added";
+        const e2e::Started *panel = find(started, launcher);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_NE(panel->commandLine.find("desk.cpl,InstallScreenSaver " + path), std::string::npos);
+    }
+    // The 1252 bytes mean these letters: look the file up by its wide name.
+    ASSERT_EQ(GetACP(), 1252u);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(L"C:\\windows\\N\u00E4chtliche Str\u00F6mung.scr", &found);
+    EXPECT_NE(search, INVALID_HANDLE_VALUE);
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
+}
+
+TEST_F(ScreenSaverRoute, WithoutRundll32TheSaverIsStillStarted) {
+    e2e::removeFile(launcher);
+    std::string path = target("No Launcher");
+    EXPECT_EQ(installWithDialog(startPackage("No Launcher", payload, "")), 0u);
+    auto started = startedPrograms(1);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].program, path);
+}
+
+TEST_F(ScreenSaverRoute, AnEmptyPayloadWritesAnEmptyFileThatCannotStart) {
+    std::string path = target("Empty Payload");
+    EXPECT_EQ(installWithDialog(startPackage("Empty Payload", {}, "")), 1u);
+    ASSERT_TRUE(e2e::exists(path));
+    EXPECT_TRUE(e2e::readBytes(path).empty());
+    auto started = startedPrograms(1);
+    ASSERT_EQ(started.size(), 1u) << "the control panel request only";
+    EXPECT_EQ(started[0].program, launcher);
+}
+
+TEST_F(ScreenSaverRoute, UnsafeOrTooLongNamesAreADamagedPackage) {
+    const std::string names[] = {"..\\Escaped", "sub/dir", "C:Drive", "..", "a:b", "CON",
+                                 "lpt1.txt", std::string(244, 'L')};
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        e2e::Snapshot windowsBefore = e2e::snapshot(windows);
+        uidriver::Process process = startPackage(name, payload, "");
+        e2e::Snapshot withPackage = e2e::snapshot(folder);
+        HWND box = uidriver::waitForDialog(process, TIMEOUT);
+        ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(uidriver::hasItem(box, ITEM_NAME)) << "\"INSTALL\" must not be shown";
+        EXPECT_EQ(uidriver::messageBoxText(box),
+                  "This installation package is damaged and cannot be installed. Please download it again.");
+        uidriver::pressButton(box, IDOK);
+        EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u);
+        EXPECT_TRUE(startedPrograms(0).empty());
+        EXPECT_EQ(e2e::snapshot(windows), windowsBefore);
+        EXPECT_EQ(e2e::snapshot(folder), withPackage);
+    }
+    EXPECT_FALSE(e2e::exists(e2e::windowsDirectory().substr(0, 3) + "Escaped.scr"));
+}
+
+class HeldTarget : public ScreenSaverRoute {
+protected:
+    void hold(const std::string &path) {
+        held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    void release() {
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+        held = INVALID_HANDLE_VALUE;
+    }
+    void TearDown() override {
+        release();
+        ScreenSaverRoute::TearDown();
+    }
+    // Presses "&Install" and gives the error box that follows.
+    HWND installIntoHeldFile(const uidriver::Process &process) {
+        HWND dialog = uidriver::waitForDialog(process, TIMEOUT);
+        if (dialog == nullptr)
+            return nullptr;
+        uidriver::pressButton(dialog, IDOK);
+        return uidriver::waitForNextDialog(process, dialog, TIMEOUT);
+    }
+    HANDLE held = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(HeldTarget, CancelKeepsTheOldFileAndStartsNothing) {
+    std::string path = target("Held Saver");
+    Bytes old(1000, 'o');
+    e2e::writeBytes(path, old);
+    hold(path);
+    uidriver::Process process = startPackage("Held Saver", payload, "");
+    HWND box = installIntoHeldFile(process);
+    ASSERT_NE(box, nullptr) << "no error box";
+    std::string text = uidriver::messageBoxText(box);
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_NE(text.find("could not be written"), std::string::npos) << text;
+    EXPECT_TRUE(uidriver::hasItem(box, IDRETRY));
+    EXPECT_TRUE(uidriver::hasItem(box, IDCANCEL));
+    uidriver::pressButton(box, IDCANCEL);
+    EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u);
+    EXPECT_TRUE(startedPrograms(0).empty()) << "no control panel request, no start";
+    release();
+    EXPECT_EQ(e2e::readBytes(path), old);
+}
+
+TEST_F(HeldTarget, RetryAfterTheFileIsReleasedInstalls) {
+    std::string path = target("Held Then Released");
+    e2e::writeBytes(path, Bytes(1000, 'o'));
+    hold(path);
+    uidriver::Process process = startPackage("Held Then Released", payload, "");
+    HWND box = installIntoHeldFile(process);
+    ASSERT_NE(box, nullptr) << "no error box";
+    release();
+    uidriver::pressButton(box, IDRETRY);
+    EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 0u);
+    EXPECT_EQ(e2e::readBytes(path), payload);
+    EXPECT_EQ(startedPrograms(2).size(), 2u);
+}
+
+} // namespace
