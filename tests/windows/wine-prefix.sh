@@ -14,6 +14,9 @@ setup)
     # Makes the prefix when it is new, and starts its services now, away
     # from the test runner's pipes.
     wineboot -i </dev/null >"$WINEPREFIX.log" 2>&1 || { cat "$WINEPREFIX.log"; exit 1; }
+    # Windows not managed by a window manager: the virtual display has none,
+    # and Wine otherwise waits two seconds for one each time a window closes.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >>"$WINEPREFIX.log" 2>&1
     ;;
 cleanup)
     wineserver -k </dev/null >/dev/null 2>&1 || true
