@@ -1,0 +1,38 @@
+// The confirmation dialogs' procedure and the two globals it shares with the
+// routes.
+#include "confirm_dialog.h"
+
+char nameBuffer[NAME_BUFFER_SIZE];
+bool confirmed;
+
+void showDialog(const char *resourceName) {
+    // The result is not used: both buttons end the dialog with 1, and a
+    // dialog that cannot be created simply leaves confirmed false.
+    DialogBoxParamA(GetModuleHandleA(nullptr), resourceName, nullptr, confirmDialogProc, 0);
+}
+
+INT_PTR CALLBACK confirmDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        // "ERR" has no control 1018: there this does nothing.
+        setItemText(dialog, ITEM_NAME, nameBuffer);
+        return TRUE; // the system focuses the first tab stop, button 1
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK:
+            confirmed = true;
+            EndDialog(dialog, 1);
+            return TRUE;
+        case IDCANCEL: // also Escape
+            EndDialog(dialog, 1);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    return FALSE;
+}
+
+void setItemText(HWND dialog, int id, const char *text) {
+    // A missing control gives a null window, on which the call fails harmlessly.
+    SetWindowTextA(GetDlgItem(dialog, id), text);
+}

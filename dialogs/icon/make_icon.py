@@ -1,0 +1,287 @@
+#!/usr/bin/env python3
+"""Draws the installer's icon, a monitor showing a night sky over the sea, and
+writes it as an .ico file (default: dialogs/installer.ico beside this folder).
+
+Six classic BMP images with AND masks, in this order: 48, 32 and 16 pixels at
+256 colours, then 16, 32 and 48 pixels at 16 colours. Standard library only,
+and only exact arithmetic, so the same script always gives the same bytes.
+"""
+
+import os
+import struct
+import sys
+from fractions import Fraction
+
+# Each size is drawn from its own layout, snapped to whole pixels, so that a
+# small image stays crisp instead of being a blurred copy of the large one.
+# Rectangles are (left, top, right, bottom), right and bottom exclusive;
+# circles (x, y, radius); the moon is its lit circle less its shadow circle;
+# stars are single pixels, big stars pluses; waves are (level, amplitude,
+# period, phase), the sea below each one's crest line, back wave first.
+LAYOUTS = {
+    48: {
+        "bezel": (2, 4, 46, 37), "bezelRadius": 4,
+        "screenEdge": (5, 7, 43, 32), "screen": (6, 8, 42, 31),
+        "led": (39, 33, 41, 35),
+        "neck": (20, 37, 28, 41), "base": (12, 41, 36, 45), "baseRadius": 2,
+        "moon": ((Fraction(31), Fraction(29, 2), Fraction(9, 2)),
+                 (Fraction(67, 2), Fraction(25, 2), Fraction(4))),
+        "bigStars": [(11, 11), (22, 15)],
+        "stars": [(16, 10), (9, 18), (27, 11), (38, 19), (18, 21), (30, 21)],
+        "waves": [(Fraction(24), Fraction(3, 2), Fraction(14), Fraction(2)),
+                  (Fraction(27), Fraction(3, 2), Fraction(11), Fraction(7))],
+    },
+    32: {
+        "bezel": (1, 3, 31, 25), "bezelRadius": 3,
+        "screenEdge": (3, 5, 29, 21), "screen": (4, 6, 28, 20),
+        "led": (26, 22, 27, 23),
+        "neck": (13, 25, 19, 28), "base": (8, 28, 24, 31), "baseRadius": 1,
+        "moon": ((Fraction(21), Fraction(19, 2), Fraction(3)),
+                 (Fraction(45, 2), Fraction(33, 4), Fraction(21, 8))),
+        "bigStars": [(8, 9)],
+        "stars": [(12, 7), (6, 13), (17, 8), (25, 13), (13, 13)],
+        "waves": [(Fraction(15), Fraction(1), Fraction(10), Fraction(1)),
+                  (Fraction(17), Fraction(1), Fraction(8), Fraction(5))],
+    },
+    16: {
+        "bezel": (0, 1, 16, 13), "bezelRadius": 2,
+        "screenEdge": None, "screen": (2, 3, 14, 10),
+        "led": (12, 10, 13, 11),
+        "neck": (6, 13, 10, 14), "base": (3, 14, 13, 15), "baseRadius": 0,
+        "moon": ((Fraction(11), Fraction(5), Fraction(9, 5)), None),  # too small for a crescent
+        "bigStars": [],
+        "stars": [(4, 4), (7, 6)],
+        "waves": [(Fraction(8), Fraction(1, 2), Fraction(8), Fraction(1))],
+        "crisp": True,
+    },
+}
+
+# Colours: (red, green, blue) for the 256-colour images, and an index into
+# the standard 16-colour palette (VGA16 below) for the 16-colour images.
+BLACK, GRAY, SILVER, NAVY, TEAL, AQUA, LIME, YELLOW, WHITE = 0, 8, 7, 4, 6, 14, 10, 11, 15
+VGA16 = [
+    (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0),
+    (0, 0, 128), (128, 0, 128), (0, 128, 128), (192, 192, 192),
+    (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0),
+    (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255),
+]
+
+SAMPLES = 4  # per pixel and axis, for the 256-colour images' smooth edges
+
+
+def wave(t):
+    """A sine-like wave of period 1 and amplitude 1, made of parabolas."""
+    u = t - (t.numerator // t.denominator)
+    if u < Fraction(1, 2):
+        return 16 * u * (Fraction(1, 2) - u)
+    return -16 * (u - Fraction(1, 2)) * (1 - u)
+
+
+def blend(top, bottom, t):
+    return tuple(a + (b - a) * t for a, b in zip(top, bottom))
+
+
+def inRect(rect, x, y):
+    return rect[0] <= x < rect[2] and rect[1] <= y < rect[3]
+
+
+def inRoundedRect(rect, radius, x, y):
+    if not inRect(rect, x, y):
+        return False
+    left, top, right, bottom = rect
+    cx = min(max(x, left + radius), right - radius)
+    cy = min(max(y, top + radius), bottom - radius)
+    return (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius
+
+
+def inCircle(circle, x, y):
+    cx, cy, r = circle
+    return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def inset(rect, by):
+    return (rect[0] + by, rect[1] + by, rect[2] - by, rect[3] - by)
+
+
+def shapes(layout):
+    """The picture as painted layers, bottom first: (covers(x, y), colour(x, y), vga)."""
+    bezel, radius = layout["bezel"], layout["bezelRadius"]
+    screen = layout["screen"]
+    layers = [
+        (lambda x, y: inRect(layout["neck"], x, y), lambda x, y: (138, 145, 160), GRAY),
+        (lambda x, y: inRoundedRect(layout["base"], layout["baseRadius"], x, y),
+         lambda x, y: (58, 63, 75), BLACK),
+        (lambda x, y: inRoundedRect(inset(layout["base"], 1), max(layout["baseRadius"] - 1, 0), x, y),
+         lambda x, y: (124, 131, 144), GRAY),
+        (lambda x, y: inRoundedRect(bezel, radius, x, y), lambda x, y: (58, 63, 75), BLACK),
+        (lambda x, y: inRoundedRect(inset(bezel, 1), max(radius - 1, 0), x, y),
+         lambda x, y: blend((224, 228, 234), (170, 177, 189),
+                            Fraction(y - bezel[1], bezel[3] - bezel[1])), SILVER),
+        (lambda x, y: inRect(layout["led"], x, y), lambda x, y: (82, 210, 115), LIME),
+    ]
+    if layout["screenEdge"]:
+        layers.append((lambda x, y: inRect(layout["screenEdge"], x, y),
+                       lambda x, y: (32, 36, 44), BLACK))
+    layers.append((lambda x, y: inRect(screen, x, y),
+                   lambda x, y: blend((10, 18, 51), (38, 66, 128),
+                                      Fraction(y - screen[1], screen[3] - screen[1])), NAVY))
+    for sx, sy in layout["stars"]:
+        layers.append((lambda x, y, sx=sx, sy=sy: inRect((sx, sy, sx + 1, sy + 1), x, y),
+                       lambda x, y: (200, 214, 255), WHITE))
+    for sx, sy in layout["bigStars"]:
+        layers.append((lambda x, y, sx=sx, sy=sy: inRect((sx - 1, sy, sx + 2, sy + 1), x, y)
+                       or inRect((sx, sy - 1, sx + 1, sy + 2), x, y),
+                       lambda x, y: (255, 255, 255), WHITE))
+    lit, shadow = layout["moon"]
+    layers.append((lambda x, y: inCircle(lit, x, y) and not (shadow and inCircle(shadow, x, y)),
+                   lambda x, y: (246, 226, 127), YELLOW))
+    waveColours = [((27, 127, 140), TEAL), ((53, 192, 181), AQUA)]
+    if len(layout["waves"]) == 1:
+        waveColours = waveColours[1:]
+    for (level, amplitude, period, phase), (colour, vga) in zip(layout["waves"], waveColours):
+        layers.append((lambda x, y, level=level, amplitude=amplitude, period=period, phase=phase:
+                       inRect(screen, x, y) and y >= level + amplitude * wave((x + phase) / period),
+                       lambda x, y, colour=colour: colour, vga))
+    return layers
+
+
+def render(size):
+    """Per pixel: (rgb, vga), or None where the icon is transparent."""
+    layout = LAYOUTS[size]
+    layers = shapes(layout)
+    offsets = [Fraction(2 * i + 1, 2 * SAMPLES) for i in range(SAMPLES)]
+    pixels = []
+    for row in range(size):
+        for column in range(size):
+            colours, votes = [], {}
+            for dy in offsets:
+                for dx in offsets:
+                    x, y = column + dx, row + dy
+                    top = None
+                    for index, (covers, _, _) in enumerate(layers):
+                        if covers(x, y):
+                            top = index
+                    if top is not None:
+                        colours.append(layers[top][1](x, y))
+                        votes[top] = votes.get(top, 0) + 1
+            # A pixel is opaque when shapes cover at least half of it.
+            if 2 * len(colours) < SAMPLES * SAMPLES:
+                pixels.append(None)
+                continue
+            # The layer that covers most of the pixel (the upper one on a
+            # tie) gives the crisp pixels: all of the 16-colour images, and
+            # the small 256-colour one, where blends would only blur.
+            winner = max(votes, key=lambda k: (votes[k], k))
+            if layout.get("crisp"):
+                colours = [layers[winner][1](column + Fraction(1, 2), row + Fraction(1, 2))]
+            rgb = tuple(int(Fraction(sum(c[i] for c in colours), len(colours)) + Fraction(1, 2))
+                        for i in range(3))
+            pixels.append((rgb, layers[winner][2]))
+    return pixels
+
+
+def medianCut(counts, limit):
+    """At most `limit` colours that stand for the weighted colours in counts."""
+    boxes = [sorted(counts.items())]
+    while len(boxes) < limit:
+        def spread(box):
+            return max(max(c[0][i] for c in box) - min(c[0][i] for c in box) for i in range(3))
+        candidates = [b for b in boxes if len(b) > 1]
+        if not candidates:
+            break
+        box = max(candidates, key=spread)
+        channel = max(range(3), key=lambda i: max(c[0][i] for c in box) - min(c[0][i] for c in box))
+        box.sort(key=lambda c: (c[0][channel], c[0]))
+        total, running, cut = sum(n for _, n in box), 0, 1
+        for index, (_, n) in enumerate(box[:-1]):
+            running += n
+            cut = index + 1
+            if 2 * running >= total:
+                break
+        boxes.remove(box)
+        boxes += [box[:cut], box[cut:]]
+    palette = []
+    for box in boxes:
+        total = sum(n for _, n in box)
+        palette.append(tuple(int(Fraction(sum(c[i] * n for c, n in box), total) + Fraction(1, 2))
+                             for i in range(3)))
+    return sorted(set(palette))
+
+
+def nearest(palette, rgb):
+    return min(range(len(palette)),
+               key=lambda i: (sum((a - b) ** 2 for a, b in zip(palette[i], rgb)), i))
+
+
+def dib(size, bitCount, pixels):
+    """One icon image: BITMAPINFOHEADER, palette, XOR bits, AND mask."""
+    colours = 1 << bitCount
+    if bitCount == 4:
+        palette = list(VGA16)
+        indices = [0 if p is None else p[1] for p in pixels]
+    else:
+        counts = {}
+        for p in pixels:
+            if p is not None:
+                counts[p[0]] = counts.get(p[0], 0) + 1
+        # Index 0 stays black: the colour under the mask's transparent pixels.
+        palette = [(0, 0, 0)] + [c for c in medianCut(counts, colours - 1) if c != (0, 0, 0)]
+        cache = {}
+        indices = []
+        for p in pixels:
+            if p is None:
+                indices.append(0)
+                continue
+            if p[0] not in cache:
+                cache[p[0]] = nearest(palette, p[0])
+            indices.append(cache[p[0]])
+        palette += [(0, 0, 0)] * (colours - len(palette))
+
+    xorStride = (size * bitCount + 31) // 32 * 4
+    andStride = (size + 31) // 32 * 4
+    xorBits, andBits = bytearray(), bytearray()
+    for row in reversed(range(size)):  # bottom-up, as in every DIB
+        line = indices[row * size:(row + 1) * size]
+        packed = bytearray(xorStride)
+        for column, index in enumerate(line):
+            if bitCount == 8:
+                packed[column] = index
+            else:
+                packed[column // 2] |= index << (4 if column % 2 == 0 else 0)
+        xorBits += packed
+        mask = bytearray(andStride)
+        for column in range(size):
+            if pixels[row * size + column] is None:
+                mask[column // 8] |= 0x80 >> (column % 8)
+        andBits += mask
+
+    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, bitCount, 0,
+                         len(xorBits) + len(andBits), 0, 0, 0, 0)
+    table = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in palette)
+    return header + table + bytes(xorBits) + bytes(andBits)
+
+
+IMAGES = [(48, 8), (32, 8), (16, 8), (16, 4), (32, 4), (48, 4)]
+
+
+def icoFile():
+    rendered = {size: render(size) for size in LAYOUTS}
+    images = [(size, bitCount, dib(size, bitCount, rendered[size])) for size, bitCount in IMAGES]
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for size, bitCount, data in images:
+        colourCount = 16 if bitCount == 4 else 0  # 0 stands for 256 and more
+        out += struct.pack("<BBBBHHII", size, size, colourCount, 0, 1, bitCount, len(data), offset)
+        offset += len(data)
+    return out + b"".join(data for _, _, data in images)
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "installer.ico")
+    with open(target, "wb") as f:
+        f.write(icoFile())
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,20 @@
+/* Resource ids, shared by the resource script and the dialog procedure.
+   Plain macros and C comments only: windres reads this file too. */
+#ifndef DIALOGS_RESOURCE_IDS_H
+#define DIALOGS_RESOURCE_IDS_H
+
+/* The static control in "INSTALL" that shows the display name. */
+#define ITEM_NAME 1018
+/* Static controls that nobody addresses. */
+#define ITEM_UNUSED (-1)
+
+/* Icon group 115: the program file's only icon, shown in both dialogs. */
+#define ICON_INSTALLER 115
+
+/* Atoms of the system's button and static window classes: what rc.exe
+   stores for the class names "Button" and "Static" (windres would store the
+   names as text). */
+#define CLASS_BUTTON 0x0080
+#define CLASS_STATIC 0x0082
+
+#endif
