@@ -1,4 +1,4 @@
-// The built installer.exe carries the resources of Part 2.1 exactly: the
+// The built installer.exe carries its resources exactly as designed: the
 // dialogs "INSTALL" and "ERR" field by field, icon group 115 with its six
 // images as the program's only icon, and the one manifest, which asks for
 // administrator rights. The expectations are transcribed from the dialog
