@@ -122,9 +122,10 @@ TEST_F(ModuleRoute, DownloadOpensTheDownloadPage) {
     auto started = startedPrograms(1);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].program, browser);
+    // The browser gets the configured address as its argument.
     const std::string &line = started[0].commandLine;
-    EXPECT_NE(line.find("http://"), std::string::npos) << line;
-    EXPECT_NE(line.find("/DownloadSCR.htm"), std::string::npos) << line;
+    EXPECT_NE(line.find(" \"" DOWNLOAD_PAGE_URL "\""), std::string::npos) << line;
+    EXPECT_EQ(std::string(DOWNLOAD_PAGE_URL).rfind("http://", 0), 0u);
     EXPECT_FALSE(e2e::exists(playerFolder + "Night Sky.ss"));
 }
 
