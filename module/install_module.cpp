@@ -8,6 +8,7 @@
 #include "display_name.h"
 #include "messages.h"
 #include "player_record.h"
+#include "route_steps.h"
 #include "services.h"
 #include "../dialogs/confirm_dialog.h"
 
@@ -42,8 +43,7 @@ void installModule(const unsigned char *image, int32_t length, uint32_t payloadO
         return;
     }
 
-    for (size_t i = 0; i < NAME_FIELD_SIZE; ++i)
-        nameBuffer[i] = static_cast<char>(image[payloadOffset + i]);
+    copyNameField(image, payloadOffset);
 
     char playerDirectory[PLAYER_DIRECTORY_SIZE];
     ModulePaths paths;
@@ -60,11 +60,8 @@ void installModule(const unsigned char *image, int32_t length, uint32_t payloadO
 
     // The old module is not deleted first: the write replaces it in one
     // step, and keeps it when the write fails.
-    const unsigned char *payloadData = image + payloadOffset + NAME_FIELD_SIZE;
-    uint32_t payloadLength = static_cast<uint32_t>(length) - payloadOffset - NAME_FIELD_SIZE;
-    while (!writeWholeFile(paths.moduleFile, payloadData, payloadLength))
-        if (!askRetryAfterFailedWrite(paths.moduleFile))
-            return;
+    if (!writePayload(paths.moduleFile, image, length, payloadOffset))
+        return;
 
     // The module is complete on disk before its path goes into the record,
     // and the record is saved before the host is started.

@@ -7,6 +7,7 @@
 #include "container.h"
 #include "display_name.h"
 #include "messages.h"
+#include "route_steps.h"
 #include "services.h"
 #include "../dialogs/confirm_dialog.h"
 
@@ -32,8 +33,7 @@ static bool composePaths(const char *displayName, ScreenSaverPaths *paths) {
 }
 
 void installScreenSaver(const unsigned char *image, int32_t length, uint32_t payloadOffset) {
-    for (size_t i = 0; i < NAME_FIELD_SIZE; ++i)
-        nameBuffer[i] = static_cast<char>(image[payloadOffset + i]);
+    copyNameField(image, payloadOffset);
 
     // The name becomes a file name in the Windows folder: one that is not a
     // plain file name, or paths that would not fit, make the package
@@ -48,11 +48,8 @@ void installScreenSaver(const unsigned char *image, int32_t length, uint32_t pay
     if (!confirmed)
         return;
 
-    const unsigned char *payloadData = image + payloadOffset + NAME_FIELD_SIZE;
-    uint32_t payloadLength = static_cast<uint32_t>(length) - payloadOffset - NAME_FIELD_SIZE;
-    while (!writeWholeFile(paths.targetPath, payloadData, payloadLength))
-        if (!askRetryAfterFailedWrite(paths.targetPath))
-            return;
+    if (!writePayload(paths.targetPath, image, length, payloadOffset))
+        return;
 
     // The control panel's answer is not looked at: the saver is started
     // whether or not its installation entry ran.
