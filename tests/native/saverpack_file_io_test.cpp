@@ -1,5 +1,6 @@
-// The file layer under the package writer: chunked copies that notice a
-// short input, and file identity across spellings of a path.
+// The file layer under the package writer: copies that take exactly what
+// they are asked for and notice a short input, exclusive creation, and file
+// identity across spellings of a path.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,45 +13,71 @@ namespace {
 
 using namespace saverpack_test;
 
-// A pipe is no regular file, so the copy cannot be done in the kernel and
-// takes the portable read-and-write path, here in many small chunks (40,000
-// bytes fit in a pipe's buffer, so nothing has to read them meanwhile).
-TEST(FileCopy, CopiesThroughTheBufferWhenTheKernelCannot) {
-    ScratchFolder folder;
-    Bytes data = patternBytes(50000, 3);
-    writeBytes(folder / "in", data);
-    packager::File in;
-    std::uint64_t size;
-    std::string error;
-    ASSERT_TRUE(packager::openRegularFile(folder / "in", &in, &size, &error)) << error;
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    packager::File readEnd(ends[0]), writeEnd(ends[1]);
-    std::vector<unsigned char> buffer(4096);
+using CopyFunction = packager::CopyResult (*)(packager::File &, packager::File &, std::uint64_t,
+                                              std::vector<unsigned char> &, std::string *);
 
-    ASSERT_EQ(packager::copyBytes(in, writeEnd, 40000, buffer, &error), packager::CopyResult::Done) << error;
-    Bytes copied(40000);
-    std::size_t got;
-    ASSERT_TRUE(packager::readUpTo(readEnd, copied.data(), copied.size(), &got, &error));
-    ASSERT_EQ(got, 40000u);
-    EXPECT_TRUE(std::equal(copied.begin(), copied.end(), data.begin()));
+struct CopyWay {
+    const char *name;
+    CopyFunction copy;
+};
 
-    // 10,000 bytes are left; asking for more is a file that got shorter.
-    EXPECT_EQ(packager::copyBytes(in, writeEnd, 20000, buffer, &error), packager::CopyResult::EndedEarly);
+const CopyWay COPY_WAYS[] = {{"copyBytes", packager::copyBytes}, {"copyBuffered", packager::copyBuffered}};
+
+// From where the source was left, in pieces that do not line up with the
+// buffer or the mapped windows, into a pipe (40,000 bytes fit in its
+// buffer, so nothing has to read them meanwhile) and into a file.
+TEST(FileCopy, CopiesExactlyTheBytesAskedFor) {
+    for (const CopyWay &way : COPY_WAYS) {
+        SCOPED_TRACE(way.name);
+        ScratchFolder folder;
+        Bytes data = patternBytes((5 << 20) + 123, 3);
+        writeBytes(folder / "in", data);
+        packager::File in, out;
+        std::uint64_t size;
+        bool exists;
+        std::string error;
+        ASSERT_TRUE(packager::openRegularFile(folder / "in", &in, &size, &error)) << error;
+        ASSERT_TRUE(packager::createNewFile(folder / "out", &out, &exists, &error)) << error;
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        packager::File readEnd(ends[0]), writeEnd(ends[1]);
+        // A short copy must fail the read below, not leave it waiting.
+        fcntl(ends[0], F_SETFL, O_NONBLOCK);
+        std::vector<unsigned char> buffer(4096);
+
+        std::size_t skipped;
+        Bytes skip(1000);
+        ASSERT_TRUE(packager::readUpTo(in, skip.data(), skip.size(), &skipped, &error));
+        ASSERT_EQ(way.copy(in, writeEnd, 40000, buffer, &error), packager::CopyResult::Done) << error;
+        Bytes piped(40000);
+        std::size_t got;
+        ASSERT_TRUE(packager::readUpTo(readEnd, piped.data(), piped.size(), &got, &error)) << error;
+        EXPECT_TRUE(std::equal(piped.begin(), piped.end(), data.begin() + 1000));
+
+        // The rest, across several windows, into a file.
+        std::uint64_t rest = data.size() - 41000;
+        ASSERT_EQ(way.copy(in, out, rest, buffer, &error), packager::CopyResult::Done) << error;
+        ASSERT_TRUE(out.close(&error));
+        Bytes copied = readBytes(folder / "out");
+        EXPECT_TRUE(copied == Bytes(data.begin() + 41000, data.end())) << copied.size() << " bytes";
+    }
 }
 
-TEST(FileCopy, NoticesAFileThatEndsEarlyInTheKernelCopy) {
-    ScratchFolder folder;
-    writeBytes(folder / "in", patternBytes(1000, 4));
-    packager::File in, out;
-    std::uint64_t size;
-    bool exists;
-    std::string error;
-    ASSERT_TRUE(packager::openRegularFile(folder / "in", &in, &size, &error)) << error;
-    ASSERT_TRUE(packager::createNewFile(folder / "out", &out, &exists, &error)) << error;
-    std::vector<unsigned char> buffer(4096);
-    EXPECT_EQ(packager::copyBytes(in, out, 1001, buffer, &error), packager::CopyResult::EndedEarly);
-    EXPECT_EQ(fs::file_size(folder / "out"), 1000u);
+TEST(FileCopy, NoticesASourceThatEndsEarly) {
+    for (const CopyWay &way : COPY_WAYS) {
+        SCOPED_TRACE(way.name);
+        ScratchFolder folder;
+        writeBytes(folder / "in", patternBytes(1000, 4));
+        packager::File in, out;
+        std::uint64_t size;
+        bool exists;
+        std::string error;
+        ASSERT_TRUE(packager::openRegularFile(folder / "in", &in, &size, &error)) << error;
+        ASSERT_TRUE(packager::createNewFile(folder / "out", &out, &exists, &error)) << error;
+        std::vector<unsigned char> buffer(4096);
+        EXPECT_EQ(way.copy(in, out, 1001, buffer, &error), packager::CopyResult::EndedEarly);
+        EXPECT_EQ(fs::file_size(folder / "out"), 1000u);
+    }
 }
 
 TEST(FileIdentity, SameFileWhateverThePathsSpelling) {

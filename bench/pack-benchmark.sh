@@ -1,0 +1,109 @@
+#!/bin/sh
+# Times `saverpack scr` on a 1 GiB payload against `cp` of the same file,
+# in the same run, and measures saverpack's peak memory. Run by hand:
+#   bench/pack-benchmark.sh            (REPS=7 bench/pack-benchmark.sh for more rounds)
+# Needs the Windows build's installer.exe (cmake --preset windows && cmake
+# --build --preset windows). Builds its own optimised, unsanitised saverpack
+# in build/bench and keeps its data there (about 3 GiB while it runs).
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build/bench
+data=$build/data
+reps=${REPS:-5}
+installer=${INSTALLER:-$root/build/windows/installer/installer.exe}
+
+[ -f "$installer" ] || { echo "pack-benchmark: no installer at $installer; build the windows preset first" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "pack-benchmark: /usr/bin/time is missing (apt-get install time)" >&2; exit 1; }
+
+echo "== building saverpack (Release, no sanitizers) in $build"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSANITIZE=OFF >/dev/null
+cmake --build "$build" --target saverpack -j "$(nproc)" >/dev/null
+saverpack=$build/packager/saverpack
+
+mkdir -p "$data"
+payload=$data/payload.bin
+if [ "$(stat -c %s "$payload" 2>/dev/null || echo 0)" -ne 1073741824 ]; then
+    echo "== making a 1 GiB payload from /dev/urandom"
+    dd if=/dev/urandom of="$payload" bs=1M count=1024 status=none
+fi
+sync
+
+# Cold rounds drop the page cache before each timed command, so the
+# payload comes from the disk; warm rounds leave it cached. Either way,
+# dirty pages are written back (sync) before each command.
+if (echo 3 >/proc/sys/vm/drop_caches) 2>/dev/null; then
+    modes="cold warm"
+else
+    modes="warm"
+    echo "== the page cache cannot be dropped here (no write access to /proc/sys/vm/drop_caches): warm rounds only"
+fi
+prepare() {
+    sync
+    if [ "$1" = cold ]; then echo 3 >/proc/sys/vm/drop_caches; fi
+}
+
+# Seconds taken by a command, to the millisecond; its /usr/bin/time -v
+# report goes to $data/time.txt.
+timed() {
+    start=$(date +%s%N)
+    /usr/bin/time -v -o "$data/time.txt" "$@"
+    end=$(date +%s%N)
+    echo "$start $end" | awk '{ printf "%.3f", ($2 - $1) / 1e9 }'
+}
+
+median() {
+    tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+peakKiB() {
+    awk -F': ' '/Maximum resident set size/ { print $2 }' "$data/time.txt"
+}
+
+# Rounds of one mode: cp, then saverpack, in turn. Sets cpMedian,
+# packMedian and peak (KiB, the most of any saverpack run so far).
+peak=0
+rounds() {
+    mode=$1
+    echo "== $reps $mode rounds, cp and saverpack in turn"
+    cpTimes=""
+    packTimes=""
+    i=1
+    while [ "$i" -le "$reps" ]; do
+        rm -f "$data/copy.bin" "$data/package.exe"
+        prepare "$mode"
+        t=$(timed cp "$payload" "$data/copy.bin")
+        cpTimes="$cpTimes $t"
+        rm -f "$data/copy.bin"
+        prepare "$mode"
+        p=$(timed "$saverpack" scr --name "Benchmark" --installer "$installer" -o "$data/package.exe" "$payload")
+        packTimes="$packTimes $p"
+        kib=$(peakKiB)
+        [ "$kib" -gt "$peak" ] && peak=$kib
+        echo "   round $i: cp $t s, saverpack $p s, saverpack peak RSS $kib KiB"
+        i=$((i + 1))
+    done
+    cpMedian=$(echo "$cpTimes" | median)
+    packMedian=$(echo "$packTimes" | median)
+    ratio=$(echo "$packMedian $cpMedian" | awk '{ printf "%.2f", $1 / $2 }')
+    summary="$summary
+== $mode, medians of $reps: cp $cpMedian s, saverpack $packMedian s, ratio $ratio (aim: at most 1.10)"
+}
+
+summary=""
+for mode in $modes; do
+    rounds "$mode"
+done
+
+# The package must hold the payload byte for byte after the installer and
+# the 255-byte name field.
+offset=$(( $(stat -c %s "$installer") + 255 ))
+tail -c +$((offset + 1)) "$data/package.exe" | cmp -s - "$payload" || { echo "pack-benchmark: the package's payload differs" >&2; exit 1; }
+rm -f "$data/package.exe"
+
+peakMiB=$(echo "$peak" | awk '{ printf "%.1f", $1 / 1024 }')
+
+echo "== machine: $(nproc) CPUs, $(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo) memory," \
+     "$(df -h "$data" | awk 'NR == 2 { print $1 " (" $2 ", " $4 " free)" }'), file system $(findmnt -n -o FSTYPE -T "$data" 2>/dev/null || stat -f -c %T "$data")"
+echo "$summary" | grep .
+echo "== saverpack peak RSS: $peak KiB = $peakMiB MiB (aim: under 16 MiB)"

@@ -1,0 +1,82 @@
+// Checks that a file is an installer that packages can be made from.
+#include "installer_check.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "container.h"
+
+namespace packager {
+
+namespace {
+
+constexpr std::size_t NEW_HEADER_POINTER = 60; // e_lfanew
+constexpr std::size_t SIGNATURE_SIZE = 4;      // "PE\0\0"
+constexpr std::size_t FILE_HEADER_SIZE = 20;
+constexpr std::size_t OPTIONAL_HEADER_SIZE_FIELD = 16; // in the file header
+constexpr std::size_t CHECKSUM_FIELD = 64;             // in the optional header
+constexpr std::uint16_t PE32_MAGIC = 0x10B;
+constexpr std::uint16_t PE32_PLUS_MAGIC = 0x20B;
+constexpr std::size_t CERTIFICATE_TABLE = 4; // data directory index
+
+std::uint32_t readLittleEndian(const Bytes &bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | bytes[at + i];
+    return value;
+}
+
+std::string hex32(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+} // namespace
+
+std::string installerProblem(const Bytes &head) {
+    const std::string notProgram = "is not a Windows program: ";
+    if (head.size() < 64 || head[0] != 'M' || head[1] != 'Z')
+        return notProgram + "it does not begin with an \"MZ\" header";
+    std::uint64_t peAt = readLittleEndian(head, NEW_HEADER_POINTER, 4);
+    std::uint64_t optionalAt = peAt + SIGNATURE_SIZE + FILE_HEADER_SIZE;
+    if (optionalAt > head.size())
+        return notProgram + "the PE header offset at byte 60 (" + std::to_string(peAt) +
+               ") lies outside its headers";
+    if (std::memcmp(head.data() + peAt, "PE\0\0", SIGNATURE_SIZE) != 0)
+        return notProgram + "no \"PE\" signature where byte 60 points";
+
+    if (head.size() < CONTAINER_HEADER_END ||
+        std::memcmp(head.data() + KIND_TAG_OFFSET, STUB_TEXT_AT_HEADER, 10) != 0)
+        return "has no DOS stub message (\"" + std::string(STUB_TEXT_AT_HEADER) +
+               "\") at bytes 84..93, where a package's kind tag and payload offset go; "
+               "is it a package already?";
+
+    std::size_t optionalSize = readLittleEndian(head, peAt + SIGNATURE_SIZE + OPTIONAL_HEADER_SIZE_FIELD, 2);
+    if (optionalSize < CHECKSUM_FIELD + 4 || optionalAt + optionalSize > head.size())
+        return notProgram + "its optional header is missing or cut short";
+    std::uint32_t magic = readLittleEndian(head, optionalAt, 2);
+    if (magic != PE32_MAGIC && magic != PE32_PLUS_MAGIC)
+        return notProgram + "its optional header is of an unknown kind (" + hex32(magic) + ")";
+
+    std::uint32_t checksum = readLittleEndian(head, optionalAt + CHECKSUM_FIELD, 4);
+    if (checksum != 0)
+        return "has a PE checksum (" + hex32(checksum) +
+               "); packing changes the file, so an installer must have 0 there";
+
+    // The data directories follow the count of them; a directory beyond the
+    // count or beyond the optional header is absent.
+    std::size_t countField = magic == PE32_MAGIC ? 92 : 108;
+    std::size_t directories = countField + 4;
+    std::size_t certificate = directories + 8 * CERTIFICATE_TABLE;
+    if (optionalSize >= certificate + 8 &&
+        readLittleEndian(head, optionalAt + countField, 4) > CERTIFICATE_TABLE &&
+        (readLittleEndian(head, optionalAt + certificate, 4) != 0 ||
+         readLittleEndian(head, optionalAt + certificate + 4, 4) != 0))
+        return "is signed (it has a certificate table); packing would break the signature, "
+               "so use an unsigned installer";
+    return "";
+}
+
+} // namespace packager

@@ -1,0 +1,28 @@
+// Whether a file can serve as the installer that packages are made from.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "package_format.h"
+
+namespace packager {
+
+// How much of the installer the checks read. Linkers put the PE headers in
+// the first few hundred bytes; an installer whose headers lie further on is
+// refused.
+inline constexpr std::size_t INSTALLER_HEAD_SIZE = 64 * 1024;
+
+// The DOS stub's own message text at bytes 84..93, where a package keeps its
+// kind tag and payload offset.
+inline constexpr char STUB_TEXT_AT_HEADER[] = "rogram can";
+
+// Why `head` (the installer's first INSTALLER_HEAD_SIZE bytes, or all of a
+// smaller file) cannot be packed, as the rest of a sentence that begins with
+// the installer's name ("is not a Windows program: ..."); empty when it can.
+// A package needs a PE file ("MZ", e_lfanew, "PE\0\0") with the stub's
+// message at bytes 84..93, a checksum of 0 and no signature: packing changes
+// those bytes, and nothing else in the file depends on them.
+std::string installerProblem(const Bytes &head);
+
+} // namespace packager

@@ -1,0 +1,235 @@
+// Making a package on disk, checked first and written in one step.
+#include "package_writer.h"
+
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "codepage.h"
+#include "container.h"
+#include "display_name.h"
+#include "file_io.h"
+#include "installer_check.h"
+#include "package_format.h"
+#include "quoted.h"
+
+namespace packager {
+
+namespace {
+
+constexpr std::size_t COPY_BUFFER_SIZE = 1 << 20;
+
+std::string shown(const fs::path &path) {
+    return inQuotes(path.u8string());
+}
+
+// A new file beside the output, removed again unless it was put in the
+// output's place.
+class TemporaryFile {
+public:
+    bool create(const fs::path &output, std::string *error) {
+        std::random_device random;
+        std::string stem = "." + output.filename().u8string() + ".saverpack-";
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+            fs::path candidate = output.parent_path() / fs::u8path(stem + suffix + ".tmp");
+            bool exists = false;
+            if (createNewFile(candidate, &file, &exists, error)) {
+                path_ = candidate;
+                return true;
+            }
+            if (!exists)
+                return false;
+        }
+        return false;
+    }
+
+    bool putInPlaceOf(const fs::path &output, std::string *error) {
+        if (!file.close(error) || !replaceFile(path_, output, error))
+            return false;
+        path_.clear();
+        return true;
+    }
+
+    ~TemporaryFile() {
+        if (path_.empty())
+            return;
+        std::string ignored;
+        if (file.isOpen())
+            file.close(&ignored);
+        std::error_code ignoredCode;
+        fs::remove(path_, ignoredCode);
+    }
+
+    File file;
+
+private:
+    fs::path path_;
+};
+
+struct OpenInput {
+    File file;
+    std::uint64_t size = 0;
+};
+
+bool openInput(const char *role, const fs::path &path, OpenInput *input, std::string *error) {
+    std::string why;
+    if (openRegularFile(path, &input->file, &input->size, &why))
+        return true;
+    *error = std::string("cannot read ") + role + " " + shown(path) + ": " + why;
+    return false;
+}
+
+bool readInstallerHead(const fs::path &path, OpenInput &installer, Bytes *head, std::string *error) {
+    head->resize(static_cast<std::size_t>(std::min<std::uint64_t>(installer.size, INSTALLER_HEAD_SIZE)));
+    std::size_t got;
+    std::string why;
+    if (!readUpTo(installer.file, head->data(), head->size(), &got, &why)) {
+        *error = "cannot read installer " + shown(path) + ": " + why;
+        return false;
+    }
+    head->resize(got);
+    std::string problem = installerProblem(*head);
+    if (!problem.empty()) {
+        *error = "installer " + shown(path) + " " + problem;
+        return false;
+    }
+    return true;
+}
+
+bool copyInput(const char *role, const fs::path &path, OpenInput &input, std::uint64_t length,
+               TemporaryFile &out, const fs::path &output, std::vector<unsigned char> &buffer,
+               std::string *error) {
+    std::string why;
+    switch (copyBytes(input.file, out.file, length, buffer, &why)) {
+    case CopyResult::Done:
+        return true;
+    case CopyResult::ReadFailed:
+        *error = std::string("cannot read ") + role + " " + shown(path) + ": " + why;
+        return false;
+    case CopyResult::EndedEarly:
+        *error = std::string(role) + " " + shown(path) + " became shorter while it was read";
+        return false;
+    case CopyResult::WriteFailed:
+        *error = "cannot write beside " + shown(output) + ": " + why;
+        return false;
+    }
+    return false;
+}
+
+bool unchangedSize(const char *role, const fs::path &path, const OpenInput &input,
+                   std::string *error) {
+    std::uint64_t size;
+    if (fileSize(input.file, &size) && size == input.size)
+        return true;
+    *error = std::string(role) + " " + shown(path) + " changed while it was read";
+    return false;
+}
+
+// Everything that can be known before writing: the inputs can be read, the
+// output is none of them and is a place for a file, the size fits and the
+// installer is one.
+bool checkInputs(const PackageRequest &request, OpenInput &installer, OpenInput &payload,
+                 Bytes *head, std::string *error) {
+    if (!openInput("installer", request.installer, &installer, error) ||
+        !openInput("payload", request.payload, &payload, error))
+        return false;
+    if (sameFile(request.output, request.installer) || sameFile(request.output, request.payload)) {
+        const char *role = sameFile(request.output, request.payload) ? "payload" : "installer";
+        *error = "the output " + shown(request.output) + " is the " + role +
+                 "; packing would replace it";
+        return false;
+    }
+    std::error_code ignored;
+    fs::file_status outputStatus = fs::status(request.output, ignored);
+    if (request.output.filename().empty() ||
+        (fs::exists(outputStatus) && !fs::is_regular_file(outputStatus))) {
+        *error = "the output " + shown(request.output) + " is not a file name";
+        return false;
+    }
+    std::string sizeProblem = packageSizeProblem(installer.size, payload.size);
+    if (!sizeProblem.empty()) {
+        *error = sizeProblem;
+        return false;
+    }
+    return readInstallerHead(request.installer, installer, head, error);
+}
+
+} // namespace
+
+bool encodeDisplayName(std::string_view utf8, unsigned codePage, std::string *encoded,
+                       std::string *error) {
+    std::string name;
+    std::string why;
+    if (!utf8ToCodePage(utf8, codePage, &name, &why)) {
+        // Ill-formed bytes are not echoed: they would garble the message.
+        bool wellFormed = findInvalidUtf8(utf8) == std::string_view::npos;
+        *error = "the display name " + (wellFormed ? inQuotes(utf8) + " " : "") + why;
+        return false;
+    }
+    if (name.size() > DISPLAY_NAME_LIMIT) {
+        *error = "the display name is " + std::to_string(name.size()) + " bytes long in code page " +
+                 std::to_string(codePage) + "; at most " + std::to_string(DISPLAY_NAME_LIMIT) + " fit";
+        return false;
+    }
+    if (!isSafeDisplayName(name.c_str(), name.size() + 1)) {
+        *error = "the display name " + inQuotes(utf8) +
+                 " is not a plain file name, so the installer would refuse it "
+                 "(no control characters, none of < > : \" / \\ | ? *, "
+                 "not a device name such as CON or COM1, not only dots)";
+        return false;
+    }
+    *encoded = std::move(name);
+    return true;
+}
+
+std::string packageSizeProblem(std::uint64_t installerSize, std::uint64_t payloadSize) {
+    std::uint64_t total = installerSize + NAME_FIELD_SIZE + payloadSize;
+    if (installerSize < PACKAGE_SIZE_LIMIT && payloadSize < PACKAGE_SIZE_LIMIT && total < PACKAGE_SIZE_LIMIT)
+        return "";
+    return "the package would be " + std::to_string(total) +
+           " bytes; it must be smaller than 2 GiB (2147483648 bytes), the most the installer can read";
+}
+
+bool writePackage(const PackageRequest &request, std::string *error) {
+    OpenInput installer;
+    OpenInput payload;
+    Bytes head;
+    if (!checkInputs(request, installer, payload, &head, error))
+        return false;
+
+    TemporaryFile out;
+    std::string why;
+    if (!out.create(request.output, &why)) {
+        *error = "cannot create a file beside " + shown(request.output) + ": " + why;
+        return false;
+    }
+    // The payload offset is the installer's length: the name field follows it.
+    writeContainerHeader(head.data(), request.tag, static_cast<std::uint32_t>(installer.size));
+    Bytes field = nameField(request.name);
+    std::vector<unsigned char> buffer(COPY_BUFFER_SIZE);
+    auto writeFailed = [&] {
+        *error = "cannot write beside " + shown(request.output) + ": " + why;
+        return false;
+    };
+    if (!writeAll(out.file, head.data(), head.size(), &why))
+        return writeFailed();
+    if (!copyInput("installer", request.installer, installer, installer.size - head.size(), out,
+                   request.output, buffer, error))
+        return false;
+    if (!writeAll(out.file, field.data(), field.size(), &why))
+        return writeFailed();
+    if (!copyInput("payload", request.payload, payload, payload.size, out, request.output, buffer, error))
+        return false;
+    if (!unchangedSize("installer", request.installer, installer, error) ||
+        !unchangedSize("payload", request.payload, payload, error))
+        return false;
+    if (!out.putInPlaceOf(request.output, &why)) {
+        *error = "cannot write " + shown(request.output) + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+} // namespace packager

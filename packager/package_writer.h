@@ -1,0 +1,47 @@
+// Making a package on disk: the checks on its inputs, then a streaming
+// write through a temporary file that replaces the output in one step.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace packager {
+
+// A package must be shorter than 2 GiB: the installer holds its own length
+// as a signed 32-bit count.
+inline constexpr std::uint64_t PACKAGE_SIZE_LIMIT = std::uint64_t(1) << 31;
+
+// Longest display name, in bytes of its code page: the 255-byte name field
+// must still hold its NUL.
+inline constexpr std::size_t DISPLAY_NAME_LIMIT = 254;
+
+// Converts a UTF-8 display name into `codePage` and checks that the
+// installer will take it: at most 254 bytes, and a plain file name (the
+// installer's own isSafeDisplayName). On failure *error is a sentence about
+// the name ("the display name ... ").
+bool encodeDisplayName(std::string_view utf8, unsigned codePage, std::string *encoded,
+                       std::string *error);
+
+// Why a package of an installer and a payload of these sizes cannot be
+// made, or empty when it can.
+std::string packageSizeProblem(std::uint64_t installerSize, std::uint64_t payloadSize);
+
+struct PackageRequest {
+    std::string_view tag;       // "SCR" or "MOD"
+    std::string name;           // from encodeDisplayName
+    std::filesystem::path installer;
+    std::filesystem::path payload;
+    std::filesystem::path output;
+};
+
+// Writes the package: the installer with the tag and payload offset in its
+// DOS stub, the name field, then the payload, copied in chunks so that
+// memory stays small whatever the payload's size. Checks every input before
+// writing a byte; writes into a new file beside the output and puts it in
+// the output's place only when all is written. Returns false with *error on
+// any failure; the output and its folder are then as they were.
+bool writePackage(const PackageRequest &request, std::string *error);
+
+} // namespace packager

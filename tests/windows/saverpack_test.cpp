@@ -1,0 +1,147 @@
+// saverpack.exe as a Windows user runs it: the command line arrives in
+// UTF-16, the name is stored in code page 1252 by the system's conversion,
+// installer.exe is found beside the program, and bad input leaves nothing.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <set>
+#include <string>
+
+#include "package_format.h"
+
+namespace {
+
+using packager::Bytes;
+
+std::wstring wide(const std::string &text) {
+    std::wstring out;
+    for (char c : text)
+        out += static_cast<wchar_t>(c == '/' ? '\\' : c); // the paths are ASCII
+    return out;
+}
+
+std::string narrow(const std::wstring &text) {
+    std::string out;
+    for (wchar_t c : text)
+        out += static_cast<char>(c);
+    return out;
+}
+
+const std::wstring SAVERPACK = wide(SAVERPACK_EXE);
+
+std::wstring freshFolder(const wchar_t *name) {
+    std::wstring folder = wide(TEST_WORK_ROOT) + L"\\" + name;
+    CreateDirectoryW(wide(TEST_WORK_ROOT).c_str(), nullptr);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do
+            DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+        while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    return folder;
+}
+
+std::set<std::wstring> entries(const std::wstring &folder) {
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        if (std::wstring(found.cFileName) != L"." && std::wstring(found.cFileName) != L"..")
+            names.insert(found.cFileName);
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+struct RunResult {
+    DWORD status = 0xFFFFFFFF;
+    std::string err;
+};
+
+// Runs saverpack.exe in `folder` with its standard error in a file beside
+// the folder, and waits for the process (not for the file's end: wine's
+// helpers may hold inherited handles).
+RunResult runSaverpack(const std::wstring &arguments, const std::wstring &folder) {
+    RunResult run;
+    std::wstring errPath = folder + L".stderr";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(err, INVALID_HANDLE_VALUE);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = err;
+    startup.hStdError = err;
+    std::wstring commandLine = L"\"" + SAVERPACK + L"\" " + arguments;
+    PROCESS_INFORMATION process{};
+    BOOL started = CreateProcessW(SAVERPACK.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  folder.c_str(), &startup, &process);
+    CloseHandle(err);
+    EXPECT_TRUE(started) << "cannot start " << narrow(SAVERPACK);
+    if (!started)
+        return run;
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    GetExitCodeProcess(process.hProcess, &run.status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    Bytes text;
+    packager::readFile(narrow(errPath), &text);
+    run.err.assign(text.begin(), text.end());
+    return run;
+}
+
+TEST(SaverpackOnWindows, MakesThePackageTheLibraryMakes) {
+    std::wstring folder = freshFolder(L"saverpack-pack");
+    Bytes payload(70000);
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<unsigned char>(i * 13 + 7);
+    ASSERT_TRUE(packager::writeFile(narrow(folder) + "\\payload.scr", payload));
+    Bytes installer;
+    ASSERT_TRUE(packager::readFile(INSTALLER_EXE, &installer));
+
+    // No --installer: the one beside saverpack.exe, a copy of the built one.
+    RunResult run = runSaverpack(L"scr --name \"N\u00E4chtliche Wellen\" -o package.exe payload.scr", folder);
+    EXPECT_EQ(run.status, 0u) << run.err;
+    EXPECT_EQ(run.err, "");
+    Bytes package;
+    ASSERT_TRUE(packager::readFile(narrow(folder) + "\\package.exe", &package));
+    EXPECT_TRUE(package == packager::buildPackage(installer, "SCR", "N\xE4" "chtliche Wellen", payload))
+        << "the package differs from buildPackage's";
+    EXPECT_EQ(entries(folder), (std::set<std::wstring>{L"payload.scr", L"package.exe"}));
+}
+
+TEST(SaverpackOnWindows, RefusesBadInputAndWritesNothing) {
+    struct {
+        const char *what;
+        std::wstring arguments;
+        std::string error;
+    } cases[] = {
+        {"a character code page 1252 lacks", L"mod --name \"\u03A9mega\" -o out.exe payload.ss",
+         "saverpack: error: the display name '\xCE\xA9mega' has a character that code page 1252 cannot "
+         "represent: '\xCE\xA9' (U+03A9)"},
+        {"the payload, spelt differently", L"mod --name Stars -o .\\PAYLOAD.SS payload.ss",
+         "saverpack: error: the output '.\\PAYLOAD.SS' is the payload; packing would replace it"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring folder = freshFolder(L"saverpack-refuse");
+        ASSERT_TRUE(packager::writeFile(narrow(folder) + "\\payload.ss", {1, 2, 3}));
+        RunResult run = runSaverpack(c.arguments, folder);
+        EXPECT_EQ(run.status, 1u);
+        // stderr in text mode: the line ends in CR LF.
+        EXPECT_EQ(run.err, c.error + "\r\n");
+        EXPECT_EQ(entries(folder), std::set<std::wstring>{L"payload.ss"});
+        Bytes payload;
+        ASSERT_TRUE(packager::readFile(narrow(folder) + "\\payload.ss", &payload));
+        EXPECT_EQ(payload, (Bytes{1, 2, 3}));
+    }
+}
+
+} // namespace
