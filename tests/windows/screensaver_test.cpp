@@ -200,6 +200,27 @@ TEST_F(ScreenSaverRoute, UnsafeOrTooLongNamesAreADamagedPackage) {
     EXPECT_FALSE(e2e::exists(e2e::windowsDirectory().substr(0, 3) + "Escaped.scr"));
 }
 
+// The whole chain a maker and a user go through: saverpack.exe makes the
+// package, the user runs it and presses "&Install".
+TEST_F(ScreenSaverRoute, APackageMadeBySaverpackInstalls) {
+    std::string path = target("Packed By Saverpack");
+    std::string payloadFile = folder + "\\saver.scr";
+    e2e::writeBytes(payloadFile, payload);
+    std::string package = folder + "\\Packed Setup.exe";
+    uidriver::Process packing = uidriver::start(
+        std::string("\"") + SAVERPACK_EXE + "\" scr --name \"Packed By Saverpack\" -o \"" + package +
+            "\" \"" + payloadFile + "\"", folder);
+    ASSERT_EQ(uidriver::waitForExit(packing, TIMEOUT), 0u);
+
+    log = e2e::startRecording(folder, path);
+    EXPECT_EQ(installWithDialog(uidriver::startAsExplorer(package)), 0u);
+    EXPECT_EQ(e2e::readBytes(path), payload);
+    auto started = startedPrograms(2);
+    const e2e::Started *saver = find(started, path);
+    ASSERT_NE(saver, nullptr);
+    EXPECT_EQ(saver->commandLine, path + " xxx xxx");
+}
+
 class HeldTarget : public ScreenSaverRoute {
 protected:
     void hold(const std::string &path) {
