@@ -38,7 +38,10 @@ if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ]; then
     status=0
     wine "$package" || status=$?
     echo "The installer ended with status $status."
-    sleep 2
+    if [ "$status" -eq 0 ]; then
+        echo "The screen saver runs now: press a key or move the mouse to end it."
+        wineserver -w
+    fi
 else
     echo "No display: running the package on a virtual one and pressing \"Install\"."
     rm -f "$demo/install-dialog.bmp" "$demo/install-dialog.png" "$demo/running-saver.png"
@@ -46,14 +49,18 @@ else
         set -u
         wineserver -p; wineboot -i >/dev/null 2>&1
         wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
-        wine "$1" "$2" --shot "$3" --press 1 || true
+        status=0
+        wine "$1" "$2" --shot "$3" --press 1 || status=$?
+        echo "$status" >"$5"
         sleep 3
         import -window root "$4"
         wineserver -k' sh \
         "$(windows_path "$root/build/windows/tests/tools/ui_driver.exe")" \
         "$(windows_path "$root/$package")" \
         "$(windows_path "$root/$demo/install-dialog.bmp")" \
-        "$root/$demo/running-saver.png"
+        "$root/$demo/running-saver.png" "$root/$demo/status"
+    status=$(cat "$demo/status")
+    rm -f "$demo/status"
     convert "$demo/install-dialog.bmp" -trim +repage "$demo/install-dialog.png"
     rm -f "$demo/install-dialog.bmp"
     echo "Pictures: $demo/install-dialog.png (the dialog), $demo/running-saver.png (the saver)."
@@ -64,7 +71,11 @@ installed="$WINEPREFIX/drive_c/windows/Ocean Waves.scr"
 if [ -f "$installed" ] && cmp -s "$installed" build/windows/samples/ocean_waves.scr; then
     echo "Installed: C:\\windows\\Ocean Waves.scr ($(wc -c <"$installed") bytes, the sample byte for byte),"
     echo "  in the demo's Wine prefix: $installed"
-    echo "  then started as \"C:\\windows\\Ocean Waves.scr xxx xxx\"."
+    if [ "$status" -eq 0 ]; then
+        echo "  then started as \"C:\\windows\\Ocean Waves.scr xxx xxx\" (the installer's status: 0)."
+    else
+        echo "  but not started (the installer's status: $status)."
+    fi
     echo "  (Wine has no rundll32.exe in C:\\windows, so the Display control panel request"
     echo "  went unanswered, as the installer allows.)"
 else
