@@ -9,8 +9,8 @@
 // the NUL.
 constexpr size_t PATH_BUFFER_SIZE = 255;
 
-// True when a file or directory of that name exists (the attribute query
-// succeeds).
+// True when a file or folder of that name exists (the run-time's status
+// query succeeds; it matches no wildcards).
 bool fileExists(const char *path);
 
 // Length of the file, or -1 when it cannot be opened, is not a plain file
