@@ -17,8 +17,10 @@ Process startProgram(const std::string &application, const std::string &commandL
     std::string line = commandLine; // CreateProcess may write into it
     Process process;
     if (!CreateProcessA(application.empty() ? nullptr : application.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        directory.empty() ? nullptr : directory.c_str(), &startup, &info))
+                        directory.empty() ? nullptr : directory.c_str(), &startup, &info)) {
+        process.startError = GetLastError();
         return process;
+    }
     CloseHandle(info.hThread);
     process.handle = info.hProcess;
     process.id = info.dwProcessId;

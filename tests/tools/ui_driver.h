@@ -13,6 +13,7 @@ namespace uidriver {
 struct Process {
     HANDLE handle = nullptr;
     DWORD id = 0;
+    DWORD startError = 0; // GetLastError of a start that failed
 };
 
 // Starts `commandLine` (application name left to the command line) in

@@ -3,6 +3,8 @@
 
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 namespace e2e {
 
 static void removeTree(const std::string &folder) {
@@ -27,7 +29,10 @@ static void removeTree(const std::string &folder) {
 }
 
 std::string workFolder(const std::string &name) {
-    std::string folder = std::string(TEST_WORK_ROOT) + "\\" + name;
+    // A new name for each call: a program of an earlier test may still be
+    // letting go of its files in the folder it had.
+    static int count = 0;
+    std::string folder = std::string(TEST_WORK_ROOT) + "\\" + name + "-" + std::to_string(++count);
     removeTree(folder);
     CreateDirectoryA(TEST_WORK_ROOT, nullptr);
     CreateDirectoryA(folder.c_str(), nullptr);
@@ -48,7 +53,14 @@ bool exists(const std::string &path) {
 }
 
 void writeBytes(const std::string &path, const Bytes &bytes) {
-    packager::writeFile(path, bytes);
+    // Wine lets go of a program's image a moment after the process has
+    // ended; until then its file cannot be written again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (packager::writeFile(path, bytes))
+            return;
+        Sleep(50);
+    }
+    ADD_FAILURE() << "cannot write " << path;
 }
 
 void removeFile(const std::string &path) {

@@ -16,7 +16,7 @@ constexpr DWORD TIMEOUT = 15000;
 // Starts the package as Explorer does and expects it to end with status 1
 // without ever showing a window.
 void expectSilentEnd(const uidriver::Process &process) {
-    ASSERT_NE(process.handle, nullptr);
+    ASSERT_NE(process.handle, nullptr) << "start failed: " << process.startError;
     HWND dialog = uidriver::waitForDialog(process, TIMEOUT);
     EXPECT_EQ(dialog, nullptr) << "a window appeared: " << uidriver::windowText(dialog);
     EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u);
@@ -107,7 +107,7 @@ TEST_P(DamagedPackageTest, ShowsTheErrorBoxAndChangesNothing) {
     e2e::Snapshot windowsBefore = e2e::snapshot(e2e::windowsDirectory());
 
     uidriver::Process process = uidriver::startProgram(runner, "\"" + package + "\"", folder);
-    ASSERT_NE(process.handle, nullptr);
+    ASSERT_NE(process.handle, nullptr) << "start failed: " << process.startError;
     HWND box = uidriver::waitForDialog(process, TIMEOUT);
     ASSERT_NE(box, nullptr) << "no error box";
     EXPECT_EQ(uidriver::windowText(box), "Screen Saver Installation");
