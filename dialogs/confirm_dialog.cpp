@@ -1,6 +1,9 @@
 // The confirmation dialogs' procedure and the two globals it shares with the
 // routes.
-#include "confirm_dialog.h"
+#include "dialogs/confirm_dialog.h"
+
+#include "dialogs/dialog_procedure.h"
+#include "dialogs/resource_ids.h"
 
 char nameBuffer[NAME_BUFFER_SIZE];
 bool confirmed;

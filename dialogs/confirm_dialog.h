@@ -1,10 +1,8 @@
-// The two confirmation dialogs, "INSTALL" and "ERR": the displayed name, the
-// user's choice and the one dialog procedure that serves both.
+// The two confirmation dialogs, "INSTALL" and "ERR", as the routes see
+// them: the displayed name, the user's choice, and showing one.
 #pragma once
 
-#include <windows.h>
-
-#include "resource_ids.h"
+#include <stddef.h>
 
 constexpr size_t NAME_BUFFER_SIZE = 260;
 
@@ -18,8 +16,3 @@ extern bool confirmed;
 // Runs the dialog of that resource name modally and returns when it has
 // closed. The choice is read from confirmed, not from a result.
 void showDialog(const char *resourceName);
-
-INT_PTR CALLBACK confirmDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Sets the text of the dialog's control with that id (ANSI text).
-void setItemText(HWND dialog, int id, const char *text);

@@ -1,8 +1,8 @@
-// The Windows GUI entry point: a few named steps, then exit status 1 for
-// every run that did not start a follow-up program.
+// The Windows GUI entry point: a few named steps; the exit status is
+// runInstaller's.
 #include <windows.h>
 
-#include "run_installer.h"
+#include "installer/run_installer.h"
 
 // A downloaded installer runs from a folder full of other downloads, so DLLs
 // may come from the system folder only. SetDefaultDllDirectories is looked
@@ -24,6 +24,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     restrictDllSearchToSystemFolder();
     // A token too long for ownPath leaves it empty, and the read then fails.
     parseOwnPath(GetCommandLineA(), ownPath);
-    runInstaller();
-    return 1;
+    return runInstaller();
 }

@@ -1,11 +1,13 @@
 // The installer's main routine and its own path.
 #pragma once
 
-#include "own_path.h"
+#include "core/own_path.h"
 
 // The installer's own path: the first token of the command line.
 extern char ownPath[OWN_PATH_SIZE];
 
-// Loads the own file whole, reads its container header and hands the run to
-// the route of its kind. Returns only when no route ended the process.
-void runInstaller();
+// Loads the own file whole, reads its container header, hands the run to
+// the route of its kind, and turns what the route did into the one message
+// it calls for and the exit status: 0 once a follow-up program runs, 1 for
+// every other end.
+int runInstaller();

@@ -1,16 +1,14 @@
 // The route for packages tagged "MOD": a module for the player. Without the
 // player, offer its download page; with it, write the module into the
 // player's folder, record its path, and start the player's host.
-#include "install_module.h"
+#include "module/install_module.h"
 
-#include "bounded_text.h"
-#include "container.h"
-#include "display_name.h"
-#include "messages.h"
-#include "player_record.h"
-#include "route_steps.h"
-#include "services.h"
-#include "../dialogs/confirm_dialog.h"
+#include "core/bounded_text.h"
+#include "core/display_name.h"
+#include "dialogs/confirm_dialog.h"
+#include "module/player_record.h"
+#include "system/route_steps.h"
+#include "system/services.h"
 
 static const char HOST_PROGRAM[] = "y7 screen savers.scr";
 
@@ -36,41 +34,39 @@ static void offerDownloadPage() {
         shellOpen(DOWNLOAD_PAGE_URL, nullptr);
 }
 
-void installModule(const unsigned char *image, int32_t length, uint32_t payloadOffset) {
+RouteOutcome installModule(const ContainerHeader &header) {
     // The player is looked for before the user is asked anything.
     if (loadPlayerRecord() != PLAYER_DETECTED) {
         offerDownloadPage();
-        return;
+        return RouteOutcome::PlayerMissing;
     }
 
-    copyNameField(image, payloadOffset);
+    copyNameField(header, nameBuffer);
 
     char playerDirectory[PLAYER_DIRECTORY_SIZE];
     ModulePaths paths;
     if (!readPlayerDirectory(playerRecord, playerDirectory) ||
         !isSafeDisplayName(nameBuffer, NAME_FIELD_SIZE) ||
-        !composePaths(playerDirectory, nameBuffer, &paths)) {
-        showDamagedPackage();
-        return;
-    }
+        !composePaths(playerDirectory, nameBuffer, &paths))
+        return RouteOutcome::Damaged;
 
     showDialog("INSTALL");
     if (!confirmed)
-        return;
+        return RouteOutcome::Declined;
 
     // The old module is not deleted first: the write replaces it in one
     // step, and keeps it when the write fails.
-    if (!writePayload(paths.moduleFile, image, length, payloadOffset))
-        return;
+    if (!writePayload(paths.moduleFile, header))
+        return RouteOutcome::WriteCancelled;
 
     // The module is complete on disk before its path goes into the record,
-    // and the record is saved before the host is started.
+    // and the record is saved before the host is started. The path fits the
+    // field: composePaths kept it to 255 characters.
     writeModulePath(playerRecord, paths.moduleFile);
-    while (savePlayerRecord() != 1) {
-        char path[256] = "KORVEL.ini";
-        recordPath(path);
-        if (!askRetryAfterFailedWrite(path))
-            return;
-    }
-    replaceSelfWith(paths.hostPath, nullptr, 0);
+    if (savePlayerRecord() != 1)
+        return RouteOutcome::WriteCancelled;
+
+    if (replaceSelfWith(paths.hostPath, nullptr, 0) != 0)
+        return RouteOutcome::StartFailed;
+    return RouteOutcome::Started;
 }

@@ -1,8 +1,9 @@
 // The route for packages tagged "MOD": a module for the player.
 #pragma once
 
-#include <stdint.h>
+#include "core/container.h"
+#include "system/route_outcome.h"
 
-// Returns when the player is missing, the user declined, or the final start
-// failed.
-void installModule(const unsigned char *image, int32_t length, uint32_t payloadOffset);
+// Detects the player, asks, writes the module and the record, and starts
+// the player's host; says what happened.
+RouteOutcome installModule(const ContainerHeader &header);

@@ -1,10 +1,14 @@
 // Loading and saving the player's settings record.
-#include "player_record.h"
+#include "module/player_record.h"
 
-#include "bounded_text.h"
-#include "services.h"
+#include "core/bounded_text.h"
+#include "system/route_steps.h"
+#include "system/services.h"
 
 unsigned char *playerRecord = nullptr;
+
+// Where playerRecord was loaded from, and so where it is saved.
+static char loadedRecordPath[256];
 
 bool recordPath(char (&path)[256]) {
     const char *composed = windowsPath("KORVEL.ini");
@@ -26,13 +30,11 @@ int loadPlayerRecord() {
     char playerDirectory[PLAYER_DIRECTORY_SIZE];
     if (!readPlayerDirectory(record, playerDirectory))
         return PLAYER_NOT_DETECTED;
+    copyText(loadedRecordPath, path); // same size: always fits
     playerRecord = record;
     return PLAYER_DETECTED;
 }
 
 int savePlayerRecord() {
-    char path[256];
-    if (!recordPath(path))
-        return 0;
-    return writeWholeFile(path, playerRecord, PLAYER_RECORD_SIZE) ? 1 : 0;
+    return writeAskingOnFailure(loadedRecordPath, playerRecord, PLAYER_RECORD_SIZE) ? 1 : 0;
 }

@@ -3,7 +3,7 @@
 // installed.
 #pragma once
 
-#include "player_record_fields.h"
+#include "core/player_record_fields.h"
 
 constexpr int PLAYER_DETECTED = 1;
 constexpr int PLAYER_NOT_DETECTED = 5;
@@ -20,6 +20,7 @@ bool recordPath(char (&path)[256]);
 // a folder field without its NUL). The file is never changed here.
 int loadPlayerRecord();
 
-// Writes playerRecord back whole, atomically. 1 on success; 0 when it could
-// not be written, with the system's error code set for GetLastError.
+// Writes playerRecord back whole, atomically, to the file it was loaded
+// from; when a write fails the user is told why and asked whether to retry.
+// 1 once saved; 0 when the user cancelled.
 int savePlayerRecord();

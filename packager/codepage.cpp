@@ -1,6 +1,6 @@
 // Text conversion between UTF-8 and the Windows ANSI code pages: iconv on
 // POSIX systems, the system's own conversion on Windows.
-#include "codepage.h"
+#include "packager/codepage.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // File operations over plain descriptors, for POSIX systems and Windows.
-#include "file_io.h"
+#include "packager/file_io.h"
 
 #include <algorithm>
 #include <cerrno>

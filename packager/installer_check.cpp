@@ -1,11 +1,11 @@
 // Checks that a file is an installer that packages can be made from.
-#include "installer_check.h"
+#include "packager/installer_check.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "container.h"
+#include "core/container.h"
 
 namespace packager {
 

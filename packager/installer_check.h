@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "package_format.h"
+#include "packager/package_format.h"
 
 namespace packager {
 

@@ -1,5 +1,5 @@
 // Where saverpack finds installer.exe when it is not told.
-#include "installer_location.h"
+#include "packager/installer_location.h"
 
 #include <string>
 #include <system_error>

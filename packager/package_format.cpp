@@ -1,11 +1,11 @@
 // Writing and reading installer packages.
-#include "package_format.h"
+#include "packager/package_format.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 
-#include "container.h"
+#include "core/container.h"
 
 namespace packager {
 

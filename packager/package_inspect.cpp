@@ -1,16 +1,16 @@
 // Reading a package file back, piece by piece.
-#include "package_inspect.h"
+#include "packager/package_inspect.h"
 
 #include <cstring>
 #include <vector>
 
-#include "container.h"
-#include "display_name.h"
-#include "file_io.h"
-#include "package_format.h"
-#include "package_writer.h"
-#include "quoted.h"
-#include "sha256.h"
+#include "core/container.h"
+#include "core/display_name.h"
+#include "packager/file_io.h"
+#include "packager/package_format.h"
+#include "packager/package_writer.h"
+#include "packager/quoted.h"
+#include "packager/sha256.h"
 
 namespace packager {
 

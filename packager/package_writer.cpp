@@ -1,17 +1,17 @@
 // Making a package on disk, checked first and written in one step.
-#include "package_writer.h"
+#include "packager/package_writer.h"
 
 #include <cstdio>
 #include <random>
 #include <vector>
 
-#include "codepage.h"
-#include "container.h"
-#include "display_name.h"
-#include "file_io.h"
-#include "installer_check.h"
-#include "package_format.h"
-#include "quoted.h"
+#include "packager/codepage.h"
+#include "core/container.h"
+#include "core/display_name.h"
+#include "packager/file_io.h"
+#include "packager/installer_check.h"
+#include "packager/package_format.h"
+#include "packager/quoted.h"
 
 namespace packager {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "codepage.h"
-#include "installer_location.h"
-#include "package_format.h"
-#include "package_inspect.h"
-#include "package_writer.h"
-#include "quoted.h"
+#include "packager/codepage.h"
+#include "packager/installer_location.h"
+#include "packager/package_format.h"
+#include "packager/package_inspect.h"
+#include "packager/package_writer.h"
+#include "packager/quoted.h"
 
 #ifdef _WIN32
 #include <windows.h>

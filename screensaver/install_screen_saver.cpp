@@ -1,15 +1,13 @@
 // The route for packages tagged "SCR": write the screen saver into the
 // Windows folder, hand it to the Display control panel's installation
 // entry, and start it.
-#include "install_screen_saver.h"
+#include "screensaver/install_screen_saver.h"
 
-#include "bounded_text.h"
-#include "container.h"
-#include "display_name.h"
-#include "messages.h"
-#include "route_steps.h"
-#include "services.h"
-#include "../dialogs/confirm_dialog.h"
+#include "core/bounded_text.h"
+#include "core/display_name.h"
+#include "dialogs/confirm_dialog.h"
+#include "system/route_steps.h"
+#include "system/services.h"
 
 // The route's working buffers: 255 characters and a NUL each.
 struct ScreenSaverPaths {
@@ -32,28 +30,28 @@ static bool composePaths(const char *displayName, ScreenSaverPaths *paths) {
            appendText(paths->launcherParameters, paths->targetPath);
 }
 
-void installScreenSaver(const unsigned char *image, int32_t length, uint32_t payloadOffset) {
-    copyNameField(image, payloadOffset);
+RouteOutcome installScreenSaver(const ContainerHeader &header) {
+    copyNameField(header, nameBuffer);
 
     // The name becomes a file name in the Windows folder: one that is not a
     // plain file name, or paths that would not fit, make the package
-    // unusable, and the user is told so before being asked anything.
+    // unusable, and that is decided before the user is asked anything.
     ScreenSaverPaths paths;
-    if (!isSafeDisplayName(nameBuffer, NAME_FIELD_SIZE) || !composePaths(nameBuffer, &paths)) {
-        showDamagedPackage();
-        return;
-    }
+    if (!isSafeDisplayName(nameBuffer, NAME_FIELD_SIZE) || !composePaths(nameBuffer, &paths))
+        return RouteOutcome::Damaged;
 
     showDialog("INSTALL");
     if (!confirmed)
-        return;
+        return RouteOutcome::Declined;
 
-    if (!writePayload(paths.targetPath, image, length, payloadOffset))
-        return;
+    if (!writePayload(paths.targetPath, header))
+        return RouteOutcome::WriteCancelled;
 
     // The control panel's answer is not looked at: the saver is started
     // whether or not its installation entry ran.
     shellOpen(paths.launcherPath, paths.launcherParameters);
     const char *const arguments[] = {paths.targetPath, "xxx", "xxx"};
-    replaceSelfWith(paths.targetPath, arguments, 3);
+    if (replaceSelfWith(paths.targetPath, arguments, 3) != 0)
+        return RouteOutcome::StartFailed;
+    return RouteOutcome::Started;
 }

@@ -1,7 +1,9 @@
 // The route for packages tagged "SCR": a stand-alone screen saver.
 #pragma once
 
-#include <stdint.h>
+#include "core/container.h"
+#include "system/route_outcome.h"
 
-// Returns only when nothing was started or the final start failed.
-void installScreenSaver(const unsigned char *image, int32_t length, uint32_t payloadOffset);
+// Asks, writes the screen saver, hands it to the control panel and starts
+// it; says what happened.
+RouteOutcome installScreenSaver(const ContainerHeader &header);

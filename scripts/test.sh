@@ -1,7 +1,9 @@
 #!/bin/sh
-# Runs every test: installs what is missing, then configures, builds and
-# tests the host build (core tests, packager, fuzzers under sanitizers) and
-# the Windows build (installer, services and end-to-end tests under Wine).
+# Runs every test: installs what is missing, then builds the Windows build,
+# configures, builds and tests the host build (core and route tests,
+# packager, fuzzers under sanitizers; its saverpack tests pack the built
+# installer.exe), and tests the Windows build (installer, services and
+# end-to-end tests under Wine).
 # Without a display it runs itself again under a virtual one.
 set -eu
 cd "$(dirname "$0")/.."
@@ -13,6 +15,8 @@ fi
 [ -n "${SAVER_TEST_UNDER_XVFB:-}" ] || sh scripts/deps.sh
 
 started=$(date +%s)
+cmake --preset windows
+cmake --build --preset windows
 cmake --workflow --preset native
-cmake --workflow --preset windows
+ctest --preset windows
 echo "All tests passed in $(($(date +%s) - started)) s."

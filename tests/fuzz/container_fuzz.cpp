@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "container.h"
+#include "core/container.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 1 << 20)

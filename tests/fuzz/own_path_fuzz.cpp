@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "own_path.h"
+#include "core/own_path.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string line(reinterpret_cast<const char *>(data), size);

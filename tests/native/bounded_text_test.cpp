@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "bounded_text.h"
+#include "core/bounded_text.h"
 
 namespace {
 

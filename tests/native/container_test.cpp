@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "container.h"
-#include "package_format.h"
+#include "core/container.h"
+#include "packager/package_format.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "display_name.h"
+#include "core/display_name.h"
 
 namespace {
 

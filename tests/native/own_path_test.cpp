@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "own_path.h"
+#include "core/own_path.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "package_format.h"
+#include "packager/package_format.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "player_record_fields.h"
+#include "core/player_record_fields.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "package_format.h"
-#include "package_writer.h"
-#include "saverpack_support.h"
-#include "sha256.h"
+#include "packager/package_format.h"
+#include "packager/package_writer.h"
+#include "tests/native/saverpack_support.h"
+#include "packager/sha256.h"
 
 namespace {
 

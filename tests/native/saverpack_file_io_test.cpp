@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "file_io.h"
-#include "saverpack_support.h"
+#include "packager/file_io.h"
+#include "tests/native/saverpack_support.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 // Which files can serve as the installer that packages are made from.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
-#include "installer_check.h"
-#include "saverpack_support.h"
+#include "packager/installer_check.h"
+#include "tests/native/saverpack_support.h"
 
 namespace {
 
@@ -82,8 +83,13 @@ TEST(InstallerCheck, HeadersCutShortAreRefusedWithoutReadingPastThem) {
 
 TEST(InstallerCheck, TheBuiltInstallerCanBePacked) {
     std::ifstream in(SAVERPACK_BUILD_INSTALLER, std::ios::binary);
-    if (!in)
+    if (!in) {
+        // The test command builds the installer first; in CI a missing one
+        // is a fault, not a reason to skip.
+        if (std::getenv("CI") != nullptr)
+            FAIL() << "no Windows build at " << SAVERPACK_BUILD_INSTALLER;
         GTEST_SKIP() << "no Windows build at " << SAVERPACK_BUILD_INSTALLER;
+    }
     Bytes head(std::istreambuf_iterator<char>(in), {});
     head.resize(std::min(head.size(), packager::INSTALLER_HEAD_SIZE));
     EXPECT_EQ(packager::installerProblem(head), "");

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sha256.h"
+#include "packager/sha256.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // What the saverpack tests share.
-#include "saverpack_support.h"
+#include "tests/native/saverpack_support.h"
 
 #include <gtest/gtest.h>
 

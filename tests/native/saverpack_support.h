@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "package_format.h"
+#include "packager/package_format.h"
 
 namespace saverpack_test {
 

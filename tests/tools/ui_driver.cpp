@@ -1,5 +1,5 @@
 // Drives the installer's windows from a test, as a user would.
-#include "ui_driver.h"
+#include "tests/tools/ui_driver.h"
 
 #include <cstdio>
 

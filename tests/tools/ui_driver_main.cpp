@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "ui_driver.h"
+#include "tests/tools/ui_driver.h"
 
 int main(int argc, char **argv) {
     if (argc < 2) {

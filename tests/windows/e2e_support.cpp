@@ -1,5 +1,5 @@
 // Shared pieces of the end-to-end tests.
-#include "e2e_support.h"
+#include "tests/windows/e2e_support.h"
 
 #include <sstream>
 

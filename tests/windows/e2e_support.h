@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "package_format.h"
+#include "packager/package_format.h"
 
 namespace e2e {
 

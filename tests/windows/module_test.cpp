@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "e2e_support.h"
-#include "ui_driver.h"
+#include "tests/windows/e2e_support.h"
+#include "tests/tools/ui_driver.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The built installer.exe carries its resources exactly as designed: the
 // dialogs "INSTALL" and "ERR" field by field, icon group 115 with its six
 // images as the program's only icon, and the one manifest, which asks for
-// administrator rights. The expectations are transcribed from the dialog
-// tables, not from the resource script.
+// administrator rights. The expectations are written down from the dialogs
+// as designed, not read from the resource script.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -23,7 +23,7 @@ const WORD BUTTON_ATOM = 0x0080;
 const WORD STATIC_ATOM = 0x0082;
 const DWORD ID_NONE = 0xFFFFFFFF; // -1 as the template stores it
 
-// Every control's style holds these; the tables give the rest.
+// Every control's style holds these; each control below gives the rest.
 const DWORD CHILD = WS_CHILD | WS_VISIBLE;
 const DWORD DIALOG_STYLE = WS_POPUP | DS_MODALFRAME | DS_CENTER | DS_SETFONT;
 

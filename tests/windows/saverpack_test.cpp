@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "package_format.h"
+#include "packager/package_format.h"
 
 namespace {
 

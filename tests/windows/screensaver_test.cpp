@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "e2e_support.h"
-#include "ui_driver.h"
+#include "tests/windows/e2e_support.h"
+#include "tests/tools/ui_driver.h"
 
 namespace {
 

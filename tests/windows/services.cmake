@@ -1,4 +1,3 @@
 add_wine_test(services_test SOURCES services_test.cpp)
-target_link_libraries(services_test PRIVATE installer_services e2e_support)
-target_include_directories(services_test PRIVATE ${CMAKE_SOURCE_DIR}/installer)
+target_link_libraries(services_test PRIVATE system e2e_support)
 add_dependencies(services_test recorder)

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
-#include "services.h"
-#include "ui_driver.h"
+#include "tests/windows/e2e_support.h"
+#include "system/services.h"
+#include "tests/tools/ui_driver.h"
 
 namespace {
 
@@ -96,15 +96,16 @@ TEST(WriteWholeFile, LeavesExactlyTheNewBytes) {
     std::string target = folder + "\\target.scr";
     e2e::writeBytes(target, Bytes(5000, 'o'));
     Bytes fresh = bytesOf("new\r\ncontents");
-    ASSERT_TRUE(writeWholeFile(target.c_str(), fresh.data(), static_cast<uint32_t>(fresh.size())));
+    uint32_t error = 0;
+    ASSERT_TRUE(writeWholeFile(target.c_str(), fresh.data(), static_cast<uint32_t>(fresh.size()), &error));
     EXPECT_EQ(e2e::readBytes(target), fresh) << "an existing, longer file is replaced whole";
 
-    ASSERT_TRUE(writeWholeFile(target.c_str(), "", 0));
+    ASSERT_TRUE(writeWholeFile(target.c_str(), "", 0, &error));
     EXPECT_TRUE(e2e::exists(target));
     EXPECT_EQ(fileLength(target.c_str()), 0) << "a count of 0 leaves an empty file";
 
     std::string created = folder + "\\created.bin";
-    ASSERT_TRUE(writeWholeFile(created.c_str(), "abc", 3));
+    ASSERT_TRUE(writeWholeFile(created.c_str(), "abc", 3, &error));
     DWORD attributes = GetFileAttributesA(created.c_str());
     EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY, 0u) << "a new file is writable";
     EXPECT_EQ(e2e::snapshot(folder).size(), 2u) << "only the two files: no temporary file left";
@@ -113,9 +114,10 @@ TEST(WriteWholeFile, LeavesExactlyTheNewBytes) {
 TEST(WriteWholeFile, IntoAMissingFolderFailsAndLeavesNothing) {
     std::string folder = e2e::workFolder("write-missing");
     std::string target = folder + "\\absent\\target.scr";
-    SetLastError(0);
-    EXPECT_FALSE(writeWholeFile(target.c_str(), "abc", 3));
-    EXPECT_NE(GetLastError(), 0u) << "the reason is kept for the message";
+    uint32_t error = 0;
+    EXPECT_FALSE(writeWholeFile(target.c_str(), "abc", 3, &error));
+    // The code of the call that failed: the temporary file's creation.
+    EXPECT_TRUE(error == ERROR_DIRECTORY || error == ERROR_PATH_NOT_FOUND) << error;
     EXPECT_FALSE(e2e::exists(folder + "\\absent"));
     EXPECT_TRUE(e2e::snapshot(folder).empty());
 }
@@ -129,20 +131,12 @@ TEST(WriteWholeFile, OverAFileHeldOpenWithoutSharingFailsAndKeepsIt) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     e2e::Snapshot before = e2e::snapshot(folder);
-    EXPECT_FALSE(writeWholeFile(target.c_str(), "new", 3));
-    DWORD reason = GetLastError();
+    uint32_t reason = 0;
+    EXPECT_FALSE(writeWholeFile(target.c_str(), "new", 3, &reason));
     EXPECT_TRUE(reason == ERROR_SHARING_VIOLATION || reason == ERROR_ACCESS_DENIED) << reason;
     EXPECT_EQ(e2e::snapshot(folder), before) << "no temporary file left behind";
     CloseHandle(held);
     EXPECT_EQ(e2e::readBytes(target), old);
-}
-
-TEST(DeleteFile, RemovesTheFile) {
-    std::string folder = e2e::workFolder("delete");
-    std::string file = folder + "\\gone.ss";
-    e2e::writeBytes(file, bytesOf("x"));
-    deleteFile(file.c_str());
-    EXPECT_FALSE(e2e::exists(file));
 }
 
 TEST(ShellOpen, RunsTheProgramWithItsParameters) {
@@ -159,9 +153,9 @@ TEST(ShellOpen, RunsTheProgramWithItsParameters) {
         << started[0].commandLine;
 }
 
-// replaceSelfWith ends the process that calls it, so it runs in a child: this
-// program started again with --replace-self PROGRAM ARGUMENTS...; the child
-// ends with 0 when the start succeeded and 77 when replaceSelfWith returned.
+// replaceSelfWith runs in a child, as in the installer: this program started
+// again with --replace-self PROGRAM ARGUMENTS...; the child ends with 0 when
+// replaceSelfWith started the program and 77 when it gave -1.
 uidriver::Process replaceSelfInChild(const std::string &program, const std::string &arguments) {
     return uidriver::start("\"" + selfPath() + "\" --replace-self \"" + program + "\" " + arguments,
                            std::string());
@@ -203,7 +197,7 @@ int main(int argc, char **argv) {
         for (int i = 3; i < argc; ++i)
             arguments.push_back(std::strcmp(argv[i], "path") == 0 ? argv[2] : argv[i]);
         int result = replaceSelfWith(argv[2], arguments.data(), static_cast<int>(arguments.size()));
-        return result == -1 ? 77 : 78;
+        return result == 0 ? 0 : result == -1 ? 77 : 78;
     }
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

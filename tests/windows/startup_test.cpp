@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "e2e_support.h"
-#include "ui_driver.h"
+#include "tests/windows/e2e_support.h"
+#include "tests/tools/ui_driver.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The installer's own error boxes.
-#include "messages.h"
+#include "system/messages.h"
 
 #include <windows.h>
 
-#include "bounded_text.h"
+#include "core/bounded_text.h"
 
 static const char MESSAGE_CAPTION[] = "Screen Saver Installation";
 
@@ -35,9 +35,9 @@ static void describeError(DWORD error, char (&text)[512]) {
     appendText(text, ".");
 }
 
-bool askRetryAfterFailedWrite(const char *path) {
+bool askRetryAfterFailedWrite(const char *path, uint32_t error) {
     char reason[512];
-    describeError(GetLastError(), reason);
+    describeError(error, reason);
     // Every piece fits: the path has at most 255 characters, the reason 511.
     char message[1024];
     copyText(message, "The file\n");

@@ -24,11 +24,8 @@ unsigned char *readWholeFile(const char *path, int32_t *length);
 // Replaces the file with exactly these bytes, or leaves it as it was: the
 // bytes go to a new temporary file in the same folder, which is flushed and
 // then moved over the target in one step. Returns false on any failure, with
-// the system's error code still set for GetLastError.
-bool writeWholeFile(const char *path, const void *bytes, uint32_t count);
-
-// Deletes the file; the result is not looked at by the callers.
-bool deleteFile(const char *path);
+// the system's error code of the failing call in *error.
+bool writeWholeFile(const char *path, const void *bytes, uint32_t count, uint32_t *error);
 
 // The Windows directory, a backslash and the name, in a new heap buffer of
 // PATH_BUFFER_SIZE bytes. Null when it would not fit.
@@ -43,7 +40,8 @@ char *joinText(const char *first, const char *second);
 void shellOpen(const char *target, const char *parameters);
 
 // Starts the program with the arguments joined by single spaces (no quoting)
-// as its command line, and ends the installer with exit status 0. Returns -1,
+// as its command line, without waiting for it. Returns 0 once it runs: the
+// installer then ends at once with exit status 0, in its place. Returns -1,
 // having started nothing, when nothing of that name exists or the process
 // cannot be created.
 int replaceSelfWith(const char *programPath, const char *const *arguments, int argumentCount);

@@ -1,5 +1,5 @@
 // The installer's own path, cut out of the process command line.
-#include "own_path.h"
+#include "core/own_path.h"
 
 bool parseOwnPath(const char *commandLine, char (&ownPath)[OWN_PATH_SIZE]) {
     ownPath[0] = '\0';

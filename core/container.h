@@ -20,7 +20,8 @@ enum class ContainerStatus {
     Damaged,     // a known kind whose fields point outside the file
 };
 
-// The header and body of a package as found in its image.
+// The header and body of a package as found in its image, checked: the
+// routes take the name field and the payload span from here.
 struct ContainerHeader {
     PackageKind kind;
     uint32_t payloadOffset;      // where the name field begins
@@ -35,3 +36,12 @@ struct ContainerHeader {
 // valid package.
 ContainerStatus readContainerHeader(const unsigned char *image, int32_t length,
                                     ContainerHeader *header);
+
+// Copies exactly the NAME_FIELD_SIZE bytes of the name field into out, which
+// must be at least that large; the bytes after them are left as they were.
+template <size_t N>
+void copyNameField(const ContainerHeader &header, char (&out)[N]) {
+    static_assert(N >= NAME_FIELD_SIZE, "the name field must fit whole");
+    for (size_t i = 0; i < NAME_FIELD_SIZE; ++i)
+        out[i] = header.nameField[i];
+}

@@ -1,15 +1,16 @@
 // File, path and process services over the Win32 API (ANSI calls: the
 // installer's paths are in the system code page).
-#include "services.h"
+#include "system/services.h"
 
 #include <windows.h>
 #include <shellapi.h>
 #include <sys/stat.h>
 
-#include "bounded_text.h"
+#include "core/bounded_text.h"
 
-// Every file the services open stays shareable: other programs may read,
-// write or rename it while it is open.
+// Files opened for reading stay shareable: other programs may read, write or
+// rename them while they are open. (The temporary file that a write fills is
+// the writer's alone: it is opened without sharing.)
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 static void *allocate(size_t size) {
@@ -89,8 +90,8 @@ static bool writeExactly(HANDLE file, const unsigned char *bytes, uint32_t count
     return true;
 }
 
-// The folder part of a path with its final separator removed, or "." for a
-// bare file name.
+// The folder part of a path, with its final separator kept (so that "C:\"
+// stays a drive's root), or "." for a bare file name.
 static bool folderOf(const char *path, char (&folder)[MAX_PATH]) {
     size_t cut = 0;
     for (size_t i = 0; path[i] != '\0'; ++i)
@@ -119,27 +120,24 @@ static bool fillTemporaryFile(const char *temporary, const void *bytes, uint32_t
     return written && closed;
 }
 
-bool writeWholeFile(const char *path, const void *bytes, uint32_t count) {
+bool writeWholeFile(const char *path, const void *bytes, uint32_t count, uint32_t *error) {
     char folder[MAX_PATH];
     char temporary[MAX_PATH];
     if (!folderOf(path, folder)) {
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        *error = ERROR_FILENAME_EXCED_RANGE;
         return false;
     }
     // GetTempFileName creates the file under a name that nobody else holds.
-    if (GetTempFileNameA(folder, "ssi", 0, temporary) == 0)
+    if (GetTempFileNameA(folder, "ssi", 0, temporary) == 0) {
+        *error = GetLastError();
         return false;
+    }
     if (fillTemporaryFile(temporary, bytes, count) &&
         MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
-    DWORD error = GetLastError();
+    *error = GetLastError();
     DeleteFileA(temporary);
-    SetLastError(error);
     return false;
-}
-
-bool deleteFile(const char *path) {
-    return DeleteFileA(path) != 0;
 }
 
 char *windowsPath(const char *name) {
@@ -205,5 +203,5 @@ int replaceSelfWith(const char *programPath, const char *const *arguments, int a
     // The installer does not wait for the program it started.
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    ExitProcess(0);
+    return 0;
 }

@@ -1,7 +1,7 @@
 // The player's settings record in memory.
-#include "player_record_fields.h"
+#include "core/player_record_fields.h"
 
-#include "bounded_text.h"
+#include "core/bounded_text.h"
 
 bool readPlayerDirectory(const unsigned char *record, char (&playerDirectory)[PLAYER_DIRECTORY_SIZE]) {
     const char *field = reinterpret_cast<const char *>(record + PLAYER_DIRECTORY_OFFSET);

@@ -1,5 +1,5 @@
 // Bounded copy and append into fixed text buffers.
-#include "bounded_text.h"
+#include "core/bounded_text.h"
 
 size_t boundedLength(const char *text, size_t limit) {
     size_t length = 0;

@@ -1,7 +1,7 @@
 // Whether a package's display name can safely become a file name.
-#include "display_name.h"
+#include "core/display_name.h"
 
-#include "bounded_text.h"
+#include "core/bounded_text.h"
 
 static bool isForbiddenCharacter(unsigned char c) {
     if (c < 32 || c == 127)

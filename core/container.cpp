@@ -1,5 +1,5 @@
 // Reading and checking the container header of an installer package.
-#include "container.h"
+#include "core/container.h"
 
 static bool tagIs(const unsigned char *image, const char *tag) {
     for (size_t i = 0; i < KIND_TAG_SIZE; ++i)

@@ -1,0 +1,12 @@
+// What a route did, as it tells runInstaller: the one place that turns it
+// into messages and the exit status.
+#pragma once
+
+enum class RouteOutcome {
+    Declined,       // the user pressed Exit (or Escape) in "INSTALL"
+    PlayerMissing,  // "ERR" was shown, whether or not the page was opened
+    Damaged,        // the package cannot be installed: the damaged-package box
+    WriteCancelled, // a write failed and the user pressed Cancel
+    Started,        // the follow-up program runs: exit status 0
+    StartFailed,    // installed, but the follow-up program could not be started
+};

@@ -1,0 +1,14 @@
+// Steps that both routes take: files written with the user's say when a
+// write fails.
+#pragma once
+
+#include <stdint.h>
+
+#include "core/container.h"
+
+// Writes the bytes to `path`. When the write fails, the user is told why and
+// asked whether to retry; false once the user cancelled.
+bool writeAskingOnFailure(const char *path, const void *bytes, uint32_t count);
+
+// Writes the package's payload to `path`, as writeAskingOnFailure does.
+bool writePayload(const char *path, const ContainerHeader &header);

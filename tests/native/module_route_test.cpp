@@ -1,0 +1,172 @@
+// The module route on the fake system: the player looked for first, the
+// order of module, record and host, and what a failed or cancelled write
+// leaves of the record.
+#include <cstring>
+
+#include "core/player_record_fields.h"
+#include "module/install_module.h"
+#include "tests/native/route_test_support.h"
+
+namespace {
+
+using namespace route_test;
+
+const char RECORD[] = "C:\\WINDOWS\\KORVEL.ini";
+const char MODULE[] = "C:\\Player\\Night Sky.ss";
+const char HOST[] = "C:\\Player\\y7 screen savers.scr";
+const std::string INSTALL_DIALOG = "dialog INSTALL: Night Sky";
+const std::string WRITE_MODULE = std::string("write ") + MODULE;
+const std::string WRITE_RECORD = std::string("write ") + RECORD;
+const std::string START_HOST = std::string("start ") + HOST + " | ";
+
+// A player's record: patterned bytes, the folder, and an older module path
+// with more patterned bytes behind its NUL.
+Bytes playerRecordWith(const std::string &playerDirectory) {
+    Bytes record(PLAYER_RECORD_SIZE);
+    for (std::size_t i = 0; i < record.size(); ++i)
+        record[i] = static_cast<unsigned char>(i * 7 + 1);
+    std::memcpy(&record[PLAYER_DIRECTORY_OFFSET], playerDirectory.c_str(), playerDirectory.size() + 1);
+    const char old[] = "C:\\Player\\An older module with a longer name.ss";
+    std::memcpy(&record[MODULE_PATH_OFFSET], old, sizeof old);
+    return record;
+}
+
+// The record as the route must leave it: the module path and its NUL from
+// offset 510 on, every other byte as loaded.
+Bytes withModulePath(Bytes record, const std::string &path) {
+    std::memcpy(&record[MODULE_PATH_OFFSET], path.c_str(), path.size() + 1);
+    return record;
+}
+
+class ModuleRoute : public RouteTest {
+protected:
+    void SetUp() override {
+        RouteTest::SetUp();
+        installPlayer();
+    }
+    void installPlayer() {
+        record = playerRecordWith("C:\\Player\\");
+        sys().files[RECORD] = record;
+        sys().files[HOST] = payloadOf("the host");
+    }
+    Bytes record;
+};
+
+TEST_F(ModuleRoute, ConfirmedWritesTheModuleThenTheRecordThenStartsTheHost) {
+    Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
+    sys().files[MODULE] = payloadOf("an older module, longer than the new one");
+    sys().dialogAnswers = {true};
+    EXPECT_EQ(installModule(package.header), RouteOutcome::Started);
+    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_MODULE, WRITE_RECORD, START_HOST}))
+        << "the host gets an empty command line";
+    EXPECT_EQ(sys().files[MODULE], payloadOf("the module"));
+    EXPECT_EQ(sys().files[RECORD], withModulePath(record, MODULE));
+}
+
+TEST_F(ModuleRoute, WithoutThePlayerOnlyTheDownloadPageIsOffered) {
+    Bytes shortRecord = playerRecordWith("C:\\Player\\");
+    shortRecord.pop_back();
+    Bytes noFolderEnd = playerRecordWith("C:\\Player\\");
+    std::memset(&noFolderEnd[PLAYER_DIRECTORY_OFFSET], 'p', PLAYER_DIRECTORY_SIZE);
+    struct Case {
+        const char *what;
+        bool hasRecord;
+        Bytes recordBytes;
+        bool download;
+        Journal journal;
+    };
+    const Case cases[] = {
+        {"no record, Download", false, {}, true, {"dialog ERR", std::string("open ") + DOWNLOAD_PAGE_URL}},
+        {"no record, Later", false, {}, false, {"dialog ERR"}},
+        {"a record of 771 bytes", true, shortRecord, false, {"dialog ERR"}},
+        {"a folder field without its NUL", true, noFolderEnd, true,
+         {"dialog ERR", std::string("open ") + DOWNLOAD_PAGE_URL}},
+    };
+    for (const Case &c : cases) {
+        fake::reset();
+        if (c.hasRecord)
+            sys().files[RECORD] = c.recordBytes;
+        Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
+        sys().dialogAnswers = {c.download};
+        EXPECT_EQ(installModule(package.header), RouteOutcome::PlayerMissing) << c.what;
+        EXPECT_EQ(sys().journal, c.journal) << c.what;
+        EXPECT_EQ(sys().files.count(RECORD), c.hasRecord ? 1u : 0u) << c.what;
+        if (c.hasRecord)
+            EXPECT_EQ(sys().files[RECORD], c.recordBytes) << c.what << ": the record is not touched";
+    }
+}
+
+TEST_F(ModuleRoute, FailedWritesAskAndCancelLeavesTheRecordAsItWas) {
+    struct Case {
+        const char *what;
+        std::deque<std::uint32_t> moduleFailures;
+        std::deque<std::uint32_t> recordFailures;
+        std::deque<bool> retry;
+        RouteOutcome outcome;
+        Journal journal;
+        bool recordPatched;
+    };
+    const std::string moduleFailed = std::string("write failed ") + MODULE + ": 5";
+    const std::string askModule = std::string("ask retry ") + MODULE + ": 5";
+    const std::string recordFailed = std::string("write failed ") + RECORD + ": 32";
+    const std::string askRecord = std::string("ask retry ") + RECORD + ": 32";
+    const Case cases[] = {
+        {"declined", {}, {}, {}, RouteOutcome::Declined, {"dialog INSTALL: Night Sky"}, false},
+        {"module write fails, Cancel: the record is untouched, nothing starts", {5}, {}, {false},
+         RouteOutcome::WriteCancelled, {INSTALL_DIALOG, moduleFailed, askModule}, false},
+        {"module write fails, Retry: all goes on", {5}, {}, {true}, RouteOutcome::Started,
+         {INSTALL_DIALOG, moduleFailed, askModule, WRITE_MODULE, WRITE_RECORD, START_HOST}, true},
+        {"record save fails, Retry: saved, then the host starts", {}, {32}, {true}, RouteOutcome::Started,
+         {INSTALL_DIALOG, WRITE_MODULE, recordFailed, askRecord, WRITE_RECORD, START_HOST}, true},
+        {"record save fails, Cancel: the record stays, nothing starts", {}, {32}, {false},
+         RouteOutcome::WriteCancelled, {INSTALL_DIALOG, WRITE_MODULE, recordFailed, askRecord}, false},
+    };
+    for (const Case &c : cases) {
+        fake::reset();
+        installPlayer();
+        Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
+        sys().dialogAnswers = {c.outcome != RouteOutcome::Declined};
+        sys().writeFailures[MODULE] = c.moduleFailures;
+        sys().writeFailures[RECORD] = c.recordFailures;
+        sys().retryAnswers = c.retry;
+        EXPECT_EQ(installModule(package.header), c.outcome) << c.what;
+        EXPECT_EQ(sys().journal, c.journal) << c.what;
+        EXPECT_EQ(sys().files[RECORD], c.recordPatched ? withModulePath(record, MODULE) : record) << c.what;
+    }
+}
+
+TEST_F(ModuleRoute, AMissingHostIsAStartThatFailedAfterTheInstall) {
+    sys().files.erase(HOST);
+    Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
+    sys().dialogAnswers = {true};
+    EXPECT_EQ(installModule(package.header), RouteOutcome::StartFailed);
+    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_MODULE, WRITE_RECORD,
+                                      std::string("start failed ") + HOST}));
+}
+
+TEST_F(ModuleRoute, NamesAndFoldersThatDoNotFitStopItBeforeTheDialog) {
+    struct Case {
+        const char *what;
+        std::string playerDirectory;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"a device name", "C:\\Player\\", "NUL.ss"},
+        {"a path separator in the name", "C:\\Player\\", "..\\..\\Windows\\evil"},
+        // 10 + 243 + 3 = 256 characters: one too many for the module path.
+        {"a module path of 256 characters", "C:\\Player\\", std::string(243, 'n')},
+        // 235 + 20 = 255 characters: one too many for joinText's result.
+        {"a host path of 255 characters", "C:\\" + std::string(231, 'p') + "\\", "a"},
+    };
+    for (const Case &c : cases) {
+        fake::reset();
+        Bytes loaded = playerRecordWith(c.playerDirectory);
+        sys().files[RECORD] = loaded;
+        Package package = makePackage("MOD", c.name, payloadOf("the module"));
+        EXPECT_EQ(installModule(package.header), RouteOutcome::Damaged) << c.what;
+        EXPECT_TRUE(sys().journal.empty()) << c.what;
+        EXPECT_EQ(sys().files[RECORD], loaded) << c.what;
+    }
+}
+
+} // namespace

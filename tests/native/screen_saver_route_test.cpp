@@ -1,0 +1,87 @@
+// The screen saver route on the fake system: the order of its steps, the
+// Retry/Cancel box after a failed write, and names that stop it before the
+// dialog.
+#include "screensaver/install_screen_saver.h"
+#include "tests/native/route_test_support.h"
+
+namespace {
+
+using namespace route_test;
+
+const char TARGET[] = "C:\\WINDOWS\\Ocean Waves.scr";
+const char LAUNCHER[] = "C:\\WINDOWS\\rundll32.exe";
+const std::string INSTALL_DIALOG = "dialog INSTALL: Ocean Waves";
+const std::string CONTROL_PANEL =
+    std::string("open ") + LAUNCHER + " | desk.cpl,InstallScreenSaver " + TARGET;
+const std::string START = std::string("start ") + TARGET + " | " + TARGET + " xxx xxx";
+
+class ScreenSaverRoute : public RouteTest {};
+
+TEST_F(ScreenSaverRoute, ConfirmedWritesThenAsksTheControlPanelThenStarts) {
+    Package package = makePackage("SCR", "Ocean Waves", payloadOf("the saver"));
+    sys().files[TARGET] = payloadOf("an older saver, longer than the new one");
+    sys().dialogAnswers = {true};
+    EXPECT_EQ(installScreenSaver(package.header), RouteOutcome::Started);
+    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, std::string("write ") + TARGET, CONTROL_PANEL, START}));
+    EXPECT_EQ(sys().files[TARGET], payloadOf("the saver"));
+}
+
+TEST_F(ScreenSaverRoute, EndsOfTheRoute) {
+    struct Case {
+        const char *what;
+        std::deque<bool> dialog;
+        std::deque<std::uint32_t> writeFailures;
+        std::deque<bool> retry;
+        bool startFails;
+        RouteOutcome outcome;
+        Journal journal;
+    };
+    const std::string write = std::string("write ") + TARGET;
+    const std::string failed5 = std::string("write failed ") + TARGET + ": 5";
+    const std::string failed32 = std::string("write failed ") + TARGET + ": 32";
+    const std::string ask5 = std::string("ask retry ") + TARGET + ": 5";
+    const std::string ask32 = std::string("ask retry ") + TARGET + ": 32";
+    const Case cases[] = {
+        {"declined: nothing written or started", {false}, {}, {}, false, RouteOutcome::Declined,
+         {INSTALL_DIALOG}},
+        {"failed write, Cancel: no control panel request, no start", {true}, {5}, {false}, false,
+         RouteOutcome::WriteCancelled, {INSTALL_DIALOG, failed5, ask5}},
+        {"failed write, Retry, written: the route goes on", {true}, {5}, {true}, false,
+         RouteOutcome::Started, {INSTALL_DIALOG, failed5, ask5, write, CONTROL_PANEL, START}},
+        {"each box names the code of its own failing call", {true}, {5, 32}, {true, false}, false,
+         RouteOutcome::WriteCancelled, {INSTALL_DIALOG, failed5, ask5, failed32, ask32}},
+        {"installed, but the saver does not start", {true}, {}, {}, true, RouteOutcome::StartFailed,
+         {INSTALL_DIALOG, write, CONTROL_PANEL, std::string("start failed ") + TARGET}},
+    };
+    for (const Case &c : cases) {
+        fake::reset();
+        Package package = makePackage("SCR", "Ocean Waves", payloadOf("the saver"));
+        sys().dialogAnswers = c.dialog;
+        sys().writeFailures[TARGET] = c.writeFailures;
+        sys().retryAnswers = c.retry;
+        if (c.startFails)
+            sys().unstartable.insert(TARGET);
+        EXPECT_EQ(installScreenSaver(package.header), c.outcome) << c.what;
+        EXPECT_EQ(sys().journal, c.journal) << c.what;
+        bool written = c.outcome == RouteOutcome::Started || c.outcome == RouteOutcome::StartFailed;
+        EXPECT_EQ(sys().files.count(TARGET), written ? 1u : 0u) << c.what;
+    }
+}
+
+TEST_F(ScreenSaverRoute, NamesThatCannotBecomeAFileStopItBeforeTheDialog) {
+    // "C:\WINDOWS\" and ".scr" leave 240 characters of the 255 for the name;
+    // the control panel request, with its 28-character prefix, leaves 212.
+    for (const std::string &name : {std::string("CON"), std::string("a\\b"), std::string("..") ,
+                                    std::string("lpt1.txt"), std::string(213, 'n')}) {
+        fake::reset();
+        Package package = makePackage("SCR", name, payloadOf("x"));
+        EXPECT_EQ(installScreenSaver(package.header), RouteOutcome::Damaged) << name;
+        EXPECT_TRUE(sys().journal.empty()) << name << ": no dialog, no write, no box of the route's own";
+    }
+    fake::reset();
+    Package longest = makePackage("SCR", std::string(212, 'n'), payloadOf("x"));
+    sys().dialogAnswers = {false};
+    EXPECT_EQ(installScreenSaver(longest.header), RouteOutcome::Declined) << "212 characters fit";
+}
+
+} // namespace
