@@ -20,22 +20,32 @@ enum class ContainerStatus {
     Damaged,     // a known kind whose fields point outside the file
 };
 
-// The header and body of a package as found in its image, checked: the
-// routes take the name field and the payload span from here.
+// The checked header of a package: the routes take the name field and the
+// payload span from here. The payload is a span of the file, not of memory:
+// the installer copies it from the file only after "Install".
 struct ContainerHeader {
     PackageKind kind;
-    uint32_t payloadOffset;      // where the name field begins
-    const char *nameField;       // NAME_FIELD_SIZE bytes, NUL among them
-    const unsigned char *payloadData;
-    uint32_t payloadLength;      // what remains of the file after the name
+    uint32_t payloadOffset;          // where the name field begins
+    char nameField[NAME_FIELD_SIZE]; // as read from the file, NUL among them
+    uint64_t payloadStart;           // payloadOffset + 255
+    uint64_t payloadLength;          // from there to the end of the file
 };
 
-// Reads the kind tag (case-sensitive, "SCR" before "MOD") and checks the
-// layout: at least 94 bytes, payloadOffset + 255 within the image (without
-// 32-bit wrap-around) and a NUL in the name field. Fills header only for a
-// valid package.
-ContainerStatus readContainerHeader(const unsigned char *image, int32_t length,
-                                    ContainerHeader *header);
+// First step, from the file's first bytes (`head`, CONTAINER_HEADER_END of
+// them, or the whole file when it is shorter) and its length: reads the kind
+// tag (case-sensitive, "SCR" before "MOD") and checks that the file has at
+// least 94 bytes and that payloadOffset + 255 lies within it (without 32-bit
+// wrap-around). On Valid, fills everything but nameField, which the caller
+// then reads from payloadOffset and hands to checkNameField.
+ContainerStatus readContainerHead(const unsigned char *head, size_t headLength, uint64_t fileLength,
+                                  ContainerHeader *header);
+
+// Second step: Valid when the name field read into header->nameField holds
+// a NUL; Damaged otherwise.
+ContainerStatus checkNameField(const ContainerHeader &header);
+
+// Both steps on a whole package image in memory.
+ContainerStatus readContainerHeader(const unsigned char *image, uint64_t length, ContainerHeader *header);
 
 // Copies exactly the NAME_FIELD_SIZE bytes of the name field into out, which
 // must be at least that large; the bytes after them are left as they were.

@@ -6,8 +6,8 @@
 #include "module/install_module.h"
 #include "screensaver/install_screen_saver.h"
 #include "system/messages.h"
+#include "system/package_file.h"
 #include "system/route_outcome.h"
-#include "system/services.h"
 
 char ownPath[OWN_PATH_SIZE];
 
@@ -33,16 +33,34 @@ static int finish(RouteOutcome outcome) {
     return EXIT_NOT_STARTED;
 }
 
+// Reads what the dialog needs and nothing more: the container header, then
+// the name field. False, for a silent end, when the file cannot be read.
+static bool readPackageHeader(ContainerHeader *header, ContainerStatus *status) {
+    uint64_t length = packageFileLength();
+    unsigned char head[CONTAINER_HEADER_END];
+    size_t headLength = length < sizeof head ? static_cast<size_t>(length) : sizeof head;
+    if (!readPackageFile(0, head, static_cast<uint32_t>(headLength)))
+        return false;
+    *status = readContainerHead(head, headLength, length, header);
+    if (*status != ContainerStatus::Valid)
+        return true;
+    if (!readPackageFile(header->payloadOffset, header->nameField, NAME_FIELD_SIZE))
+        return false;
+    *status = checkNameField(*header);
+    return true;
+}
+
 int runInstaller() {
-    int32_t length = -1;
     // The path is used as the command line gave it: a relative one resolves
-    // against the current directory.
-    unsigned char *image = readWholeFile(ownPath, &length);
-    if (image == nullptr)
-        return EXIT_NOT_STARTED; // an own file that cannot be read whole ends the run silently
+    // against the current directory. The file stays open to the end.
+    if (!openPackageFile(ownPath))
+        return EXIT_NOT_STARTED; // an own file that cannot be opened ends the run silently
 
     ContainerHeader header;
-    switch (readContainerHeader(image, length, &header)) {
+    ContainerStatus status = ContainerStatus::UnknownKind;
+    if (!readPackageHeader(&header, &status))
+        return EXIT_NOT_STARTED; // nor does one that cannot be read
+    switch (status) {
     case ContainerStatus::UnknownKind:
         return EXIT_NOT_STARTED;
     case ContainerStatus::Damaged:

@@ -6,7 +6,7 @@
 // The installer's own path: the first token of the command line.
 extern char ownPath[OWN_PATH_SIZE];
 
-// Loads the own file whole, reads its container header, hands the run to
+// Opens the own file, reads its container header, hands the run to
 // the route of its kind, and turns what the route did into the one message
 // it calls for and the exit status: 0 once a follow-up program runs, 1 for
 // every other end.

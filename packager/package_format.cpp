@@ -40,7 +40,7 @@ std::optional<PackageInfo> readPackage(const Bytes &package, std::string *reason
         return std::nullopt;
     }
     ContainerHeader header;
-    switch (readContainerHeader(package.data(), static_cast<std::int32_t>(package.size()), &header)) {
+    switch (readContainerHeader(package.data(), package.size(), &header)) {
     case ContainerStatus::UnknownKind:
         *reason = "no package kind tag (\"SCR\" or \"MOD\") at offset 84: not a package";
         return std::nullopt;

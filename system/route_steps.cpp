@@ -2,6 +2,7 @@
 #include "system/route_steps.h"
 
 #include "system/messages.h"
+#include "system/package_file.h"
 #include "system/services.h"
 
 bool writeAskingOnFailure(const char *path, const void *bytes, uint32_t count) {
@@ -13,5 +14,9 @@ bool writeAskingOnFailure(const char *path, const void *bytes, uint32_t count) {
 }
 
 bool writePayload(const char *path, const ContainerHeader &header) {
-    return writeAskingOnFailure(path, header.payloadData, header.payloadLength);
+    uint32_t error = 0;
+    while (!writeFileFromPackage(path, header.payloadStart, header.payloadLength, &error))
+        if (!askRetryAfterFailedWrite(path, error))
+            return false;
+    return true;
 }

@@ -10,5 +10,6 @@
 // asked whether to retry; false once the user cancelled.
 bool writeAskingOnFailure(const char *path, const void *bytes, uint32_t count);
 
-// Writes the package's payload to `path`, as writeAskingOnFailure does.
+// Copies the package's payload from the package file to `path`, asking as
+// writeAskingOnFailure does when the write fails.
 bool writePayload(const char *path, const ContainerHeader &header);

@@ -4,24 +4,39 @@
 
 #include <windows.h>
 #include <shellapi.h>
-#include <sys/stat.h>
 
 #include "core/bounded_text.h"
+#include "system/file_replace.h"
 
-// Files opened for reading stay shareable: other programs may read, write or
-// rename them while they are open. (The temporary file that a write fills is
-// the writer's alone: it is opened without sharing.)
+// Files these services open for reading stay shareable: other programs may
+// read, write or rename them while they are open.
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 static void *allocate(size_t size) {
     return HeapAlloc(GetProcessHeap(), 0, size);
 }
 
-// The C run-time's status query: it refuses wildcards, and finds a folder
-// written with a trailing backslash only when it is a drive's root.
+static bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// "X:\" (or "X:/"): a drive's root.
+static bool isDriveRoot(const char *path) {
+    return path[0] != '\0' && path[1] == ':' && isSeparator(path[2]) && path[3] == '\0';
+}
+
+// Answers as the C run-time's file-status query did, without that run-time:
+// a name with a wildcard matches nothing, whatever the attribute query
+// would make of it, and a name with a trailing separator counts only when
+// it is a drive's root.
 bool fileExists(const char *path) {
-    struct _stat status;
-    return _stat(path, &status) == 0;
+    size_t length = 0;
+    for (; path[length] != '\0'; ++length)
+        if (path[length] == '?' || path[length] == '*')
+            return false;
+    if (length == 0 || (isSeparator(path[length - 1]) && !isDriveRoot(path)))
+        return false;
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 static HANDLE openForReading(const char *path) {
@@ -79,65 +94,20 @@ unsigned char *readWholeFile(const char *path, int32_t *length) {
     return buffer;
 }
 
-static bool writeExactly(HANDLE file, const unsigned char *bytes, uint32_t count) {
-    while (count > 0) {
-        DWORD written = 0;
-        if (!WriteFile(file, bytes, count, &written, nullptr) || written == 0)
-            return false;
-        bytes += written;
-        count -= written;
-    }
-    return true;
-}
+// What writeWholeFile puts into the temporary file.
+struct MemoryContents {
+    const unsigned char *bytes;
+    uint32_t count;
+};
 
-// The folder part of a path, with its final separator kept (so that "C:\"
-// stays a drive's root), or "." for a bare file name.
-static bool folderOf(const char *path, char (&folder)[MAX_PATH]) {
-    size_t cut = 0;
-    for (size_t i = 0; path[i] != '\0'; ++i)
-        if (path[i] == '\\' || path[i] == '/')
-            cut = i + 1;
-    if (cut == 0)
-        return copyText(folder, ".");
-    if (cut >= MAX_PATH)
-        return false;
-    for (size_t i = 0; i < cut; ++i)
-        folder[i] = path[i];
-    folder[cut] = '\0';
-    return true;
-}
-
-static bool fillTemporaryFile(const char *temporary, const void *bytes, uint32_t count) {
-    HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    bool written = writeExactly(file, static_cast<const unsigned char *>(bytes), count) &&
-                   FlushFileBuffers(file);
-    DWORD error = GetLastError();
-    bool closed = CloseHandle(file);
-    SetLastError(error);
-    return written && closed;
+static bool fillFromMemory(HANDLE temporary, const void *context) {
+    const MemoryContents *contents = static_cast<const MemoryContents *>(context);
+    return writeExactly(temporary, contents->bytes, contents->count);
 }
 
 bool writeWholeFile(const char *path, const void *bytes, uint32_t count, uint32_t *error) {
-    char folder[MAX_PATH];
-    char temporary[MAX_PATH];
-    if (!folderOf(path, folder)) {
-        *error = ERROR_FILENAME_EXCED_RANGE;
-        return false;
-    }
-    // GetTempFileName creates the file under a name that nobody else holds.
-    if (GetTempFileNameA(folder, "ssi", 0, temporary) == 0) {
-        *error = GetLastError();
-        return false;
-    }
-    if (fillTemporaryFile(temporary, bytes, count) &&
-        MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    *error = GetLastError();
-    DeleteFileA(temporary);
-    return false;
+    MemoryContents contents = {static_cast<const unsigned char *>(bytes), count};
+    return replaceFile(path, fillFromMemory, &contents, error);
 }
 
 char *windowsPath(const char *name) {

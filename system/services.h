@@ -9,8 +9,9 @@
 // the NUL.
 constexpr size_t PATH_BUFFER_SIZE = 255;
 
-// True when a file or folder of that name exists (the run-time's status
-// query succeeds; it matches no wildcards).
+// True when a file or folder of that name exists. A name with "?" or "*"
+// matches nothing, and a folder written with a trailing backslash is found
+// only when it is a drive's root.
 bool fileExists(const char *path);
 
 // Length of the file, or -1 when it cannot be opened, is not a plain file

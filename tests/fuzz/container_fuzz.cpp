@@ -13,13 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // An exact-size copy, so that AddressSanitizer sees any read past the end.
     std::vector<unsigned char> image(data, data + size);
     ContainerHeader header;
-    if (readContainerHeader(image.data(), static_cast<int32_t>(image.size()), &header) ==
+    if (readContainerHeader(image.data(), image.size(), &header) ==
         ContainerStatus::Valid) {
         // A valid header's name and payload lie inside the image.
         size_t nameLength = strnlen(header.nameField, NAME_FIELD_SIZE);
         if (nameLength >= NAME_FIELD_SIZE)
             __builtin_trap();
-        if (header.payloadData + header.payloadLength != image.data() + image.size())
+        if (header.payloadStart + header.payloadLength != image.size() ||
+            header.payloadStart != header.payloadOffset + uint64_t{NAME_FIELD_SIZE})
             __builtin_trap();
     }
     return 0;

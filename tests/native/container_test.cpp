@@ -23,8 +23,7 @@ Bytes withOffset(Bytes image, std::uint32_t offset) {
 
 ContainerStatus statusOf(const Bytes &image, ContainerHeader *header = nullptr) {
     ContainerHeader ignored;
-    return readContainerHeader(image.data(), static_cast<std::int32_t>(image.size()),
-                               header ? header : &ignored);
+    return readContainerHeader(image.data(), image.size(), header ? header : &ignored);
 }
 
 TEST(ContainerHeader, ValidPackagesOfBothKinds) {
@@ -37,8 +36,8 @@ TEST(ContainerHeader, ValidPackagesOfBothKinds) {
         EXPECT_EQ(header.payloadOffset, 200u);
         EXPECT_STREQ(header.nameField, "Ocean Waves");
         EXPECT_EQ(header.payloadLength, 4u);
-        EXPECT_EQ(header.payloadData, package.data() + 200 + 255);
-        EXPECT_EQ(header.payloadData[3], 4);
+        EXPECT_EQ(header.payloadStart, 200u + 255u);
+        EXPECT_EQ(package[header.payloadStart + 3], 4);
     }
 }
 
@@ -59,7 +58,7 @@ TEST(ContainerHeader, OffsetAtLengthMinus255GivesEmptyPayload) {
     ContainerHeader header;
     ASSERT_EQ(statusOf(image, &header), ContainerStatus::Valid);
     EXPECT_EQ(header.payloadLength, 0u);
-    EXPECT_EQ(header.payloadData, image.data() + image.size());
+    EXPECT_EQ(header.payloadStart, image.size());
 }
 
 TEST(ContainerHeader, EmptyNameIsValid) {

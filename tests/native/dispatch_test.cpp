@@ -66,6 +66,30 @@ TEST_F(Dispatch, ADamagedContainerGetsOneBoxAndNoRoute) {
     EXPECT_EQ(sys().journal, Journal{"damaged box"});
 }
 
+TEST_F(Dispatch, BeforeTheDialogOnlyTheHeaderAndTheNameAreRead) {
+    Bytes package = packager::buildPackage(Bytes(200, 'x'), "SCR", "Ocean Waves", Bytes(1 << 20, 'p'));
+    sys().files[OWN_PATH] = package;
+    sys().dialogAnswers = {false};
+    EXPECT_EQ(runInstaller(), 1);
+    using Read = std::pair<std::uint64_t, std::uint32_t>;
+    EXPECT_EQ(sys().packageReads, (std::vector<Read>{{0, 94}, {200, 255}}));
+    EXPECT_EQ(sys().journal, Journal{"dialog INSTALL: Ocean Waves"}) << "declined: nothing copied";
+}
+
+TEST_F(Dispatch, FilesTooShortForTheirHeaderAreReadOnlyAsFarAsTheyGo) {
+    // 90 bytes with the tag: damaged; 50 bytes: no tag at all.
+    Bytes tagged(90, 'x');
+    std::memcpy(tagged.data() + 84, "MOD", 3);
+    sys().files[OWN_PATH] = tagged;
+    EXPECT_EQ(runInstaller(), 1);
+    EXPECT_EQ(sys().journal, Journal{"damaged box"});
+    fake::reset();
+    std::strcpy(ownPath, OWN_PATH);
+    sys().files[OWN_PATH] = Bytes(50, 'x');
+    EXPECT_EQ(runInstaller(), 1);
+    EXPECT_TRUE(sys().journal.empty());
+}
+
 TEST_F(Dispatch, AnOwnFileThatCannotBeReadEndsInSilence) {
     EXPECT_EQ(runInstaller(), 1);
     EXPECT_TRUE(sys().journal.empty());

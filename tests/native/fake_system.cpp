@@ -11,6 +11,7 @@
 #include "installer/run_installer.h"
 #include "module/player_record.h"
 #include "system/messages.h"
+#include "system/package_file.h"
 #include "system/services.h"
 
 namespace fake {
@@ -98,18 +99,77 @@ unsigned char *readWholeFile(const char *path, int32_t *length) {
     return copy;
 }
 
-bool writeWholeFile(const char *path, const void *bytes, uint32_t count, uint32_t *error) {
+namespace fake {
+
+// A write that the test made fail, or a failure of its own: journalled,
+// with the code in *error.
+static bool failed(const char *path, std::uint32_t code, std::uint32_t *error) {
+    *error = code;
+    current.journal.push_back("write failed " + std::string(path) + ": " + std::to_string(code));
+    return false;
+}
+
+static bool failureGiven(const char *path, std::uint32_t *error) {
     auto failures = current.writeFailures.find(path);
-    if (failures != current.writeFailures.end() && !failures->second.empty()) {
-        *error = failures->second.front();
-        failures->second.pop_front();
-        current.journal.push_back("write failed " + std::string(path) + ": " + std::to_string(*error));
+    if (failures == current.writeFailures.end() || failures->second.empty())
         return false;
-    }
-    const unsigned char *from = static_cast<const unsigned char *>(bytes);
-    current.files[path] = fake::Bytes(from, from + count);
+    std::uint32_t code = failures->second.front();
+    failures->second.pop_front();
+    failed(path, code, error);
+    return true;
+}
+
+static bool written(const char *path, Bytes bytes) {
+    current.files[path] = std::move(bytes);
     current.journal.push_back("write " + std::string(path));
     return true;
+}
+
+} // namespace fake
+
+bool writeWholeFile(const char *path, const void *bytes, uint32_t count, uint32_t *error) {
+    if (fake::failureGiven(path, error))
+        return false;
+    const unsigned char *from = static_cast<const unsigned char *>(bytes);
+    return fake::written(path, fake::Bytes(from, from + count));
+}
+
+// The package file.
+
+bool openPackageFile(const char *path) {
+    const fake::Bytes *file = fake::find(path);
+    if (file == nullptr)
+        return false;
+    current.package = *file;
+    current.packageOpen = true;
+    return true;
+}
+
+uint64_t packageFileLength() {
+    EXPECT_TRUE(current.packageOpen) << "the package file is read before it was opened";
+    return current.package.size();
+}
+
+bool readPackageFile(uint64_t offset, void *buffer, uint32_t count) {
+    EXPECT_TRUE(current.packageOpen) << "the package file is read before it was opened";
+    current.packageReads.push_back({offset, count});
+    if (offset > current.package.size() || count > current.package.size() - offset)
+        return false;
+    std::memcpy(buffer, current.package.data() + offset, count);
+    return true;
+}
+
+constexpr std::uint32_t ERROR_HANDLE_EOF_CODE = 38;
+
+bool writeFileFromPackage(const char *path, uint64_t offset, uint64_t count, uint32_t *error) {
+    EXPECT_TRUE(current.packageOpen) << "the payload is copied before the package file was opened";
+    if (fake::failureGiven(path, error))
+        return false;
+    // A package that ends early is a failed write, as the real copy makes it.
+    if (offset > current.package.size() || count > current.package.size() - offset)
+        return fake::failed(path, ERROR_HANDLE_EOF_CODE, error);
+    auto from = current.package.begin() + static_cast<std::ptrdiff_t>(offset);
+    return fake::written(path, fake::Bytes(from, from + static_cast<std::ptrdiff_t>(count)));
 }
 
 // The same contract as the real ones: a new 255-byte buffer, or null when

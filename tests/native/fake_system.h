@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fake {
@@ -20,6 +21,13 @@ struct System {
     std::string windowsDirectory = "C:\\WINDOWS";
     // Every file and folder that exists, by its exact path.
     std::map<std::string, Bytes> files;
+    // The installer's own file as it was when opened: openPackageFile takes
+    // it from files, and a test may cut it short afterwards (a program that
+    // ignores sharing, a network share that goes away).
+    Bytes package;
+    bool packageOpen = false;
+    // Each readPackageFile: offset and count.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> packageReads;
     // The next writes of a path fail, with these error codes, one a write.
     std::map<std::string, std::deque<std::uint32_t>> writeFailures;
     // The user's answers: true presses the button with id 1 (Install,
@@ -29,7 +37,8 @@ struct System {
     // Programs that exist but cannot be started.
     std::set<std::string> unstartable;
     // One line a step: "dialog INSTALL: <name>", "dialog ERR",
-    // "write <path>", "write failed <path>: <code>", "ask retry <path>:
+    // "write <path>" (from memory or from the package), "write failed
+    // <path>: <code>", "ask retry <path>:
     // <code>", "damaged box", "open <target> | <parameters>",
     // "start <program> | <command line>", "start failed <program>".
     std::vector<std::string> journal;

@@ -16,7 +16,8 @@ namespace route_test {
 using fake::Bytes;
 using Journal = std::vector<std::string>;
 
-// A package in memory and its checked header, which points into it.
+// A package and its checked header, as runInstaller hands them to a route:
+// the package is the fake system's open package file.
 struct Package {
     Bytes bytes;
     ContainerHeader header;
@@ -24,9 +25,10 @@ struct Package {
 
 inline Package makePackage(const char *tag, const std::string &name, const Bytes &payload) {
     Package package{packager::buildPackage(Bytes(200, 'x'), tag, name, payload), {}};
-    EXPECT_EQ(readContainerHeader(package.bytes.data(), static_cast<int32_t>(package.bytes.size()),
-                                  &package.header),
+    EXPECT_EQ(readContainerHeader(package.bytes.data(), package.bytes.size(), &package.header),
               ContainerStatus::Valid);
+    fake::system().package = package.bytes;
+    fake::system().packageOpen = true;
     return package;
 }
 

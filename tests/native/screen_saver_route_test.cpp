@@ -68,6 +68,19 @@ TEST_F(ScreenSaverRoute, EndsOfTheRoute) {
     }
 }
 
+TEST_F(ScreenSaverRoute, APackageCutShortAfterItWasReadIsAFailedWriteNeverAShortFile) {
+    Package package = makePackage("SCR", "Ocean Waves", Bytes(100000, 'p'));
+    sys().files[TARGET] = payloadOf("the old saver");
+    sys().package.resize(sys().package.size() - 1);
+    sys().dialogAnswers = {true};
+    sys().retryAnswers = {true, false};
+    const std::string failed = std::string("write failed ") + TARGET + ": 38";
+    const std::string ask = std::string("ask retry ") + TARGET + ": 38";
+    EXPECT_EQ(installScreenSaver(package.header), RouteOutcome::WriteCancelled);
+    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, failed, ask, failed, ask}));
+    EXPECT_EQ(sys().files[TARGET], payloadOf("the old saver"));
+}
+
 TEST_F(ScreenSaverRoute, NamesThatCannotBecomeAFileStopItBeforeTheDialog) {
     // "C:\WINDOWS\" and ".scr" leave 240 characters of the 255 for the name;
     // the control panel request, with its 28-character prefix, leaves 212.

@@ -1,0 +1,104 @@
+// The installer's own file, open for the whole run.
+#include "system/package_file.h"
+
+#include <windows.h>
+
+#include "system/file_replace.h"
+
+static HANDLE packageFile = INVALID_HANDLE_VALUE;
+static uint64_t packageLength = 0;
+
+// The payload goes through this buffer, a chunk at a time: memory stays the
+// same whatever the payload's size.
+constexpr uint32_t COPY_CHUNK_SIZE = 1 << 20;
+static unsigned char *copyBuffer = nullptr;
+
+bool openPackageFile(const char *path) {
+    // Readers only: nobody may change the file while the run relies on it.
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size) || size.QuadPart < 0) {
+        CloseHandle(file);
+        return false;
+    }
+    packageFile = file;
+    packageLength = static_cast<uint64_t>(size.QuadPart);
+    return true;
+}
+
+uint64_t packageFileLength() {
+    return packageLength;
+}
+
+// One read at an offset; gives the count read (0 at the end of the file) or
+// -1 on a failure.
+static int64_t readAt(uint64_t offset, unsigned char *buffer, uint32_t count) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (!ReadFile(packageFile, buffer, count, &got, &at))
+        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    return got;
+}
+
+// Fills the whole buffer from `offset`; a file that ends first is a failure
+// with ERROR_HANDLE_EOF.
+static bool readExactlyAt(uint64_t offset, unsigned char *buffer, uint32_t count) {
+    while (count > 0) {
+        int64_t got = readAt(offset, buffer, count);
+        if (got < 0)
+            return false;
+        if (got == 0) {
+            SetLastError(ERROR_HANDLE_EOF);
+            return false;
+        }
+        offset += static_cast<uint64_t>(got);
+        buffer += got;
+        count -= static_cast<uint32_t>(got);
+    }
+    return true;
+}
+
+bool readPackageFile(uint64_t offset, void *buffer, uint32_t count) {
+    return packageFile != INVALID_HANDLE_VALUE &&
+           readExactlyAt(offset, static_cast<unsigned char *>(buffer), count);
+}
+
+struct PackageSpan {
+    uint64_t offset;
+    uint64_t count;
+};
+
+static bool fillFromPackage(HANDLE temporary, const void *context) {
+    const PackageSpan *span = static_cast<const PackageSpan *>(context);
+    uint64_t offset = span->offset;
+    uint64_t left = span->count;
+    while (left > 0) {
+        uint32_t chunk = left < COPY_CHUNK_SIZE ? static_cast<uint32_t>(left) : COPY_CHUNK_SIZE;
+        if (!readExactlyAt(offset, copyBuffer, chunk) || !writeExactly(temporary, copyBuffer, chunk))
+            return false;
+        offset += chunk;
+        left -= chunk;
+    }
+    return true;
+}
+
+bool writeFileFromPackage(const char *path, uint64_t offset, uint64_t count, uint32_t *error) {
+    if (packageFile == INVALID_HANDLE_VALUE) {
+        *error = ERROR_INVALID_HANDLE;
+        return false;
+    }
+    if (copyBuffer == nullptr)
+        copyBuffer = static_cast<unsigned char *>(
+            VirtualAlloc(nullptr, COPY_CHUNK_SIZE, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (copyBuffer == nullptr) {
+        *error = GetLastError();
+        return false;
+    }
+    PackageSpan span = {offset, count};
+    return replaceFile(path, fillFromPackage, &span, error);
+}

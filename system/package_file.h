@@ -1,0 +1,25 @@
+// The installer's own file, opened once at start and kept open to the end
+// of the run: the header and the name field are read from it before the
+// dialog, the payload is copied from it after "Install".
+#pragma once
+
+#include <stdint.h>
+
+// Opens the file for reading, sharing it with readers only: while it is
+// open, other programs may read it but not write, truncate, rename or
+// delete it. False when it cannot be opened or is no plain file.
+bool openPackageFile(const char *path);
+
+// The open file's length, as its handle gives it.
+uint64_t packageFileLength();
+
+// Reads exactly `count` bytes at `offset` into buffer. False on a failure
+// or when the file ends first.
+bool readPackageFile(uint64_t offset, void *buffer, uint32_t count);
+
+// Replaces the file at `path` with `count` bytes of the package file from
+// `offset`, copied in chunks, as writeWholeFile replaces a file: all of
+// them, or the old file stays. A package that ends before `count` bytes is
+// a failed write (ERROR_HANDLE_EOF), never a short file put in place.
+// False on any failure, with the error code of the failing call in *error.
+bool writeFileFromPackage(const char *path, uint64_t offset, uint64_t count, uint32_t *error);
