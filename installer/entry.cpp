@@ -18,11 +18,14 @@ static void restrictDllSearchToSystemFolder() {
         setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
-// None of the four arguments is used: the own path comes from the full
-// command line, which still holds the program's path.
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+// The program's entry point, in place of the C run-time's start-up, which
+// brings nothing this program uses: there are no constructors to run, no
+// arguments to split and no run-time to set up. The own path comes from the
+// full command line, which still holds the program's path. The process
+// ends here, with runInstaller's exit status.
+extern "C" void installerEntry() {
     restrictDllSearchToSystemFolder();
-    // A token too long for ownPath leaves it empty, and the read then fails.
+    // A token too long for ownPath leaves it empty, and the open then fails.
     parseOwnPath(GetCommandLineA(), ownPath);
-    return runInstaller();
+    ExitProcess(static_cast<UINT>(runInstaller()));
 }

@@ -5,7 +5,9 @@
 
 #include "system/file_replace.h"
 
-static HANDLE packageFile = INVALID_HANDLE_VALUE;
+// Null until opened (CreateFile never gives null for a file it opened), so
+// that the handle starts as zero and needs no initialised data section.
+static HANDLE packageFile = nullptr;
 static uint64_t packageLength = 0;
 
 // The payload goes through this buffer, a chunk at a time: memory stays the
@@ -64,7 +66,7 @@ static bool readExactlyAt(uint64_t offset, unsigned char *buffer, uint32_t count
 }
 
 bool readPackageFile(uint64_t offset, void *buffer, uint32_t count) {
-    return packageFile != INVALID_HANDLE_VALUE &&
+    return packageFile != nullptr &&
            readExactlyAt(offset, static_cast<unsigned char *>(buffer), count);
 }
 
@@ -88,7 +90,7 @@ static bool fillFromPackage(HANDLE temporary, const void *context) {
 }
 
 bool writeFileFromPackage(const char *path, uint64_t offset, uint64_t count, uint32_t *error) {
-    if (packageFile == INVALID_HANDLE_VALUE) {
+    if (packageFile == nullptr) {
         *error = ERROR_INVALID_HANDLE;
         return false;
     }

@@ -7,9 +7,8 @@
 //
 //   baseline.exe PAYLOAD NAME
 //
-// Exit status: 0 when the saver was started, 1 when Exit was pressed, 2 for a
-// step that failed (the failing step's number + 10 is not used: the step is
-// written to standard error).
+// Exit status: 0 when the saver was started, 1 when Exit was pressed, 2 when
+// a step failed.
 #include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>

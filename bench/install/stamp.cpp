@@ -1,6 +1,6 @@
 // The screen saver that the benchmark installs: it notes the moment it
 // starts (the performance counter, which every Wine process reads from the
-// same clock) and how it was started, in the log named by BENCH_STAMP_LOG,
+// same clock), its process id and how it was started, in the log named by BENCH_STAMP_LOG,
 // and ends. The payloads are this program with random bytes appended.
 #include <windows.h>
 
@@ -12,7 +12,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (length == 0 || length >= sizeof log)
         return 3;
     char line[1400];
-    int used = wsprintfA(line, "qpc=%I64d\tcommandLine=", now.QuadPart);
+    int used = wsprintfA(line, "qpc=%I64d\tpid=%lu\tcommandLine=", now.QuadPart, GetCurrentProcessId());
     lstrcpynA(line + used, GetCommandLineA(), sizeof line - used - 2);
     lstrcatA(line, "\n");
     // Opened for appending, retried while another writer holds the file.

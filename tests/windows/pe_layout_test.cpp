@@ -1,6 +1,8 @@
 // The built installer.exe as a package needs it: a DOS stub that holds bytes
 // 84..93 inside its message, checksum 0, no signature, nothing after the
-// last section, and no run-time DLL beyond the system's own.
+// last section, only the system's own DLLs, the protections a downloaded
+// program should have, run from swap off removable and network media, and
+// small.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -90,8 +92,8 @@ TEST_F(InstallerImage, IsAStrippedGuiProgramThatNeedsOnlySystemDlls) {
     EXPECT_EQ(headers.FileHeader.PointerToSymbolTable, 0u) << "not stripped";
     EXPECT_EQ(headers.FileHeader.TimeDateStamp, 0u) << "a time stamp breaks reproducible builds";
 
-    const std::vector<std::string> system = {"kernel32.dll", "user32.dll", "shell32.dll",
-                                             "ole32.dll", "msvcrt.dll"};
+    // No C run-time: msvcrt.dll is not among them.
+    const std::vector<std::string> system = {"kernel32.dll", "user32.dll", "shell32.dll", "ole32.dll"};
     size_t descriptor = fileOffsetOf(directory(IMAGE_DIRECTORY_ENTRY_IMPORT).VirtualAddress);
     ASSERT_NE(descriptor, 0u);
     int count = 0;
@@ -105,6 +107,27 @@ TEST_F(InstallerImage, IsAStrippedGuiProgramThatNeedsOnlySystemDlls) {
         ++count;
     }
     EXPECT_GT(count, 0);
+}
+
+TEST_F(InstallerImage, KeepsAddressRandomisationAndDataExecutionPrevention) {
+    const WORD wanted = IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE | IMAGE_DLLCHARACTERISTICS_NX_COMPAT |
+                        IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA;
+    EXPECT_EQ(headers.OptionalHeader.DllCharacteristics & wanted, wanted);
+    EXPECT_EQ(headers.FileHeader.Characteristics & IMAGE_FILE_RELOCS_STRIPPED, 0)
+        << "without relocations the image cannot be moved";
+    EXPECT_GT(directory(IMAGE_DIRECTORY_ENTRY_BASERELOC).Size, 0u);
+}
+
+TEST_F(InstallerImage, RunsFromSwapWhenStartedFromRemovableOrNetworkMedia) {
+    // Its code is paged in from the package file on demand: the loader must
+    // copy it first when that file may change or go away.
+    const WORD wanted = IMAGE_FILE_REMOVABLE_RUN_FROM_SWAP | IMAGE_FILE_NET_RUN_FROM_SWAP;
+    EXPECT_EQ(headers.FileHeader.Characteristics & wanted, wanted);
+}
+
+TEST_F(InstallerImage, FitsItsSizeCeilingWithAllItsResources) {
+    // The icon alone takes 10,134 bytes of it.
+    EXPECT_LE(image.size(), 24576u);
 }
 
 } // namespace

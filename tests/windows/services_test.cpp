@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/windows/e2e_support.h"
+#include "system/package_file.h"
 #include "system/services.h"
 #include "tests/tools/ui_driver.h"
 
@@ -137,6 +138,58 @@ TEST(WriteWholeFile, OverAFileHeldOpenWithoutSharingFailsAndKeepsIt) {
     EXPECT_EQ(e2e::snapshot(folder), before) << "no temporary file left behind";
     CloseHandle(held);
     EXPECT_EQ(e2e::readBytes(target), old);
+}
+
+Bytes patterned(size_t size) {
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<unsigned char>(i * 131 + i / 7919);
+    return bytes;
+}
+
+TEST(PackageFile, OpensPlainFilesOnlyAndReadsExactlyOrNothing) {
+    std::string folder = e2e::workFolder("package-file");
+    EXPECT_FALSE(openPackageFile((folder + "\\absent.exe").c_str()));
+    EXPECT_FALSE(openPackageFile(folder.c_str())) << "a folder is no package";
+    Bytes contents = patterned(5000);
+    e2e::writeBytes(folder + "\\setup.exe", contents);
+    ASSERT_TRUE(openPackageFile((folder + "\\setup.exe").c_str()));
+    EXPECT_EQ(packageFileLength(), 5000u);
+    unsigned char buffer[10];
+    ASSERT_TRUE(readPackageFile(4990, buffer, 10));
+    EXPECT_EQ(Bytes(buffer, buffer + 10), Bytes(contents.end() - 10, contents.end()));
+    EXPECT_FALSE(readPackageFile(4991, buffer, 10)) << "the file ends first";
+    EXPECT_FALSE(readPackageFile(6000, buffer, 1));
+}
+
+TEST(WriteFileFromPackage, CopiesTheSpanExactlyAcrossChunks) {
+    std::string folder = e2e::workFolder("copy-span");
+    // Three and a half copy chunks, from an odd offset.
+    Bytes contents = patterned((7u << 19) + 1000);
+    e2e::writeBytes(folder + "\\setup.exe", contents);
+    ASSERT_TRUE(openPackageFile((folder + "\\setup.exe").c_str()));
+    std::string target = folder + "\\Ocean Waves.scr";
+    e2e::writeBytes(target, Bytes(10, 'o'));
+    uint32_t error = 0;
+    ASSERT_TRUE(writeFileFromPackage(target.c_str(), 1000, contents.size() - 1000, &error)) << error;
+    EXPECT_TRUE(e2e::readBytes(target) == Bytes(contents.begin() + 1000, contents.end()));
+    ASSERT_TRUE(writeFileFromPackage(target.c_str(), contents.size(), 0, &error)) << error;
+    EXPECT_TRUE(e2e::readBytes(target).empty()) << "an empty payload leaves an empty file";
+    EXPECT_EQ(e2e::snapshot(folder).size(), 2u) << "no temporary file left";
+}
+
+TEST(WriteFileFromPackage, APackageThatEndsEarlyIsAFailedWriteThatKeepsTheOldFile) {
+    std::string folder = e2e::workFolder("copy-short");
+    e2e::writeBytes(folder + "\\setup.exe", patterned(3u << 20));
+    ASSERT_TRUE(openPackageFile((folder + "\\setup.exe").c_str()));
+    std::string target = folder + "\\Ocean Waves.scr";
+    Bytes old = bytesOf("the old screen saver");
+    e2e::writeBytes(target, old);
+    e2e::Snapshot before = e2e::snapshot(folder);
+    uint32_t error = 0;
+    EXPECT_FALSE(writeFileFromPackage(target.c_str(), 1000, 3u << 20, &error));
+    EXPECT_EQ(error, static_cast<uint32_t>(ERROR_HANDLE_EOF));
+    EXPECT_EQ(e2e::snapshot(folder), before) << "the old file as it was, no temporary file";
 }
 
 TEST(ShellOpen, RunsTheProgramWithItsParameters) {

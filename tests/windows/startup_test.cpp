@@ -61,6 +61,56 @@ TEST(Startup, CommandLinesThatDoNotNameTheOwnFileEndQuietly) {
     }
 }
 
+// While "INSTALL" is open the package is the installer's to rely on: others
+// may read it, but not change, cut short, rename or delete it. Once the
+// installer has ended, all of that works again.
+TEST(Startup, ThePackageCanBeReadButNotChangedWhileTheDialogIsOpen) {
+    std::string folder = e2e::workFolder("held-open");
+    Bytes payload = e2e::recorderBytes();
+    std::string package = e2e::writePackage(folder, "setup.exe", "SCR", "Ocean Waves", payload);
+    Bytes contents = e2e::readBytes(package);
+    uidriver::Process process = uidriver::startAsExplorer(package);
+    ASSERT_NE(process.handle, nullptr) << "start failed: " << process.startError;
+    HWND dialog = uidriver::waitForDialog(process, TIMEOUT);
+    ASSERT_NE(dialog, nullptr);
+
+    const DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE reader = CreateFileA(package.c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE) << "a reader is refused: " << GetLastError();
+    Bytes read(contents.size());
+    DWORD got = 0;
+    EXPECT_TRUE(ReadFile(reader, read.data(), static_cast<DWORD>(read.size()), &got, nullptr));
+    EXPECT_EQ(read, contents);
+    CloseHandle(reader);
+
+    struct { const char *what; DWORD access; DWORD disposition; } opens[] = {
+        {"for writing", GENERIC_WRITE, OPEN_EXISTING},
+        {"to truncate", GENERIC_WRITE, TRUNCATE_EXISTING},
+        {"to delete or rename", DELETE, OPEN_EXISTING},
+    };
+    for (const auto &open : opens) {
+        HANDLE writer = CreateFileA(package.c_str(), open.access, shareAll, nullptr, open.disposition, 0, nullptr);
+        EXPECT_EQ(writer, INVALID_HANDLE_VALUE) << "opened " << open.what;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << open.what;
+        if (writer != INVALID_HANDLE_VALUE)
+            CloseHandle(writer);
+    }
+    EXPECT_FALSE(DeleteFileA(package.c_str()));
+    EXPECT_FALSE(MoveFileA(package.c_str(), (folder + "\\moved.exe").c_str()));
+    EXPECT_EQ(e2e::readBytes(package), contents);
+
+    uidriver::pressButton(dialog, IDCANCEL);
+    EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u);
+    // The same requests succeed once the installer has let go of its file.
+    bool deleted = false;
+    for (int attempt = 0; attempt < 50 && !deleted; ++attempt) {
+        deleted = DeleteFileA(package.c_str()) != 0;
+        if (!deleted)
+            Sleep(100);
+    }
+    EXPECT_TRUE(deleted) << GetLastError();
+}
+
 struct DamagedCase {
     const char *name;
     Bytes (*make)(const Bytes &installer, const char *tag);

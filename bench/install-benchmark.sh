@@ -1,0 +1,311 @@
+#!/bin/sh
+# Installing under Wine, measured side by side in one run: how soon a
+# package's INSTALL dialog shows, how much memory the package's process
+# takes from start to exit, and how soon the installed saver runs once
+# Install is pressed. installer.exe (packed by saverpack) is run against
+#   bare      a program that shows the same INSTALL template at once,
+#   baseline  the bare dialog, then the installer's work by the shortest
+#             route (CopyFileA, FlushFileBuffers, the same shell request,
+#             CreateProcessA),
+#   NSIS      a general-purpose installer (makensis) that asks once and
+#             writes and starts the same saver, for reference.
+# Every program runs once a round, in one order on even rounds and in the
+# reverse order on odd ones, so that all see the same machine state; the
+# figures are medians over the rounds. Run by hand, never from the tests:
+#
+#   bench/install-benchmark.sh
+#
+# Settings, from the environment:
+#   REPS       timed rounds (default 7), after one untimed warm-up round
+#   SIZES      payload sizes, any of: 0 64m 256m 1g (default all four)
+#   INSTALLER  the installer.exe to pack (default: the Windows build's)
+#   SETTLE_MS  pause between the dialog's showing and the press (default 300)
+#
+# Needs the Windows build's installer.exe, MinGW-w64 (posix threads), wine,
+# makensis (Debian package nsis), cmake for its own saverpack, and xvfb-run
+# when there is no display. Everything it makes is under
+# build/bench-install: the helper programs, its own saverpack (host/) and Wine
+# prefix, and the random payloads (data/, 1.3 GiB, kept for later runs).
+# The packages (another 2.7 GiB) and the installed copies are removed at the
+# end. Method and results: docs/performance.md, "Installing under Wine".
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$root/build/bench-install
+reps=${REPS:-7}
+sizes=${SIZES:-0 64m 256m 1g}
+settle=${SETTLE_MS:-300}
+installer=${INSTALLER:-$root/build/windows/installer/installer.exe}
+name="Bench Saver"
+
+fail() { echo "install-benchmark: $*" >&2; exit 1; }
+
+[ -f "$installer" ] || fail "no installer at $installer; build the windows preset first"
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineserver wineboot makensis cmake; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (Debian: g++-mingw-w64-x86-64-posix, wine, nsis, cmake)"
+done
+for size in $sizes; do
+    case $size in 0 | 64m | 256m | 1g) ;; *) fail "unknown size $size (use 0, 64m, 256m, 1g)" ;; esac
+done
+case $reps in '' | *[!0-9]*) fail "REPS must be a number" ;; esac
+
+# Wine's windows need a display: a virtual one when there is none.
+if [ -z "${DISPLAY:-}" ]; then
+    command -v xvfb-run >/dev/null || fail "no display and no xvfb-run (Debian: xvfb xauth)"
+    exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$@"
+fi
+
+bin=$work/bin
+data=$work/data
+packages=$work/packages
+run=$work/run
+mkdir -p "$bin" "$data" "$packages" "$run"
+log=$work/wine.log
+: >"$log"
+
+bytesOf() {
+    case $1 in 0) echo 0 ;; 64m) echo 67108864 ;; 256m) echo 268435456 ;; 1g) echo 1073741824 ;; esac
+}
+labelOf() {
+    case $1 in 0) echo "0 B" ;; 64m) echo "64 MiB" ;; 256m) echo "256 MiB" ;; 1g) echo "1 GiB" ;; esac
+}
+# A Linux path as Wine sees it: drive Z: is the root.
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+echo "== building the helper programs in $bin"
+cxx="x86_64-w64-mingw32-g++-posix -O2 -Wall -Wextra -static -s"
+src=$root/bench/install
+# The INSTALL template from the installer's own resource script; it names
+# its icon and manifest relative to dialogs/.
+x86_64-w64-mingw32-windres -I "$root" -I "$root/dialogs" "$root/dialogs/installer.rc" -O coff -o "$bin/installer-res.o"
+$cxx -mwindows "$src/bare_dialog.cpp" "$bin/installer-res.o" -o "$bin/bare.exe"
+$cxx -mwindows "$src/baseline.cpp" "$bin/installer-res.o" -lole32 -lshell32 -o "$bin/baseline.exe"
+$cxx -mwindows "$src/stamp.cpp" -o "$bin/stamp.exe"
+$cxx "$src/hog.cpp" -o "$bin/hog.exe"
+$cxx -I "$root" "$src/driver.cpp" "$root/tests/tools/ui_driver.cpp" -lpsapi -lgdi32 -luser32 -o "$bin/driver.exe"
+
+echo "== building saverpack (Release, no sanitizers) in $work/host"
+cmake -S "$root" -B "$work/host" -DCMAKE_BUILD_TYPE=Release -DSANITIZE=OFF >"$work/host.log" 2>&1 ||
+    { cat "$work/host.log"; fail "cannot configure the host build"; }
+cmake --build "$work/host" --target saverpack -j "$(nproc)" >>"$work/host.log" 2>&1 ||
+    { cat "$work/host.log"; fail "cannot build saverpack"; }
+saverpack=$work/host/packager/saverpack
+
+# The payloads: the stamp program followed by random bytes, up to the size.
+# The random bytes are made once; a rebuilt stamp program is written over
+# the start of the file.
+stampSize=$(stat -c %s "$bin/stamp.exe")
+for size in $sizes; do
+    payload=$data/payload-$size.scr
+    bytes=$(bytesOf "$size")
+    if [ "$bytes" -eq 0 ]; then
+        : >"$payload"
+        continue
+    fi
+    if [ "$(stat -c %s "$payload" 2>/dev/null || echo 0)" -ne "$bytes" ]; then
+        echo "== making the $(labelOf "$size") payload from /dev/urandom"
+        { cat "$bin/stamp.exe"; head -c $((bytes - stampSize)) /dev/urandom; } >"$payload.new"
+        mv "$payload.new" "$payload"
+    elif ! cmp -s -n "$stampSize" "$bin/stamp.exe" "$payload"; then
+        dd if="$bin/stamp.exe" of="$payload" conv=notrunc status=none
+    fi
+done
+
+windows=$work/wineprefix/drive_c/windows
+target=$windows/$name.scr
+cleanup() {
+    rm -rf "$packages" "$run"
+    rm -f "$target" "$windows"/ssi*.tmp
+    # Only this benchmark's own prefix.
+    WINEPREFIX=$work/wineprefix wineserver -k </dev/null >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+echo "== packing: saverpack for installer.exe, makensis for NSIS"
+for size in $sizes; do
+    payload=$data/payload-$size.scr
+    "$saverpack" scr --name "$name" --installer "$installer" -o "$packages/setup-$size.exe" "$payload" >/dev/null
+    makensis -V1 "-DPAYLOAD=$payload" "-DOUTFILE=$packages/nsis-$size.exe" "-DSAVER_NAME=$name" \
+        "$src/saver.nsi" >>"$work/makensis.log" 2>&1 || { cat "$work/makensis.log"; fail "makensis failed"; }
+done
+
+export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+echo "== Wine prefix $WINEPREFIX"
+# One wineserver for the whole run, started first so that wineboot and every
+# program use it. Wine's helpers keep inherited descriptors open, so none of
+# them gets a pipe of ours.
+wineserver -p </dev/null >/dev/null 2>&1 || true
+wineboot -i </dev/null >>"$log" 2>&1 || { cat "$log"; fail "wineboot failed"; }
+# Windows not managed by a window manager: Wine otherwise waits 2 s for one
+# each time a window closes.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >>"$log" 2>&1
+rm -f "$target" "$windows"/ssi*.tmp
+
+results=$run/results.tsv
+: >"$results"
+
+# measure ROUND PROGRAM SIZE: one run of the driver on that program; the
+# figures go to $results (round "warm" is checked but not kept).
+measure() {
+    round=$1 program=$2 size=$3
+    payload=$data/payload-$size.scr
+    stamp=""
+    [ "$(bytesOf "$size")" -gt 0 ] && stamp="--stamp $(winpath "$run/stamp.log")"
+    case $program in
+    bare) item=1018 set -- "$(winpath "$bin/bare.exe")" ;;
+    installer) item=1018 set -- "$(winpath "$packages/setup-$size.exe")" ;;
+    baseline) item=1018 set -- "$(winpath "$bin/baseline.exe")" "$(winpath "$payload")" "$name" ;;
+    nsis) item=65535 set -- "$(winpath "$packages/nsis-$size.exe")" ;;
+    esac
+    [ "$program" = bare ] && stamp=""
+    rm -f "$target" "$windows"/ssi*.tmp "$run/result.txt"
+    sync
+    # shellcheck disable=SC2086
+    wine "$(winpath "$bin/driver.exe")" --out "$(winpath "$run/result.txt")" --item "$item" --press 1 \
+        --settle "$settle" --timeout 120000 $stamp "$@" </dev/null >>"$log" 2>&1 || true
+    figures=$(head -n 1 "$run/result.txt" 2>/dev/null || true)
+    [ -n "$figures" ] || fail "the driver gave no result for $program $size (see $log)"
+    printf '%s\t%s\t%s\t%s\n' "$round" "$program" "$size" "$figures" >>"$results"
+    [ "$round" = warm ] && check "$program" "$size"
+    rm -f "$target" "$windows"/ssi*.tmp
+}
+
+value() { tr ' ' '\n' | sed -n "s/^$1=//p"; }
+
+# What the warm-up round must show before any figure is taken: the right
+# dialog, the payload installed byte for byte, and the saver started with
+# "<path> xxx xxx".
+check() {
+    program=$1 size=$2
+    figures=$(head -n 1 "$run/result.txt")
+    shown=$(sed -n 's/^dialog_text=//p' "$run/result.txt")
+    saver=$(sed -n 's/^saver_command_line=//p' "$run/result.txt" | tr -d '"')
+    status=$(echo "$figures" | value exit)
+    case $program in
+    installer) want="$name" ;;
+    bare | baseline) want="[NAME]" ;;
+    nsis) want="This program will install $name Screen Saver on your computer." ;;
+    esac
+    [ "$shown" = "$want" ] || fail "$program $size: the dialog showed \"$shown\", not \"$want\""
+    [ "$program" = bare ] && { [ "$status" = 0 ] || fail "bare: exit status $status"; return 0; }
+    [ -f "$target" ] || fail "$program $size: nothing installed at $target"
+    cmp -s "$target" "$data/payload-$size.scr" || fail "$program $size: the installed file is not the payload"
+    if [ "$(bytesOf "$size")" -gt 0 ]; then
+        [ "$saver" = "C:\\windows\\$name.scr xxx xxx" ] || fail "$program $size: saver started as \"$saver\""
+        [ "$status" = 0 ] || fail "$program $size: exit status $status"
+    fi
+}
+
+# One round: bare first, then each size's three programs; reversed on odd
+# rounds.
+plan=$run/plan
+{
+    echo bare 0
+    for size in $sizes; do
+        for program in installer baseline nsis; do echo "$program $size"; done
+    done
+} >"$plan"
+
+echo "== checking the memory figure: a program that touches 0, then 512 MiB and ends at once"
+for mib in 0 512; do
+    wine "$(winpath "$bin/driver.exe")" --out "$(winpath "$run/result.txt")" --no-dialog \
+        "$(winpath "$bin/hog.exe")" "$mib" </dev/null >>"$log" 2>&1 || true
+    peak=$(head -n 1 "$run/result.txt" | value peak_kib)
+    echo "   touching $mib MiB: peak working set $peak KiB"
+    case $peak in '' | *[!0-9]*) fail "no memory figure for the touching program" ;; esac
+    if [ "$mib" -eq 0 ]; then hogBase=$peak; else
+        [ $((peak - hogBase)) -ge $((mib * 1024)) ] ||
+            fail "the memory figure missed the peak: $peak KiB for $mib MiB touched"
+    fi
+done
+
+echo "== warm-up round (not counted; checks what every program shows and installs)"
+for file in "$data"/payload-*.scr "$packages"/*.exe; do cat "$file" >/dev/null; done
+while read -r program size; do
+    case " $sizes " in *" $size "*) ;; *) [ "$program" = bare ] || continue ;; esac
+    measure warm "$program" "$size"
+done <"$plan"
+
+started=$(date +%s)
+i=1
+while [ "$i" -le "$reps" ]; do
+    if [ $((i % 2)) -eq 1 ]; then order=$(cat "$plan"); else order=$(sed -n '1!G;h;$p' "$plan"); fi
+    echo "$order" | while read -r program size; do
+        measure "$i" "$program" "$size"
+    done
+    echo "   round $i of $reps done ($(($(date +%s) - started)) s)"
+    i=$((i + 1))
+done
+
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+echo "== machine: $(nproc) CPUs ($cpu), $(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo) memory," \
+    "$(df -h "$work" | awk 'NR == 2 { print $1 " (" $2 ", " $4 " free)" }'), $(findmnt -n -o FSTYPE -T "$work" 2>/dev/null)," \
+    "Linux $(uname -r), $(wine --version 2>/dev/null), $(makensis -VERSION)"
+echo "== installer: $installer"
+
+# The tables: medians over the timed rounds, with the smallest and largest
+# single run in brackets, and the ratios of the medians.
+grep -v '^warm' "$results" | awk -F '\t' -v sizes="$sizes" -v reps="$reps" '
+function field(text, key,    n, parts, i, kv) {
+    n = split(text, parts, " ")
+    for (i = 1; i <= n; i++) { split(parts[i], kv, "="); if (kv[1] == key) return kv[2] }
+    return "-"
+}
+function add(key, v) { if (v != "-" && v != "") { count[key]++; val[key, count[key]] = v + 0 } }
+function median(key,    n, i, j, t, a) {
+    n = count[key]; if (n == 0) return ""
+    for (i = 1; i <= n; i++) a[i] = val[key, i]
+    for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
+    lo[key] = a[1]; hi[key] = a[n]
+    return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+}
+function cell(key, scale, digits,    m, text) {
+    m = median(key)
+    if (m == "") return sprintf("%-22s", "-")
+    text = sprintf("%." digits "f [%." digits "f-%." digits "f]", m / scale, lo[key] / scale, hi[key] / scale)
+    if (count[key] < reps) text = text " n=" count[key]
+    return sprintf("%-22s", text)
+}
+function ratio(a, b,    x, y) {
+    x = median(a); y = median(b)
+    return (x == "" || y == "" || y == 0) ? "-" : sprintf("%.2f", x / y)
+}
+function label(s) { return s == "0" ? "0 B" : s == "64m" ? "64 MiB" : s == "256m" ? "256 MiB" : "1 GiB" }
+{
+    add($2 "|" $3 "|visible", field($4, "visible_ms"))
+    add($2 "|" $3 "|install", field($4, "install_ms"))
+    add($2 "|" $3 "|peak", field($4, "peak_kib"))
+}
+END {
+    n = split(sizes, s, " ")
+    printf "\nStart to INSTALL visible, ms: median [fastest-slowest] of %d rounds\n", reps
+    printf "%-9s %-22s %-22s %-22s %-22s %s\n", "payload", "bare", "installer", "baseline", "NSIS", "installer/bare"
+    for (i = 1; i <= n; i++)
+        printf "%-9s %s %s %s %s %s\n", label(s[i]), cell("bare|0|visible", 1, 0), cell("installer|" s[i] "|visible", 1, 0),
+            cell("baseline|" s[i] "|visible", 1, 0), cell("nsis|" s[i] "|visible", 1, 0),
+            ratio("installer|" s[i] "|visible", "bare|0|visible")
+    printf "\nPeak working set, start to exit with Install pressed, MiB: median [lowest-highest]\n"
+    printf "%-9s %-22s %-22s %-22s %-22s %-15s %s\n", "payload", "bare", "installer", "baseline", "NSIS", "installer/bare", "installer/baseline"
+    for (i = 1; i <= n; i++)
+        printf "%-9s %s %s %s %s %-15s %s\n", label(s[i]), cell("bare|0|peak", 1024, 1), cell("installer|" s[i] "|peak", 1024, 1),
+            cell("baseline|" s[i] "|peak", 1024, 1), cell("nsis|" s[i] "|peak", 1024, 1),
+            ratio("installer|" s[i] "|peak", "bare|0|peak"), ratio("installer|" s[i] "|peak", "baseline|" s[i] "|peak")
+    printf "\nInstall pressed to the saver started, ms: median [fastest-slowest]\n"
+    printf "%-9s %-22s %-22s %-22s %s\n", "payload", "installer", "baseline", "NSIS", "installer/baseline"
+    for (i = 1; i <= n; i++) {
+        if (s[i] == "0") continue
+        printf "%-9s %s %s %s %s\n", label(s[i]), cell("installer|" s[i] "|install", 1, 0),
+            cell("baseline|" s[i] "|install", 1, 0), cell("nsis|" s[i] "|install", 1, 0),
+            ratio("installer|" s[i] "|install", "baseline|" s[i] "|install")
+    }
+}'
+
+first=$(echo "$sizes" | awk '{ print $1 }')
+nsisEmpty=$(($(stat -c %s "$packages/nsis-$first.exe") - $(bytesOf "$first")))
+echo
+echo "Sizes, bytes: installer.exe $(stat -c %s "$installer"), bare.exe $(stat -c %s "$bin/bare.exe")," \
+    "baseline.exe $(stat -c %s "$bin/baseline.exe"), NSIS installer without its payload $nsisEmpty," \
+    "stamp.exe (the saver) $stampSize"
+cp "$results" "$work/results-last.tsv"
+echo "Every run's figures: $work/results-last.tsv"
