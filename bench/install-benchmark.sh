@@ -150,15 +150,20 @@ results=$run/results.tsv
 measure() {
     round=$1 program=$2 size=$3
     payload=$data/payload-$size.scr
+    # The saver's stamp is awaited wherever a saver is installed.
     stamp=""
-    [ "$(bytesOf "$size")" -gt 0 ] && stamp="--stamp $(winpath "$run/stamp.log")"
+    if [ "$program" != bare ] && [ "$(bytesOf "$size")" -gt 0 ]; then
+        stamp="--stamp $(winpath "$run/stamp.log")"
+    fi
+    # INSTALL is found by its name control (1018), NSIS's message box by its
+    # text (65535).
+    item=1018
     case $program in
-    bare) item=1018 set -- "$(winpath "$bin/bare.exe")" ;;
-    installer) item=1018 set -- "$(winpath "$packages/setup-$size.exe")" ;;
-    baseline) item=1018 set -- "$(winpath "$bin/baseline.exe")" "$(winpath "$payload")" "$name" ;;
-    nsis) item=65535 set -- "$(winpath "$packages/nsis-$size.exe")" ;;
+    bare) set -- "$(winpath "$bin/bare.exe")" ;;
+    installer) set -- "$(winpath "$packages/setup-$size.exe")" ;;
+    baseline) set -- "$(winpath "$bin/baseline.exe")" "$(winpath "$payload")" "$name" ;;
+    nsis) item=65535; set -- "$(winpath "$packages/nsis-$size.exe")" ;;
     esac
-    [ "$program" = bare ] && stamp=""
     rm -f "$target" "$windows"/ssi*.tmp "$run/result.txt"
     sync
     # shellcheck disable=SC2086
@@ -214,8 +219,9 @@ for mib in 0 512; do
     peak=$(head -n 1 "$run/result.txt" | value peak_kib)
     echo "   touching $mib MiB: peak working set $peak KiB"
     case $peak in '' | *[!0-9]*) fail "no memory figure for the touching program" ;; esac
+    # The last polls before the end may miss a few pages, not more.
     if [ "$mib" -eq 0 ]; then hogBase=$peak; else
-        [ $((peak - hogBase)) -ge $((mib * 1024)) ] ||
+        [ $((peak - hogBase)) -ge $((mib * 1024 * 98 / 100)) ] ||
             fail "the memory figure missed the peak: $peak KiB for $mib MiB touched"
     fi
 done
@@ -223,17 +229,16 @@ done
 echo "== warm-up round (not counted; checks what every program shows and installs)"
 for file in "$data"/payload-*.scr "$packages"/*.exe; do cat "$file" >/dev/null; done
 while read -r program size; do
-    case " $sizes " in *" $size "*) ;; *) [ "$program" = bare ] || continue ;; esac
     measure warm "$program" "$size"
 done <"$plan"
 
 started=$(date +%s)
 i=1
 while [ "$i" -le "$reps" ]; do
-    if [ $((i % 2)) -eq 1 ]; then order=$(cat "$plan"); else order=$(sed -n '1!G;h;$p' "$plan"); fi
-    echo "$order" | while read -r program size; do
+    if [ $((i % 2)) -eq 1 ]; then cp "$plan" "$run/order"; else sed -n '1!G;h;$p' "$plan" >"$run/order"; fi
+    while read -r program size; do
         measure "$i" "$program" "$size"
-    done
+    done <"$run/order"
     echo "   round $i of $reps done ($(($(date +%s) - started)) s)"
     i=$((i + 1))
 done
