@@ -1,6 +1,8 @@
 // Reading and checking the container header of an installer package.
 #include "core/container.h"
 
+#include "core/integrity_record.h"
+
 static bool tagIs(const unsigned char *head, const char *tag) {
     for (size_t i = 0; i < KIND_TAG_SIZE; ++i)
         if (head[KIND_TAG_OFFSET + i] != static_cast<unsigned char>(tag[i]))
@@ -40,11 +42,60 @@ ContainerStatus readContainerHead(const unsigned char *head, size_t headLength, 
     return ContainerStatus::Valid;
 }
 
-ContainerStatus checkNameField(const ContainerHeader &header) {
-    for (size_t i = 0; i < NAME_FIELD_SIZE; ++i)
-        if (header.nameField[i] == '\0')
-            return ContainerStatus::Valid;
-    return ContainerStatus::Damaged;
+ContainerStatus readNameField(ContainerHeader *header) {
+    const unsigned char *field = reinterpret_cast<const unsigned char *>(header->nameField);
+    IntegrityRecord record = {};
+    header->hasIntegrityRecord = readIntegrityRecord(field, &record);
+    header->payloadChecksum = record.payloadChecksum;
+    size_t nameLimit = header->hasIntegrityRecord ? RECORDED_NAME_LIMIT + 1 : NAME_FIELD_SIZE;
+    bool ended = false;
+    for (size_t i = 0; i < nameLimit && !ended; ++i)
+        ended = field[i] == 0;
+    if (!ended)
+        return ContainerStatus::Damaged;
+    if (header->hasIntegrityRecord) {
+        // The recorded payload must fit the file: what readContainerHead
+        // found after the name field is its most.
+        if (record.payloadLength > header->payloadLength)
+            return ContainerStatus::Damaged;
+        header->payloadLength = record.payloadLength;
+    }
+    return ContainerStatus::Valid;
+}
+
+static uint64_t nextMultipleOf8(uint64_t value) {
+    return value + ((8 - value % 8) % 8);
+}
+
+// A table that runs from `offset` exactly to the end of the file.
+static bool endsTheFile(const CertificateTable &table, uint64_t fileLength) {
+    return table.offset <= fileLength && table.size == fileLength - table.offset;
+}
+
+ContainerStatus resolvePayloadSpan(ContainerHeader *header, uint64_t fileLength, const CertificateTable &table,
+                                   uint32_t *paddingLength) {
+    *paddingLength = 0;
+    bool signedPackage = table.offset != 0 || table.size != 0;
+    if (!header->hasIntegrityRecord) {
+        if (signedPackage && table.offset >= header->payloadStart && endsTheFile(table, fileLength))
+            header->payloadLength = table.offset - header->payloadStart;
+        return ContainerStatus::Valid;
+    }
+    // readNameField made sure that the recorded payload fits the file.
+    uint64_t payloadEnd = header->payloadStart + header->payloadLength;
+    if (!signedPackage)
+        return payloadEnd == fileLength ? ContainerStatus::Valid : ContainerStatus::Damaged;
+    if (table.size == 0 || table.offset != nextMultipleOf8(payloadEnd) || !endsTheFile(table, fileLength))
+        return ContainerStatus::Damaged;
+    *paddingLength = static_cast<uint32_t>(table.offset - payloadEnd);
+    return ContainerStatus::Valid;
+}
+
+bool isZeroPadding(const unsigned char *bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (bytes[i] != 0)
+            return false;
+    return true;
 }
 
 ContainerStatus readContainerHeader(const unsigned char *image, uint64_t length, ContainerHeader *header) {
@@ -56,5 +107,21 @@ ContainerStatus readContainerHeader(const unsigned char *image, uint64_t length,
         return status;
     for (size_t i = 0; i < NAME_FIELD_SIZE; ++i)
         header->nameField[i] = static_cast<char>(image[header->payloadOffset + i]);
-    return checkNameField(*header);
+    status = readNameField(header);
+    if (status != ContainerStatus::Valid)
+        return status;
+    CertificateTable table = {0, 0};
+    uint32_t headers = peHeadersOffset(image);
+    if (headers < length) {
+        uint64_t available = length - headers;
+        readCertificateTable(image + headers, available < PE_HEADERS_SIZE ? static_cast<size_t>(available)
+                                                                          : PE_HEADERS_SIZE,
+                             &table);
+    }
+    uint32_t padding = 0;
+    status = resolvePayloadSpan(header, length, table, &padding);
+    if (status != ContainerStatus::Valid)
+        return status;
+    const unsigned char *gap = image + header->payloadStart + header->payloadLength;
+    return isZeroPadding(gap, padding) ? ContainerStatus::Valid : ContainerStatus::Damaged;
 }

@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "core/certificate_table.h"
+
 constexpr size_t KIND_TAG_OFFSET = 84;
 constexpr size_t KIND_TAG_SIZE = 3;
 constexpr size_t PAYLOAD_OFFSET_OFFSET = 90;
@@ -28,7 +30,10 @@ struct ContainerHeader {
     uint32_t payloadOffset;          // where the name field begins
     char nameField[NAME_FIELD_SIZE]; // as read from the file, NUL among them
     uint64_t payloadStart;           // payloadOffset + 255
-    uint64_t payloadLength;          // from there to the end of the file
+    uint64_t payloadLength;          // up to the end of the file, or of what
+                                     // the record or the signature leave
+    bool hasIntegrityRecord;
+    uint32_t payloadChecksum;        // CRC-32C, with the record
 };
 
 // First step, from the file's first bytes (`head`, CONTAINER_HEADER_END of
@@ -36,15 +41,32 @@ struct ContainerHeader {
 // tag (case-sensitive, "SCR" before "MOD") and checks that the file has at
 // least 94 bytes and that payloadOffset + 255 lies within it (without 32-bit
 // wrap-around). On Valid, fills everything but nameField, which the caller
-// then reads from payloadOffset and hands to checkNameField.
+// then reads from payloadOffset and hands to readNameField.
 ContainerStatus readContainerHead(const unsigned char *head, size_t headLength, uint64_t fileLength,
                                   ContainerHeader *header);
 
-// Second step: Valid when the name field read into header->nameField holds
-// a NUL; Damaged otherwise.
-ContainerStatus checkNameField(const ContainerHeader &header);
+// Second step, on the name field read into header->nameField: it must hold
+// a NUL. With the integrity record (its mark at bytes 239-242), the name's
+// NUL must lie within bytes 0-238, and the record's length and checksum
+// are taken. Damaged otherwise.
+ContainerStatus readNameField(ContainerHeader *header);
 
-// Both steps on a whole package image in memory.
+// Third step: where the payload ends, given the file's length and its
+// certificate table ({0, 0} when it is not signed). With the record, the
+// file must end where the recorded payload ends, or, when signed, the table
+// must begin at the next 8-byte boundary after the payload and end at the
+// end of the file; anything else is Damaged. Without the record, a table
+// that lies wholly after the name field and ends at the end of the file is
+// left out of the payload (the padding before it stays in). On Valid,
+// *paddingLength is the count of bytes between the payload and the table
+// (0-7) that the caller must find to be zero.
+ContainerStatus resolvePayloadSpan(ContainerHeader *header, uint64_t fileLength, const CertificateTable &table,
+                                   uint32_t *paddingLength);
+
+// True when all `count` bytes are zero.
+bool isZeroPadding(const unsigned char *bytes, size_t count);
+
+// Every step on a whole package image in memory.
 ContainerStatus readContainerHeader(const unsigned char *image, uint64_t length, ContainerHeader *header);
 
 // Copies exactly the NAME_FIELD_SIZE bytes of the name field into out, which

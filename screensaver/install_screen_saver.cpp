@@ -44,8 +44,14 @@ RouteOutcome installScreenSaver(const ContainerHeader &header) {
     if (!confirmed)
         return RouteOutcome::Declined;
 
-    if (!writePayload(paths.targetPath, header))
+    switch (writePayload(paths.targetPath, header)) {
+    case PayloadWrite::Written:
+        break;
+    case PayloadWrite::Cancelled:
         return RouteOutcome::WriteCancelled;
+    case PayloadWrite::Damaged:
+        return RouteOutcome::Damaged;
+    }
 
     // The control panel's answer is not looked at: the saver is started
     // whether or not its installation entry ran.

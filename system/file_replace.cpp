@@ -32,7 +32,7 @@ static bool folderOf(const char *path, char (&folder)[MAX_PATH]) {
 }
 
 // The temporary file is the writer's alone while it is filled: no sharing.
-static bool fillTemporaryFile(const char *temporary, FillFunction fill, const void *context) {
+static bool fillTemporaryFile(const char *temporary, FillFunction fill, void *context) {
     HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -44,7 +44,7 @@ static bool fillTemporaryFile(const char *temporary, FillFunction fill, const vo
     return written && closed;
 }
 
-bool replaceFile(const char *path, FillFunction fill, const void *context, uint32_t *error) {
+bool replaceFile(const char *path, FillFunction fill, void *context, uint32_t *error) {
     char folder[MAX_PATH];
     char temporary[MAX_PATH];
     if (!folderOf(path, folder)) {

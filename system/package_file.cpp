@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "core/crc32c.h"
 #include "system/file_replace.h"
 
 // Null until opened (CreateFile never gives null for a file it opened), so
@@ -70,37 +71,53 @@ bool readPackageFile(uint64_t offset, void *buffer, uint32_t count) {
            readExactlyAt(offset, static_cast<unsigned char *>(buffer), count);
 }
 
-struct PackageSpan {
+struct PayloadSpan {
     uint64_t offset;
     uint64_t count;
+    const uint32_t *expectedChecksum;
+    bool mismatch; // set when the copied bytes' checksum was not the expected one
 };
 
-static bool fillFromPackage(HANDLE temporary, const void *context) {
-    const PackageSpan *span = static_cast<const PackageSpan *>(context);
+// Copies the span through the buffer, a chunk at a time, taking the checksum
+// of each chunk as it goes; the check comes before the file is flushed and
+// put in place.
+static bool fillFromPackage(HANDLE temporary, void *context) {
+    PayloadSpan *span = static_cast<PayloadSpan *>(context);
     uint64_t offset = span->offset;
     uint64_t left = span->count;
+    uint32_t checksum = 0;
     while (left > 0) {
         uint32_t chunk = left < COPY_CHUNK_SIZE ? static_cast<uint32_t>(left) : COPY_CHUNK_SIZE;
         if (!readExactlyAt(offset, copyBuffer, chunk) || !writeExactly(temporary, copyBuffer, chunk))
             return false;
+        if (span->expectedChecksum != nullptr)
+            checksum = crc32cExtend(checksum, copyBuffer, chunk);
         offset += chunk;
         left -= chunk;
+    }
+    if (span->expectedChecksum != nullptr && checksum != *span->expectedChecksum) {
+        span->mismatch = true;
+        SetLastError(ERROR_CRC);
+        return false;
     }
     return true;
 }
 
-bool writeFileFromPackage(const char *path, uint64_t offset, uint64_t count, uint32_t *error) {
+PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t count,
+                                 const uint32_t *expectedChecksum, uint32_t *error) {
     if (packageFile == nullptr) {
         *error = ERROR_INVALID_HANDLE;
-        return false;
+        return PayloadCopy::Failed;
     }
     if (copyBuffer == nullptr)
         copyBuffer = static_cast<unsigned char *>(
             VirtualAlloc(nullptr, COPY_CHUNK_SIZE, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     if (copyBuffer == nullptr) {
         *error = GetLastError();
-        return false;
+        return PayloadCopy::Failed;
     }
-    PackageSpan span = {offset, count};
-    return replaceFile(path, fillFromPackage, &span, error);
+    PayloadSpan span = {offset, count, expectedChecksum, false};
+    if (replaceFile(path, fillFromPackage, &span, error))
+        return PayloadCopy::Written;
+    return span.mismatch ? PayloadCopy::ChecksumMismatch : PayloadCopy::Failed;
 }

@@ -17,9 +17,17 @@ uint64_t packageFileLength();
 // or when the file ends first.
 bool readPackageFile(uint64_t offset, void *buffer, uint32_t count);
 
+enum class PayloadCopy {
+    Written,
+    Failed,           // *error holds the code of the failing call
+    ChecksumMismatch, // the bytes are not those the package recorded
+};
+
 // Replaces the file at `path` with `count` bytes of the package file from
 // `offset`, copied in chunks, as writeWholeFile replaces a file: all of
 // them, or the old file stays. A package that ends before `count` bytes is
-// a failed write (ERROR_HANDLE_EOF), never a short file put in place.
-// False on any failure, with the error code of the failing call in *error.
-bool writeFileFromPackage(const char *path, uint64_t offset, uint64_t count, uint32_t *error);
+// a failed write (ERROR_HANDLE_EOF), never a short file put in place. With
+// `expectedChecksum`, the CRC-32C of the bytes copied must be that before
+// the file is put in place; otherwise the new file goes and the old stays.
+PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t count,
+                                 const uint32_t *expectedChecksum, uint32_t *error);

@@ -13,10 +13,19 @@ bool writeAskingOnFailure(const char *path, const void *bytes, uint32_t count) {
     return true;
 }
 
-bool writePayload(const char *path, const ContainerHeader &header) {
-    uint32_t error = 0;
-    while (!writeFileFromPackage(path, header.payloadStart, header.payloadLength, &error))
-        if (!askRetryAfterFailedWrite(path, error))
-            return false;
-    return true;
+PayloadWrite writePayload(const char *path, const ContainerHeader &header) {
+    const uint32_t *checksum = header.hasIntegrityRecord ? &header.payloadChecksum : nullptr;
+    for (;;) {
+        uint32_t error = 0;
+        switch (writeFileFromPackage(path, header.payloadStart, header.payloadLength, checksum, &error)) {
+        case PayloadCopy::Written:
+            return PayloadWrite::Written;
+        case PayloadCopy::ChecksumMismatch:
+            return PayloadWrite::Damaged; // no retry: the same bytes would come again
+        case PayloadCopy::Failed:
+            if (!askRetryAfterFailedWrite(path, error))
+                return PayloadWrite::Cancelled;
+            break;
+        }
+    }
 }

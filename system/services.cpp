@@ -100,7 +100,7 @@ struct MemoryContents {
     uint32_t count;
 };
 
-static bool fillFromMemory(HANDLE temporary, const void *context) {
+static bool fillFromMemory(HANDLE temporary, void *context) {
     const MemoryContents *contents = static_cast<const MemoryContents *>(context);
     return writeExactly(temporary, contents->bytes, contents->count);
 }

@@ -1,4 +1,5 @@
-// Fuzzes the container reader: any image, never a read outside it.
+// Fuzzes the container reader, with its integrity record and certificate
+// span: any image, never a read outside it, and a payload inside it.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -15,11 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ContainerHeader header;
     if (readContainerHeader(image.data(), image.size(), &header) ==
         ContainerStatus::Valid) {
-        // A valid header's name and payload lie inside the image.
+        // A valid header's name and payload lie inside the image; with the
+        // record, the name leaves the record's bytes alone.
         size_t nameLength = strnlen(header.nameField, NAME_FIELD_SIZE);
-        if (nameLength >= NAME_FIELD_SIZE)
+        if (nameLength >= (header.hasIntegrityRecord ? 239u : NAME_FIELD_SIZE))
             __builtin_trap();
-        if (header.payloadStart + header.payloadLength != image.size() ||
+        if (header.payloadStart + header.payloadLength > image.size() ||
             header.payloadStart != header.payloadOffset + uint64_t{NAME_FIELD_SIZE})
             __builtin_trap();
     }

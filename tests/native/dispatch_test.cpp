@@ -46,7 +46,7 @@ TEST_F(Dispatch, EachEndBecomesItsExitStatus) {
     for (const Case &c : cases) {
         fake::reset();
         std::strcpy(ownPath, OWN_PATH);
-        sys().files[OWN_PATH] = packager::buildPackage(Bytes(200, 'x'), c.tag, c.name, payloadOf("the saver"));
+        sys().files[OWN_PATH] = buildTestPackage(c.tag, c.name, payloadOf("the saver"));
         sys().dialogAnswers = c.dialog;
         sys().retryAnswers = c.retry;
         sys().writeFailures[target] = {5};
@@ -58,21 +58,28 @@ TEST_F(Dispatch, EachEndBecomesItsExitStatus) {
 }
 
 TEST_F(Dispatch, ADamagedContainerGetsOneBoxAndNoRoute) {
-    Bytes package = packager::buildPackage(Bytes(200, 'x'), "SCR", "Ocean Waves", payloadOf("the saver"));
+    Bytes package = buildTestPackage("SCR", "Ocean Waves", payloadOf("the saver"));
     // A payload offset past the end of the file.
-    packager::writeContainerHeader(package.data(), "SCR", static_cast<std::uint32_t>(package.size()));
+    putLittleEndian(package, 90, package.size(), 4);
     sys().files[OWN_PATH] = package;
     EXPECT_EQ(runInstaller(), 1);
     EXPECT_EQ(sys().journal, Journal{"damaged box"});
 }
 
-TEST_F(Dispatch, BeforeTheDialogOnlyTheHeaderAndTheNameAreRead) {
-    Bytes package = packager::buildPackage(Bytes(200, 'x'), "SCR", "Ocean Waves", Bytes(1 << 20, 'p'));
+TEST_F(Dispatch, BeforeTheDialogOnlyTheHeadersTheNameAndThePaddingAreRead) {
+    Bytes package = buildTestPackage("SCR", "Ocean Waves", Bytes((1 << 20) + 3, 'p'));
+    appendSignature(package, Bytes(40, 'c'));
     sys().files[OWN_PATH] = package;
     sys().dialogAnswers = {false};
     EXPECT_EQ(runInstaller(), 1);
     using Read = std::pair<std::uint64_t, std::uint32_t>;
-    EXPECT_EQ(sys().packageReads, (std::vector<Read>{{0, 94}, {200, 255}}));
+    // The container header, the PE headers, the name field, and the zero
+    // padding between the payload's end and the certificate table.
+    std::uint64_t payloadEnd = STUB_SIZE + NAME_FIELD_SIZE + (1 << 20) + 3;
+    std::uint32_t padding = static_cast<std::uint32_t>((8 - payloadEnd % 8) % 8);
+    ASSERT_NE(padding, 0u);
+    EXPECT_EQ(sys().packageReads, (std::vector<Read>{{0, 94}, {STUB_SIZE, 255}, {STUB_PE_HEADERS, 264},
+                                                     {payloadEnd, padding}}));
     EXPECT_EQ(sys().journal, Journal{"dialog INSTALL: Ocean Waves"}) << "declined: nothing copied";
 }
 
@@ -88,6 +95,85 @@ TEST_F(Dispatch, FilesTooShortForTheirHeaderAreReadOnlyAsFarAsTheyGo) {
     sys().files[OWN_PATH] = Bytes(50, 'x');
     EXPECT_EQ(runInstaller(), 1);
     EXPECT_TRUE(sys().journal.empty());
+}
+
+// What the package may hold after its payload, and what becomes of it.
+TEST_F(Dispatch, TheRecordAndTheSignatureDecideWhereThePayloadEnds) {
+    // 27 bytes: the payload ends 6 bytes before an 8-byte boundary.
+    Bytes payload(27);
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<unsigned char>(i * 37 + 1);
+    ASSERT_EQ((STUB_SIZE + NAME_FIELD_SIZE + payload.size()) % 8, 2u);
+    const Bytes certificate(48, 'c');
+    const std::string target = "C:\\WINDOWS\\Ocean Waves.scr";
+    auto signedWith = [&](Record record, auto change) {
+        Bytes package = buildTestPackage("SCR", "Ocean Waves", payload, record);
+        appendSignature(package, certificate);
+        change(package);
+        return package;
+    };
+    auto unchanged = [](Bytes &) {};
+    Bytes older = buildTestPackage("SCR", "Ocean Waves", payload, Record::Without);
+    Bytes olderPadded = older;
+    olderPadded.resize((older.size() + 7) / 8 * 8, 0);
+    struct Case {
+        const char *what;
+        Bytes package;
+        bool damaged;
+        Bytes installed; // when not damaged
+    };
+    const Case cases[] = {
+        {"recorded, unsigned", buildTestPackage("SCR", "Ocean Waves", payload), false, payload},
+        {"recorded, signed", signedWith(Record::With, unchanged), false, payload},
+        {"older, unsigned: all after the name", older, false, payload},
+        {"older, signed: the table is left out, its padding stays in", signedWith(Record::Without, unchanged),
+         false, Bytes(olderPadded.begin() + STUB_SIZE + NAME_FIELD_SIZE, olderPadded.end())},
+        {"recorded, cut inside the payload",
+         [&] { Bytes p = buildTestPackage("SCR", "Ocean Waves", payload); p.resize(p.size() - 5); return p; }(),
+         true, {}},
+        {"recorded, bytes appended",
+         [&] { Bytes p = buildTestPackage("SCR", "Ocean Waves", payload); p.push_back(0); return p; }(), true, {}},
+        {"recorded, cut inside the certificate table", signedWith(Record::With, [](Bytes &p) { p.pop_back(); }),
+         true, {}},
+        {"recorded, bytes after the certificate table",
+         signedWith(Record::With, [](Bytes &p) { p.push_back(0); }), true, {}},
+        {"recorded, padding that is not zero",
+         signedWith(Record::With, [&](Bytes &p) { p[STUB_SIZE + NAME_FIELD_SIZE + payload.size()] = 1; }), true, {}},
+        {"recorded, security directory into the payload",
+         signedWith(Record::With, [](Bytes &p) { putLittleEndian(p, STUB_SECURITY_ENTRY, STUB_SIZE + 300, 4); }),
+         true, {}},
+        {"recorded, security directory outside the file",
+         signedWith(Record::With, [](Bytes &p) { putLittleEndian(p, STUB_SECURITY_ENTRY + 4, 0x10000, 4); }),
+         true, {}},
+    };
+    for (const Case &c : cases) {
+        fake::reset();
+        std::strcpy(ownPath, OWN_PATH);
+        sys().files[OWN_PATH] = c.package;
+        sys().dialogAnswers = {true};
+        int status = runInstaller();
+        if (c.damaged) {
+            EXPECT_EQ(status, 1) << c.what;
+            EXPECT_EQ(sys().journal, Journal{"damaged box"}) << c.what << ": decided before the dialog";
+            sys().dialogAnswers.clear();
+        } else {
+            EXPECT_EQ(status, 0) << c.what;
+            EXPECT_EQ(sys().files[target], c.installed) << c.what;
+        }
+    }
+}
+
+TEST_F(Dispatch, APayloadWhoseChecksumFailsGetsTheDamagedBoxAfterInstall) {
+    Bytes package = buildTestPackage("SCR", "Ocean Waves", payloadOf("the saver"));
+    package.back() ^= 0x20;
+    sys().files[OWN_PATH] = package;
+    const std::string target = "C:\\WINDOWS\\Ocean Waves.scr";
+    sys().files[target] = payloadOf("the old saver");
+    sys().dialogAnswers = {true};
+    EXPECT_EQ(runInstaller(), 1);
+    EXPECT_EQ(sys().journal, (Journal{"dialog INSTALL: Ocean Waves", "checksum mismatch " + target, "damaged box"}))
+        << "no control panel request, no start";
+    EXPECT_EQ(sys().files[target], payloadOf("the old saver"));
 }
 
 TEST_F(Dispatch, AnOwnFileThatCannotBeReadEndsInSilence) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/bounded_text.h"
+#include "core/crc32c.h"
 #include "dialogs/confirm_dialog.h"
 #include "installer/run_installer.h"
 #include "module/player_record.h"
@@ -161,15 +162,24 @@ bool readPackageFile(uint64_t offset, void *buffer, uint32_t count) {
 
 constexpr std::uint32_t ERROR_HANDLE_EOF_CODE = 38;
 
-bool writeFileFromPackage(const char *path, uint64_t offset, uint64_t count, uint32_t *error) {
+PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t count,
+                                 const uint32_t *expectedChecksum, uint32_t *error) {
     EXPECT_TRUE(current.packageOpen) << "the payload is copied before the package file was opened";
     if (fake::failureGiven(path, error))
-        return false;
+        return PayloadCopy::Failed;
     // A package that ends early is a failed write, as the real copy makes it.
-    if (offset > current.package.size() || count > current.package.size() - offset)
-        return fake::failed(path, ERROR_HANDLE_EOF_CODE, error);
+    if (offset > current.package.size() || count > current.package.size() - offset) {
+        fake::failed(path, ERROR_HANDLE_EOF_CODE, error);
+        return PayloadCopy::Failed;
+    }
     auto from = current.package.begin() + static_cast<std::ptrdiff_t>(offset);
-    return fake::written(path, fake::Bytes(from, from + static_cast<std::ptrdiff_t>(count)));
+    fake::Bytes bytes(from, from + static_cast<std::ptrdiff_t>(count));
+    if (expectedChecksum != nullptr && crc32cExtend(0, bytes.data(), bytes.size()) != *expectedChecksum) {
+        current.journal.push_back("checksum mismatch " + std::string(path));
+        return PayloadCopy::ChecksumMismatch;
+    }
+    fake::written(path, std::move(bytes));
+    return PayloadCopy::Written;
 }
 
 // The same contract as the real ones: a new 255-byte buffer, or null when

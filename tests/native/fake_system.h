@@ -38,7 +38,7 @@ struct System {
     std::set<std::string> unstartable;
     // One line a step: "dialog INSTALL: <name>", "dialog ERR",
     // "write <path>" (from memory or from the package), "write failed
-    // <path>: <code>", "ask retry <path>:
+    // <path>: <code>", "checksum mismatch <path>", "ask retry <path>:
     // <code>", "damaged box", "open <target> | <parameters>",
     // "start <program> | <command line>", "start failed <program>".
     std::vector<std::string> journal;

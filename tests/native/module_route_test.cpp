@@ -135,6 +135,16 @@ TEST_F(ModuleRoute, FailedWritesAskAndCancelLeavesTheRecordAsItWas) {
     }
 }
 
+TEST_F(ModuleRoute, AModuleWhoseChecksumFailsIsDamagedAndTheRecordStays) {
+    Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
+    sys().package.back() ^= 1; // flipped after the header was read, as a bad disk would
+    sys().dialogAnswers = {true};
+    EXPECT_EQ(installModule(package.header), RouteOutcome::Damaged);
+    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, std::string("checksum mismatch ") + MODULE}));
+    EXPECT_EQ(sys().files.count(MODULE), 0u);
+    EXPECT_EQ(sys().files[RECORD], record);
+}
+
 TEST_F(ModuleRoute, AMissingHostIsAStartThatFailedAfterTheInstall) {
     sys().files.erase(HOST);
     Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
@@ -149,20 +159,22 @@ TEST_F(ModuleRoute, NamesAndFoldersThatDoNotFitStopItBeforeTheDialog) {
         const char *what;
         std::string playerDirectory;
         std::string name;
+        Record record;
     };
     const Case cases[] = {
-        {"a device name", "C:\\Player\\", "NUL.ss"},
-        {"a path separator in the name", "C:\\Player\\", "..\\..\\Windows\\evil"},
+        {"a device name", "C:\\Player\\", "NUL.ss", Record::With},
+        {"a path separator in the name", "C:\\Player\\", "..\\..\\Windows\\evil", Record::With},
         // 10 + 243 + 3 = 256 characters: one too many for the module path.
-        {"a module path of 256 characters", "C:\\Player\\", std::string(243, 'n')},
+        // A name that long leaves no room for the record: an older package.
+        {"a module path of 256 characters", "C:\\Player\\", std::string(243, 'n'), Record::Without},
         // 235 + 20 = 255 characters: one too many for joinText's result.
-        {"a host path of 255 characters", "C:\\" + std::string(231, 'p') + "\\", "a"},
+        {"a host path of 255 characters", "C:\\" + std::string(231, 'p') + "\\", "a", Record::With},
     };
     for (const Case &c : cases) {
         fake::reset();
         Bytes loaded = playerRecordWith(c.playerDirectory);
         sys().files[RECORD] = loaded;
-        Package package = makePackage("MOD", c.name, payloadOf("the module"));
+        Package package = makePackage("MOD", c.name, payloadOf("the module"), c.record);
         EXPECT_EQ(installModule(package.header), RouteOutcome::Damaged) << c.what;
         EXPECT_TRUE(sys().journal.empty()) << c.what;
         EXPECT_EQ(sys().files[RECORD], loaded) << c.what;

@@ -1,20 +1,74 @@
-// What the route tests share: packages made by the packager library, read
-// by the container reader as runInstaller reads them.
+// What the route tests share: packages built here from the format's own
+// pieces, and read by the container reader as runInstaller reads them.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/container.h"
-#include "packager/package_format.h"
+#include "core/crc32c.h"
+#include "core/integrity_record.h"
 #include "tests/native/fake_system.h"
 
 namespace route_test {
 
 using fake::Bytes;
 using Journal = std::vector<std::string>;
+
+constexpr std::size_t STUB_SIZE = 400;
+constexpr std::size_t STUB_PE_HEADERS = 0x80;
+// The security directory's entry in PE32+ headers: the signature, the file
+// header, 112 bytes of the optional header, four directories before it.
+constexpr std::size_t STUB_SECURITY_ENTRY = STUB_PE_HEADERS + 4 + 20 + 112 + 4 * 8;
+
+inline void putLittleEndian(Bytes &bytes, std::size_t at, std::uint64_t value, int count) {
+    for (int i = 0; i < count; ++i)
+        bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// A stand-in installer: "MZ", the PE headers' offset at 60, and PE32+
+// headers with 16 data directories at 0x80, all of them empty.
+inline Bytes stubInstaller() {
+    Bytes stub(STUB_SIZE, 0);
+    stub[0] = 'M';
+    stub[1] = 'Z';
+    putLittleEndian(stub, 60, STUB_PE_HEADERS, 4);
+    std::memcpy(&stub[STUB_PE_HEADERS], "PE\0\0", 4);
+    putLittleEndian(stub, STUB_PE_HEADERS + 4 + 16, 240, 2);  // optional header size
+    putLittleEndian(stub, STUB_PE_HEADERS + 24, 0x20B, 2);    // PE32+
+    putLittleEndian(stub, STUB_PE_HEADERS + 24 + 108, 16, 4); // directories
+    return stub;
+}
+
+enum class Record { With, Without };
+
+// The stand-in installer with the tag and offset, the name field (with the
+// integrity record unless asked for an older package), and the payload.
+inline Bytes buildTestPackage(const char *tag, const std::string &name, const Bytes &payload,
+                              Record record = Record::With) {
+    Bytes package = stubInstaller();
+    std::memcpy(&package[84], tag, 3);
+    putLittleEndian(package, 90, package.size(), 4);
+    Bytes field(NAME_FIELD_SIZE, 0);
+    std::memcpy(field.data(), name.data(), std::min(name.size(), field.size()));
+    if (record == Record::With)
+        writeIntegrityRecord(field.data(), {payload.size(), crc32cExtend(0, payload.data(), payload.size())});
+    package.insert(package.end(), field.begin(), field.end());
+    package.insert(package.end(), payload.begin(), payload.end());
+    return package;
+}
+
+// Signs the package as a signing tool does: zero bytes up to an 8-byte
+// boundary, the certificate table, and the security directory naming it.
+inline void appendSignature(Bytes &package, const Bytes &certificate) {
+    package.resize((package.size() + 7) / 8 * 8, 0);
+    putLittleEndian(package, STUB_SECURITY_ENTRY, package.size(), 4);
+    putLittleEndian(package, STUB_SECURITY_ENTRY + 4, certificate.size(), 4);
+    package.insert(package.end(), certificate.begin(), certificate.end());
+}
 
 // A package and its checked header, as runInstaller hands them to a route:
 // the package is the fake system's open package file.
@@ -23,8 +77,9 @@ struct Package {
     ContainerHeader header;
 };
 
-inline Package makePackage(const char *tag, const std::string &name, const Bytes &payload) {
-    Package package{packager::buildPackage(Bytes(200, 'x'), tag, name, payload), {}};
+inline Package makePackage(const char *tag, const std::string &name, const Bytes &payload,
+                           Record record = Record::With) {
+    Package package{buildTestPackage(tag, name, payload, record), {}};
     EXPECT_EQ(readContainerHeader(package.bytes.data(), package.bytes.size(), &package.header),
               ContainerStatus::Valid);
     fake::system().package = package.bytes;

@@ -171,9 +171,11 @@ TEST(WriteFileFromPackage, CopiesTheSpanExactlyAcrossChunks) {
     std::string target = folder + "\\Ocean Waves.scr";
     e2e::writeBytes(target, Bytes(10, 'o'));
     uint32_t error = 0;
-    ASSERT_TRUE(writeFileFromPackage(target.c_str(), 1000, contents.size() - 1000, &error)) << error;
+    ASSERT_EQ(writeFileFromPackage(target.c_str(), 1000, contents.size() - 1000, nullptr, &error),
+              PayloadCopy::Written) << error;
     EXPECT_TRUE(e2e::readBytes(target) == Bytes(contents.begin() + 1000, contents.end()));
-    ASSERT_TRUE(writeFileFromPackage(target.c_str(), contents.size(), 0, &error)) << error;
+    ASSERT_EQ(writeFileFromPackage(target.c_str(), contents.size(), 0, nullptr, &error), PayloadCopy::Written)
+        << error;
     EXPECT_TRUE(e2e::readBytes(target).empty()) << "an empty payload leaves an empty file";
     EXPECT_EQ(e2e::snapshot(folder).size(), 2u) << "no temporary file left";
 }
@@ -187,7 +189,7 @@ TEST(WriteFileFromPackage, APackageThatEndsEarlyIsAFailedWriteThatKeepsTheOldFil
     e2e::writeBytes(target, old);
     e2e::Snapshot before = e2e::snapshot(folder);
     uint32_t error = 0;
-    EXPECT_FALSE(writeFileFromPackage(target.c_str(), 1000, 3u << 20, &error));
+    EXPECT_EQ(writeFileFromPackage(target.c_str(), 1000, 3u << 20, nullptr, &error), PayloadCopy::Failed);
     EXPECT_EQ(error, static_cast<uint32_t>(ERROR_HANDLE_EOF));
     EXPECT_EQ(e2e::snapshot(folder), before) << "the old file as it was, no temporary file";
 }

@@ -1,0 +1,42 @@
+// Finding the certificate table in the PE headers.
+#include "core/certificate_table.h"
+
+static uint32_t readLittleEndian(const unsigned char *bytes, int count) {
+    uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+uint32_t peHeadersOffset(const unsigned char *dosHeader) {
+    return readLittleEndian(dosHeader + PE_HEADERS_POINTER_OFFSET, 4);
+}
+
+constexpr size_t FILE_HEADER_OFFSET = 4;
+constexpr size_t OPTIONAL_HEADER_OFFSET = 4 + 20;
+constexpr uint32_t PE32_MAGIC = 0x10B;
+constexpr uint32_t PE32_PLUS_MAGIC = 0x20B;
+constexpr uint32_t SECURITY_DIRECTORY = 4;
+
+bool readCertificateTable(const unsigned char *peHeaders, size_t length, CertificateTable *table) {
+    table->offset = 0;
+    table->size = 0;
+    if (length < OPTIONAL_HEADER_OFFSET + 2 || peHeaders[0] != 'P' || peHeaders[1] != 'E' ||
+        peHeaders[2] != 0 || peHeaders[3] != 0)
+        return false;
+    size_t optionalSize = readLittleEndian(peHeaders + FILE_HEADER_OFFSET + 16, 2);
+    const unsigned char *optional = peHeaders + OPTIONAL_HEADER_OFFSET;
+    uint32_t magic = readLittleEndian(optional, 2);
+    // Where the directory count and the directories begin in each form.
+    size_t countOffset = magic == PE32_PLUS_MAGIC ? 108 : magic == PE32_MAGIC ? 92 : 0;
+    if (countOffset == 0)
+        return false;
+    size_t entry = countOffset + 4 + SECURITY_DIRECTORY * 8;
+    if (OPTIONAL_HEADER_OFFSET + entry + 8 > length || entry + 8 > optionalSize)
+        return false;
+    if (readLittleEndian(optional + countOffset, 4) <= SECURITY_DIRECTORY)
+        return false;
+    table->offset = readLittleEndian(optional + entry, 4);
+    table->size = readLittleEndian(optional + entry + 4, 4);
+    return true;
+}
