@@ -15,12 +15,3 @@ bool readIntegrityRecord(const unsigned char *nameField, IntegrityRecord *record
     record->payloadChecksum = checksum;
     return true;
 }
-
-void writeIntegrityRecord(unsigned char *nameField, const IntegrityRecord &record) {
-    for (size_t i = 0; i < sizeof INTEGRITY_MARK; ++i)
-        nameField[INTEGRITY_MARK_OFFSET + i] = INTEGRITY_MARK[i];
-    for (int i = 0; i < 8; ++i)
-        nameField[INTEGRITY_LENGTH_OFFSET + i] = static_cast<unsigned char>(record.payloadLength >> (8 * i));
-    for (int i = 0; i < 4; ++i)
-        nameField[INTEGRITY_CHECKSUM_OFFSET + i] = static_cast<unsigned char>(record.payloadChecksum >> (8 * i));
-}
