@@ -19,3 +19,41 @@ bool writeModulePath(unsigned char *record, const char *modulePath) {
         field[i] = modulePath[i];
     return true;
 }
+
+static bool isLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The length of the name that starts at `text`, up to a backslash or the end.
+static size_t nameLength(const char *text) {
+    size_t length = 0;
+    while (text[length] != '\0' && text[length] != '\\')
+        ++length;
+    return length;
+}
+
+bool isAbsoluteFolder(const char *folder) {
+    if (isLetter(folder[0]) && folder[1] == ':' && folder[2] == '\\')
+        return true;
+    if (folder[0] != '\\' || folder[1] != '\\')
+        return false;
+    const char *server = folder + 2;
+    size_t serverLength = nameLength(server);
+    if (serverLength == 0 || server[serverLength] != '\\')
+        return false;
+    if (serverLength == 1 && (server[0] == '?' || server[0] == '.'))
+        return false; // a device path, not a share
+    return nameLength(server + serverLength + 1) > 0;
+}
+
+bool copyFolderWithBackslash(char (&out)[PLAYER_DIRECTORY_SIZE + 1], const char *folder) {
+    size_t length = boundedLength(folder, sizeof out);
+    if (length >= sizeof out)
+        return false;
+    if (length > 0 && folder[length - 1] == '\\')
+        return copyText(out, folder);
+    if (length + 1 >= sizeof out)
+        return false;
+    copyText(out, folder);
+    return appendText(out, "\\");
+}

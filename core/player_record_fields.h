@@ -20,3 +20,12 @@ bool readPlayerDirectory(const unsigned char *record, char (&playerDirectory)[PL
 // record keeps what it held. False, changing nothing, when the path has
 // more than 255 characters.
 bool writeModulePath(unsigned char *record, const char *modulePath);
+
+// True for an absolute folder: a drive letter, a colon and a backslash
+// ("C:\Player"), or "\\server\share" with both names present (not the
+// "\\?\" and "\\.\" device forms). The final backslash may be missing.
+bool isAbsoluteFolder(const char *folder);
+
+// The folder text with exactly one final backslash added when it has none.
+// False, leaving out unchanged, when the result would not fit.
+bool copyFolderWithBackslash(char (&out)[PLAYER_DIRECTORY_SIZE + 1], const char *folder);

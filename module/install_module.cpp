@@ -19,12 +19,17 @@ struct ModulePaths {
 };
 
 // Composes both paths, or gives false when either would not fit: nothing is
-// ever cut. The folder text ends with its own backslash.
+// ever cut. A folder text without its final backslash gets one here, so
+// that the module and the host land inside the folder (the record's own
+// field stays as it is).
 static bool composePaths(const char *playerDirectory, const char *displayName, ModulePaths *paths) {
-    if (!copyText(paths->moduleFile, playerDirectory) || !appendText(paths->moduleFile, displayName) ||
+    char folder[PLAYER_DIRECTORY_SIZE + 1];
+    if (!copyFolderWithBackslash(folder, playerDirectory))
+        return false;
+    if (!copyText(paths->moduleFile, folder) || !appendText(paths->moduleFile, displayName) ||
         !appendText(paths->moduleFile, ".ss"))
         return false;
-    const char *host = joinText(playerDirectory, HOST_PROGRAM);
+    const char *host = joinText(folder, HOST_PROGRAM);
     return host != nullptr && copyText(paths->hostPath, host);
 }
 

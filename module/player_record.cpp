@@ -27,8 +27,10 @@ int loadPlayerRecord() {
     // of the right length counts.
     if (record == nullptr || length != static_cast<int32_t>(PLAYER_RECORD_SIZE))
         return PLAYER_NOT_DETECTED;
+    // The folder must say where the player is: an empty or relative one
+    // would resolve against the current directory, the download folder.
     char playerDirectory[PLAYER_DIRECTORY_SIZE];
-    if (!readPlayerDirectory(record, playerDirectory))
+    if (!readPlayerDirectory(record, playerDirectory) || !isAbsoluteFolder(playerDirectory))
         return PLAYER_NOT_DETECTED;
     copyText(loadedRecordPath, path); // same size: always fits
     playerRecord = record;

@@ -16,8 +16,9 @@ extern unsigned char *playerRecord;
 bool recordPath(char (&path)[256]);
 
 // 1 when the player was detected and its record is loaded into
-// playerRecord; 5 when it was not (no file, another length, unreadable, or
-// a folder field without its NUL). The file is never changed here.
+// playerRecord; 5 when it was not (no file, another length, unreadable, a
+// folder field without its NUL, or a folder that is not absolute). The file
+// is never changed here.
 int loadPlayerRecord();
 
 // Writes playerRecord back whole, atomically, to the file it was loaded

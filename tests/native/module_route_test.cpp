@@ -81,6 +81,9 @@ TEST_F(ModuleRoute, WithoutThePlayerOnlyTheDownloadPageIsOffered) {
         {"a record of 771 bytes", true, shortRecord, false, {"dialog ERR"}},
         {"a folder field without its NUL", true, noFolderEnd, true,
          {"dialog ERR", std::string("open ") + DOWNLOAD_PAGE_URL}},
+        {"an empty folder", true, playerRecordWith(""), false, {"dialog ERR"}},
+        {"a relative folder", true, playerRecordWith("Player\\"), false, {"dialog ERR"}},
+        {"a folder on the current drive", true, playerRecordWith("\\Player\\"), false, {"dialog ERR"}},
     };
     for (const Case &c : cases) {
         fake::reset();
@@ -133,6 +136,17 @@ TEST_F(ModuleRoute, FailedWritesAskAndCancelLeavesTheRecordAsItWas) {
         EXPECT_EQ(sys().journal, c.journal) << c.what;
         EXPECT_EQ(sys().files[RECORD], c.recordPatched ? withModulePath(record, MODULE) : record) << c.what;
     }
+}
+
+TEST_F(ModuleRoute, AFolderWithoutItsFinalBackslashStillHoldsModuleAndHost) {
+    record = playerRecordWith("C:\\Player");
+    sys().files[RECORD] = record;
+    Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
+    sys().dialogAnswers = {true};
+    EXPECT_EQ(installModule(package.header), RouteOutcome::Started);
+    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_MODULE, WRITE_RECORD, START_HOST}))
+        << "not C:\\PlayerNight Sky.ss, not C:\\Playery7 screen savers.scr";
+    EXPECT_EQ(sys().files[RECORD], withModulePath(record, MODULE)) << "the folder field stays as it was";
 }
 
 TEST_F(ModuleRoute, AModuleWhoseChecksumFailsIsDamagedAndTheRecordStays) {

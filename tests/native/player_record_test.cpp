@@ -67,4 +67,42 @@ TEST(PlayerRecordModulePath, LongerThan255CharactersIsRefusedUnchanged) {
     EXPECT_EQ(record, before);
 }
 
+TEST(PlayerFolder, OnlyAbsoluteFoldersSayWhereThePlayerIs) {
+    struct Case {
+        const char *folder;
+        bool absolute;
+    };
+    const Case cases[] = {
+        {"C:\\Program Files\\Player\\", true},
+        {"d:\\Player", true}, // the final backslash may be missing
+        {"C:\\", true},
+        {"\\\\server\\share\\Player\\", true},
+        {"\\\\server\\share", true},
+        {"", false},
+        {"Player\\", false},
+        {".\\Player\\", false},
+        {"\\Player\\", false}, // the current drive's root: still relative
+        {"C:Player\\", false},   // relative to drive C's current folder
+        {"1:\\Player\\", false},
+        {"\\\\server\\", false},
+        {"\\\\server", false},
+        {"\\\\\\share\\", false},
+        {"\\\\?\\C:\\Player\\", false},
+        {"\\\\.\\C:\\Player\\", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isAbsoluteFolder(c.folder), c.absolute) << c.folder;
+}
+
+TEST(PlayerFolder, GetsItsFinalBackslashOnceAndOnlyWhenItFits) {
+    char out[PLAYER_DIRECTORY_SIZE + 1];
+    ASSERT_TRUE(copyFolderWithBackslash(out, "C:\\Player"));
+    EXPECT_STREQ(out, "C:\\Player\\");
+    ASSERT_TRUE(copyFolderWithBackslash(out, "C:\\Player\\"));
+    EXPECT_STREQ(out, "C:\\Player\\") << "not doubled";
+    std::string longest(254, 'p'); // the field's most: 254 characters and the NUL
+    ASSERT_TRUE(copyFolderWithBackslash(out, longest.c_str()));
+    EXPECT_EQ(std::string(out), longest + "\\");
+}
+
 } // namespace

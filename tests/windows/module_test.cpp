@@ -149,6 +149,39 @@ TEST_F(ModuleRoute, AFolderFieldWithoutNulMeansNoPlayer) {
     EXPECT_EQ(e2e::readBytes(recordFile), record);
 }
 
+// A folder that does not say where the player is would resolve against the
+// current directory, the package's own folder: a host planted there must
+// never start.
+TEST_F(ModuleRoute, AnEmptyOrRelativeFolderMeansNoPlayer) {
+    std::string planted = folder + "\\y7 screen savers.scr";
+    e2e::writeBytes(planted, e2e::recorderBytes());
+    for (const std::string &directory : {std::string(""), std::string("Player Folder\\"), std::string(".\\")}) {
+        SCOPED_TRACE("folder \"" + directory + "\"");
+        Bytes record = makeRecord(directory);
+        e2e::writeBytes(recordFile, record);
+        EXPECT_EQ(press(startPackage("Night Sky", payload), IDCANCEL, expectErr), 1u);
+        EXPECT_TRUE(startedPrograms(0).empty()) << "something was started";
+        EXPECT_EQ(e2e::readBytes(recordFile), record);
+        EXPECT_FALSE(e2e::exists(playerFolder + "Night Sky.ss"));
+        EXPECT_FALSE(e2e::exists(folder + "\\Night Sky.ss"));
+    }
+}
+
+TEST_F(ModuleRoute, AFolderWithoutItsFinalBackslashHoldsModuleAndHost) {
+    std::string directory = playerFolder.substr(0, playerFolder.size() - 1);
+    Bytes record = makeRecord(directory);
+    e2e::writeBytes(recordFile, record);
+    std::string module = playerFolder + "Night Sky.ss";
+    EXPECT_EQ(press(startPackage("Night Sky", payload), IDOK), 0u);
+    EXPECT_EQ(e2e::readBytes(module), payload);
+    EXPECT_FALSE(e2e::exists(directory + "Night Sky.ss")) << "written beside the folder";
+    EXPECT_EQ(e2e::readBytes(recordFile), recordWithModule(record, module)) << "the folder field stays";
+    auto started = startedPrograms(1);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].program, host);
+    e2e::removeFile(module);
+}
+
 TEST_F(ModuleRoute, InstallWritesRecordsAndStartsTheHost) {
     struct { const char *what; std::string name; } cases[] = {
         {"plain name", "Night Sky"},
