@@ -2,20 +2,47 @@
 // runInstaller's.
 #include <windows.h>
 
+#include "core/bounded_text.h"
 #include "installer/run_installer.h"
+
+// DLLs that the shell and the dialogs load by name, which the loader would
+// otherwise look for beside the package first where the search cannot be
+// restricted.
+static const char *const PRELOADED_DLLS[] = {
+    "uxtheme", "userenv", "setupapi", "apphelp", "propsys", "dwmapi",
+    "cryptbase", "oleacc", "clbcatq", "version", "ntmarta",
+};
+
+// Loads each of them by its full path in the system folder, so that a
+// later load by name finds the one already loaded.
+static void preloadFromSystemFolder() {
+    char folder[MAX_PATH];
+    UINT length = GetSystemDirectoryA(folder, sizeof folder);
+    if (length == 0 || length >= sizeof folder)
+        return;
+    for (const char *name : PRELOADED_DLLS) {
+        char path[MAX_PATH];
+        // A DLL that is not there, or a path that would not fit, is skipped.
+        if (copyText(path, folder) && appendText(path, "\\") && appendText(path, name) &&
+            appendText(path, ".dll"))
+            LoadLibraryA(path);
+    }
+}
 
 // A downloaded installer runs from a folder full of other downloads, so DLLs
 // may come from the system folder only. SetDefaultDllDirectories is looked
-// up at run time: systems without it still start.
+// up at run time: systems without it still start, and there the DLLs that
+// would be looked for beside the package are loaded from the system folder
+// first.
 static void restrictDllSearchToSystemFolder() {
     typedef BOOL(WINAPI * SetDefaultDllDirectoriesFunction)(DWORD);
     HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    if (kernel == nullptr)
-        return;
-    auto setDefaultDllDirectories = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
-        reinterpret_cast<void *>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
-    if (setDefaultDllDirectories != nullptr)
-        setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    auto setDefaultDllDirectories =
+        kernel == nullptr ? nullptr
+                          : reinterpret_cast<SetDefaultDllDirectoriesFunction>(
+                                reinterpret_cast<void *>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+    if (setDefaultDllDirectories == nullptr || !setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
+        preloadFromSystemFolder();
 }
 
 // The program's entry point, in place of the C run-time's start-up, which
@@ -24,6 +51,9 @@ static void restrictDllSearchToSystemFolder() {
 // full command line, which still holds the program's path. The process
 // ends here, with runInstaller's exit status.
 extern "C" void installerEntry() {
+    // A missing disk or an unreadable drive is an error the installer
+    // reports, not a system prompt.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     restrictDllSearchToSystemFolder();
     // A token too long for ownPath leaves it empty, and the open then fails.
     parseOwnPath(GetCommandLineA(), ownPath);
