@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/certificate_table.h"
 #include "core/container.h"
 
 namespace packager {
@@ -18,7 +19,6 @@ constexpr std::size_t OPTIONAL_HEADER_SIZE_FIELD = 16; // in the file header
 constexpr std::size_t CHECKSUM_FIELD = 64;             // in the optional header
 constexpr std::uint16_t PE32_MAGIC = 0x10B;
 constexpr std::uint16_t PE32_PLUS_MAGIC = 0x20B;
-constexpr std::size_t CERTIFICATE_TABLE = 4; // data directory index
 
 std::uint32_t readLittleEndian(const Bytes &bytes, std::size_t at, int size) {
     std::uint32_t value = 0;
@@ -65,15 +65,10 @@ std::string installerProblem(const Bytes &head) {
         return "has a PE checksum (" + hex32(checksum) +
                "); packing changes the file, so an installer must have 0 there";
 
-    // The data directories follow the count of them; a directory beyond the
-    // count or beyond the optional header is absent.
-    std::size_t countField = magic == PE32_MAGIC ? 92 : 108;
-    std::size_t directories = countField + 4;
-    std::size_t certificate = directories + 8 * CERTIFICATE_TABLE;
-    if (optionalSize >= certificate + 8 &&
-        readLittleEndian(head, optionalAt + countField, 4) > CERTIFICATE_TABLE &&
-        (readLittleEndian(head, optionalAt + certificate, 4) != 0 ||
-         readLittleEndian(head, optionalAt + certificate + 4, 4) != 0))
+    // The security directory as the installer reads it: one beyond the
+    // directory count or beyond the optional header is absent.
+    CertificateTable table;
+    if (readCertificateTable(head.data() + peAt, head.size() - peAt, &table) && (table.offset != 0 || table.size != 0))
         return "is signed (it has a certificate table); packing would break the signature, "
                "so use an unsigned installer";
     return "";

@@ -3,11 +3,26 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 
 #include "core/container.h"
+#include "core/crc32c.h"
 
 namespace packager {
+
+namespace {
+
+Bytes assemble(const Bytes &installer, std::string_view tag, const Bytes &field, const Bytes &payload) {
+    Bytes package = installer;
+    if (package.size() < CONTAINER_HEADER_END)
+        package.resize(CONTAINER_HEADER_END, 0);
+    auto offset = static_cast<std::uint32_t>(package.size());
+    writeContainerHeader(package.data(), tag, offset);
+    package.insert(package.end(), field.begin(), field.end());
+    package.insert(package.end(), payload.begin(), payload.end());
+    return package;
+}
+
+} // namespace
 
 void writeContainerHeader(unsigned char *image, std::string_view tag, std::uint32_t payloadOffset) {
     std::copy_n(tag.begin(), std::min(tag.size(), KIND_TAG_SIZE), image + KIND_TAG_OFFSET);
@@ -21,17 +36,27 @@ Bytes nameField(std::string_view name) {
     return field;
 }
 
+Bytes nameField(std::string_view name, const IntegrityRecord &record) {
+    Bytes field(NAME_FIELD_SIZE, 0);
+    std::copy_n(name.begin(), std::min(name.size(), RECORDED_NAME_LIMIT), field.begin());
+    writeIntegrityRecord(field.data(), record);
+    return field;
+}
+
+IntegrityRecord integrityRecordOf(const Bytes &payload) {
+    return {payload.size(), crc32cExtend(0, payload.data(), payload.size())};
+}
+
 Bytes buildPackage(const Bytes &installer, std::string_view tag, std::string_view name,
                    const Bytes &payload) {
-    Bytes package = installer;
-    if (package.size() < CONTAINER_HEADER_END)
-        package.resize(CONTAINER_HEADER_END, 0);
-    auto offset = static_cast<std::uint32_t>(package.size());
-    writeContainerHeader(package.data(), tag, offset);
-    Bytes field = nameField(name);
-    package.insert(package.end(), field.begin(), field.end());
-    package.insert(package.end(), payload.begin(), payload.end());
-    return package;
+    if (name.size() > RECORDED_NAME_LIMIT)
+        return buildOlderPackage(installer, tag, name, payload);
+    return assemble(installer, tag, nameField(name, integrityRecordOf(payload)), payload);
+}
+
+Bytes buildOlderPackage(const Bytes &installer, std::string_view tag, std::string_view name,
+                        const Bytes &payload) {
+    return assemble(installer, tag, nameField(name), payload);
 }
 
 std::optional<PackageInfo> readPackage(const Bytes &package, std::string *reason) {
@@ -45,11 +70,16 @@ std::optional<PackageInfo> readPackage(const Bytes &package, std::string *reason
         *reason = "no package kind tag (\"SCR\" or \"MOD\") at offset 84: not a package";
         return std::nullopt;
     case ContainerStatus::Damaged:
-        *reason = "damaged: the payload offset or the name field lies outside the file, "
-                  "or the name field has no NUL";
+        *reason = "damaged: the payload offset or the name field lies outside the file, the name field "
+                  "has no NUL, or the file does not end where its integrity record and signature say";
         return std::nullopt;
     case ContainerStatus::Valid:
         break;
+    }
+    if (header.hasIntegrityRecord &&
+        crc32cExtend(0, package.data() + header.payloadStart, header.payloadLength) != header.payloadChecksum) {
+        *reason = "damaged: the payload's CRC-32C differs from the one its integrity record gives";
+        return std::nullopt;
     }
     PackageInfo info;
     info.tag = header.kind == PackageKind::ScreenSaver ? std::string(SCREEN_SAVER_TAG)
@@ -57,6 +87,8 @@ std::optional<PackageInfo> readPackage(const Bytes &package, std::string *reason
     info.name = header.nameField;
     info.payloadOffset = header.payloadOffset;
     info.payloadSize = header.payloadLength;
+    info.hasIntegrityRecord = header.hasIntegrityRecord;
+    info.payloadChecksum = header.payloadChecksum;
     return info;
 }
 
@@ -64,7 +96,11 @@ bool readFile(const std::string &path, Bytes *bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // In chunks: a character at a time is slow on large files.
+    bytes->clear();
+    std::vector<char> chunk(1 << 16);
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0)
+        bytes->insert(bytes->end(), chunk.begin(), chunk.begin() + in.gcount());
     return !in.bad();
 }
 

@@ -1,11 +1,18 @@
-// Reading a package file back, piece by piece.
+// Reading a package file back, piece by piece: the installer's checks from
+// the core, each failure explained, then the payload streamed through its
+// checksums.
 #include "packager/package_inspect.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "core/certificate_table.h"
 #include "core/container.h"
+#include "core/crc32c.h"
 #include "core/display_name.h"
+#include "core/integrity_record.h"
 #include "packager/file_io.h"
 #include "packager/package_format.h"
 #include "packager/package_writer.h"
@@ -17,97 +24,238 @@ namespace packager {
 namespace {
 
 constexpr std::size_t HASH_BUFFER_SIZE = 1 << 20;
+const std::string DAMAGED = "is a damaged package: ";
+
+std::string hex32(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+std::string number(std::uint64_t value) {
+    return std::to_string(value);
+}
+
+std::string byteCount(std::uint64_t count) {
+    return number(count) + (count == 1 ? " byte" : " bytes");
+}
+
+std::string follow(std::uint64_t count) {
+    return byteCount(count) + (count == 1 ? " follows" : " follow");
+}
 
 std::uint32_t readLittleEndian32(const unsigned char *bytes) {
     return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
            std::uint32_t(bytes[3]) << 24;
 }
 
-// The installer's checks (container.h), made on pieces of the file rather
-// than on the whole image: kind tag, length, name field, then the name.
-std::string packageProblem(const Bytes &head, std::uint64_t size, PackageSummary *summary,
-                           File &file, std::string *readError) {
-    if (size >= PACKAGE_SIZE_LIMIT)
-        return "is 2 GiB or larger, more than the installer can read";
-    bool tagged = head.size() >= KIND_TAG_OFFSET + KIND_TAG_SIZE &&
-                  (std::memcmp(head.data() + KIND_TAG_OFFSET, SCREEN_SAVER_TAG.data(), KIND_TAG_SIZE) == 0 ||
-                   std::memcmp(head.data() + KIND_TAG_OFFSET, MODULE_TAG.data(), KIND_TAG_SIZE) == 0);
-    if (!tagged)
-        return "is not a package: no kind tag (\"SCR\" or \"MOD\") at byte 84 (a bare installer?)";
-    summary->tag.assign(reinterpret_cast<const char *>(head.data()) + KIND_TAG_OFFSET, KIND_TAG_SIZE);
-    if (head.size() < CONTAINER_HEADER_END)
-        return "is a damaged package: it is shorter than 94 bytes";
-    summary->payloadOffset = readLittleEndian32(head.data() + PAYLOAD_OFFSET_OFFSET);
-    std::uint64_t bodyStart = std::uint64_t(summary->payloadOffset) + NAME_FIELD_SIZE;
-    if (bodyStart > size)
-        return "is a damaged package: its payload offset (" + std::to_string(summary->payloadOffset) +
-               ") leaves no room for the name field in its " + std::to_string(size) + " bytes";
+// The explanations below are asked for only once the core has found the
+// package damaged; they say which of its conditions failed.
 
-    char field[NAME_FIELD_SIZE];
+// readContainerHead: the file's length and payload offset.
+std::string headProblem(const Bytes &head, std::uint64_t size) {
+    if (head.size() < CONTAINER_HEADER_END)
+        return DAMAGED + "it is shorter than 94 bytes";
+    std::uint32_t offset = readLittleEndian32(head.data() + PAYLOAD_OFFSET_OFFSET);
+    return DAMAGED + "its payload offset (" + number(offset) + ") leaves no room for the name field in its " +
+           number(size) + " bytes";
+}
+
+// readNameField: the name's NUL, and the recorded payload within the file.
+std::string nameFieldProblem(const ContainerHeader &header, std::uint64_t size) {
+    const auto *field = reinterpret_cast<const unsigned char *>(header.nameField);
+    IntegrityRecord record;
+    if (!readIntegrityRecord(field, &record))
+        return DAMAGED + "its name field has no NUL";
+    if (std::memchr(field, 0, RECORDED_NAME_LIMIT + 1) == nullptr)
+        return DAMAGED + "its name field has no NUL before its integrity record (in bytes 0-238)";
+    return DAMAGED + "it is cut short: its integrity record gives a payload of " + byteCount(record.payloadLength) +
+           ", but only " + follow(size - header.payloadStart) + " the name field";
+}
+
+std::string tableText(const CertificateTable &table) {
+    return "its certificate table (" + byteCount(table.size) + " at byte " + number(table.offset) + ")";
+}
+
+// resolvePayloadSpan, with the record: where the file ends, and where the
+// certificate table lies.
+std::string spanProblem(const ContainerHeader &header, std::uint64_t size, const CertificateTable &table) {
+    std::uint64_t end = header.payloadStart + header.payloadLength;
+    std::string payloadEnd = "its payload's end at byte " + number(end) + " (by its integrity record)";
+    if (table.offset == 0 && table.size == 0)
+        return DAMAGED + follow(size - end) + " " + payloadEnd +
+               ", and it is not signed: bytes were added after it was packed";
+    if (table.size == 0)
+        return DAMAGED + "its security directory names an empty certificate table at byte " + number(table.offset);
+    if (table.offset > size || table.size > size - table.offset)
+        return DAMAGED + tableText(table) + " runs past the end of the file (" + number(size) + " bytes)";
+    if (table.offset < end)
+        return DAMAGED + tableText(table) + " overlaps its payload, which ends at byte " + number(end) +
+               " by its integrity record";
+    std::uint64_t boundary = (end + 7) / 8 * 8;
+    if (table.offset != boundary)
+        return DAMAGED + tableText(table) + " does not begin at byte " + number(boundary) +
+               ", the first 8-byte boundary after " + payloadEnd;
+    return DAMAGED + tableText(table) + " ends at byte " + number(table.offset + table.size) +
+           ", before the end of the file (" + number(size) + " bytes): bytes were added after it";
+}
+
+class Inspection {
+public:
+    Inspection(const std::filesystem::path &path, std::string *error)
+        : shown_(inQuotes(path.u8string())), error_(error) {}
+
+    bool run(const std::filesystem::path &path, PackageSummary *summary);
+
+private:
+    bool cannotRead(const std::string &why) {
+        *error_ = "cannot read package " + shown_ + ": " + why;
+        return false;
+    }
+    bool refuse(const std::string &problem) {
+        *error_ = shown_ + " " + problem;
+        return false;
+    }
+    // Reads exactly `count` bytes at `offset`; false, with the error said,
+    // when they cannot be read or are no longer there.
+    bool readAt(std::uint64_t offset, unsigned char *data, std::size_t count);
+    bool readSecurityDirectory(const Bytes &head, CertificateTable *table);
+    bool streamPayload(const ContainerHeader &header, PackageSummary *summary);
+
+    std::string shown_;
+    std::string *error_;
+    File file_;
+    std::uint64_t size_ = 0;
+};
+
+bool Inspection::readAt(std::uint64_t offset, unsigned char *data, std::size_t count) {
+    std::string why;
     std::size_t got = 0;
-    if (!seekTo(file, summary->payloadOffset, readError) ||
-        !readUpTo(file, reinterpret_cast<unsigned char *>(field), sizeof field, &got, readError))
-        return "";
-    if (got != sizeof field)
-        return "changed while it was read";
-    if (std::memchr(field, '\0', sizeof field) == nullptr)
-        return "is a damaged package: its name field has no NUL";
-    summary->name = field;
-    if (!isSafeDisplayName(field, sizeof field))
-        return "is a damaged package: its display name " + inQuotes(summary->name) +
-               " is not a plain file name, so the installer refuses it";
-    summary->payloadSize = size - bodyStart;
-    return "";
+    if (!seekTo(file_, offset, &why) || !readUpTo(file_, data, count, &got, &why))
+        return cannotRead(why);
+    if (got != count)
+        return refuse("changed while it was read");
+    return true;
+}
+
+// As the installer finds it: the PE headers that the DOS header points to,
+// as far as the file holds them, read for their security directory.
+bool Inspection::readSecurityDirectory(const Bytes &head, CertificateTable *table) {
+    *table = {0, 0};
+    std::uint32_t at = peHeadersOffset(head.data());
+    if (at >= size_)
+        return true;
+    unsigned char headers[PE_HEADERS_SIZE];
+    auto count = static_cast<std::size_t>(std::min<std::uint64_t>(PE_HEADERS_SIZE, size_ - at));
+    if (!readAt(at, headers, count))
+        return false;
+    readCertificateTable(headers, count, table);
+    return true;
+}
+
+bool Inspection::streamPayload(const ContainerHeader &header, PackageSummary *summary) {
+    std::string why;
+    if (!seekTo(file_, header.payloadStart, &why))
+        return cannotRead(why);
+    Sha256 hash;
+    std::uint32_t checksum = 0;
+    std::vector<unsigned char> buffer(HASH_BUFFER_SIZE);
+    for (std::uint64_t left = header.payloadLength; left > 0;) {
+        auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+        std::size_t got = 0;
+        if (!readUpTo(file_, buffer.data(), chunk, &got, &why))
+            return cannotRead(why);
+        if (got != chunk)
+            return refuse("changed while it was read");
+        hash.update(buffer.data(), got);
+        checksum = crc32cExtend(checksum, buffer.data(), got);
+        left -= got;
+    }
+    std::uint64_t sizeNow = 0;
+    if (!fileSize(file_, &sizeNow) || sizeNow != size_)
+        return refuse("changed while it was read");
+    summary->payloadSha256 = toHex(hash.finish());
+    summary->payloadCrc32c = checksum;
+    return true;
+}
+
+bool Inspection::run(const std::filesystem::path &path, PackageSummary *summary) {
+    std::string why;
+    if (!openRegularFile(path, &file_, &size_, &why))
+        return cannotRead(why);
+    if (size_ >= PACKAGE_SIZE_LIMIT)
+        return refuse("is 2 GiB or larger, more than the installer can read");
+    Bytes head(CONTAINER_HEADER_END);
+    std::size_t got = 0;
+    if (!readUpTo(file_, head.data(), head.size(), &got, &why))
+        return cannotRead(why);
+    head.resize(got);
+
+    ContainerHeader header;
+    switch (readContainerHead(head.data(), head.size(), size_, &header)) {
+    case ContainerStatus::UnknownKind:
+        return refuse("is not a package: no kind tag (\"SCR\" or \"MOD\") at byte 84 (a bare installer?)");
+    case ContainerStatus::Damaged:
+        return refuse(headProblem(head, size_));
+    case ContainerStatus::Valid:
+        break;
+    }
+    if (!readAt(header.payloadOffset, reinterpret_cast<unsigned char *>(header.nameField), NAME_FIELD_SIZE))
+        return false;
+    if (readNameField(&header) != ContainerStatus::Valid)
+        return refuse(nameFieldProblem(header, size_));
+
+    CertificateTable table;
+    if (!readSecurityDirectory(head, &table))
+        return false;
+    std::uint32_t paddingLength = 0;
+    if (resolvePayloadSpan(&header, size_, table, &paddingLength) != ContainerStatus::Valid)
+        return refuse(spanProblem(header, size_, table));
+    std::uint64_t payloadEnd = header.payloadStart + header.payloadLength;
+    if (paddingLength > 0) {
+        unsigned char padding[8];
+        if (!readAt(payloadEnd, padding, paddingLength))
+            return false;
+        if (!isZeroPadding(padding, paddingLength))
+            return refuse(DAMAGED + "the padding (" + byteCount(paddingLength) + ") between its payload's end at byte " +
+                          number(payloadEnd) + " and " + tableText(table) + " is not all zero");
+    }
+
+    PackageSummary found;
+    found.tag.assign(header.kind == PackageKind::ScreenSaver ? SCREEN_SAVER_TAG : MODULE_TAG);
+    found.name = header.nameField;
+    if (!isSafeDisplayName(header.nameField, NAME_FIELD_SIZE))
+        return refuse(DAMAGED + "its display name " + inQuotes(found.name) +
+                      " is not a plain file name, so the installer refuses it");
+    found.payloadOffset = header.payloadOffset;
+    found.payloadSize = header.payloadLength;
+    found.hasIntegrityRecord = header.hasIntegrityRecord;
+    found.recordedCrc32c = header.payloadChecksum;
+    found.certificateOffset = table.offset;
+    found.certificateSize = table.size;
+    found.paddingLength = paddingLength;
+    if (table.offset == 0 && table.size == 0)
+        found.signature = Signature::None;
+    else if (header.hasIntegrityRecord || payloadEnd < size_)
+        found.signature = Signature::AfterPayload;
+    else
+        found.signature = Signature::InPayload;
+
+    if (!streamPayload(header, &found))
+        return false;
+    if (found.hasIntegrityRecord && found.payloadCrc32c != found.recordedCrc32c)
+        return refuse(DAMAGED + "its payload's CRC-32C is " + hex32(found.payloadCrc32c) +
+                      ", but its integrity record gives " + hex32(found.recordedCrc32c) +
+                      ": the payload or the record has changed since it was packed");
+    *summary = std::move(found);
+    return true;
 }
 
 } // namespace
 
 bool inspectPackage(const std::filesystem::path &path, PackageSummary *summary, std::string *error) {
-    const std::string shown = inQuotes(path.u8string());
-    File file;
-    std::uint64_t size = 0;
-    std::string why;
-    if (!openRegularFile(path, &file, &size, &why)) {
-        *error = "cannot read package " + shown + ": " + why;
-        return false;
-    }
-    Bytes head(CONTAINER_HEADER_END);
-    std::size_t got = 0;
-    if (!readUpTo(file, head.data(), head.size(), &got, &why)) {
-        *error = "cannot read package " + shown + ": " + why;
-        return false;
-    }
-    head.resize(got);
-
-    PackageSummary found;
-    std::string problem = packageProblem(head, size, &found, file, &why);
-    if (!why.empty()) {
-        *error = "cannot read package " + shown + ": " + why;
-        return false;
-    }
-    if (!problem.empty()) {
-        *error = shown + " " + problem;
-        return false;
-    }
-
-    Sha256 hash;
-    std::vector<unsigned char> buffer(HASH_BUFFER_SIZE);
-    std::uint64_t hashed = 0;
-    do {
-        if (!readUpTo(file, buffer.data(), buffer.size(), &got, &why)) {
-            *error = "cannot read package " + shown + ": " + why;
-            return false;
-        }
-        hash.update(buffer.data(), got);
-        hashed += got;
-    } while (got == buffer.size());
-    if (hashed != found.payloadSize) {
-        *error = shown + " changed while it was read";
-        return false;
-    }
-    found.payloadSha256 = toHex(hash.finish());
-    *summary = std::move(found);
-    return true;
+    Inspection inspection(path, error);
+    return inspection.run(path, summary);
 }
 
 } // namespace packager

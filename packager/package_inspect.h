@@ -1,5 +1,6 @@
 // Reading a package file back for `saverpack inspect`, piece by piece, with
-// the same checks the installer makes before it installs anything.
+// the same checks the installer makes before it installs anything, and the
+// payload's checksum, which the installer checks as it writes.
 #pragma once
 
 #include <cstdint>
@@ -8,17 +9,41 @@
 
 namespace packager {
 
+// What the PE header's security directory says about a package.
+enum class Signature {
+    None,         // the directory is empty: not signed
+    AfterPayload, // a certificate table between the payload and the end of
+                  // the file, which the payload leaves out
+    InPayload,    // an older package whose directory names no table that
+                  // ends the file after the name field: the installer reads
+                  // the file to its end as payload
+};
+
 struct PackageSummary {
     std::string tag;             // "SCR" or "MOD"
     std::string name;            // the display name, in the package's code page
     std::uint32_t payloadOffset; // where the name field begins
-    std::uint64_t payloadSize;
+    std::uint64_t payloadSize;   // what the installer writes
     std::string payloadSha256;   // lower-case hexadecimal
+    std::uint32_t payloadCrc32c; // as computed from the payload
+
+    // With the record, payloadSize is its length and payloadCrc32c its
+    // checksum: inspectPackage fails on any difference.
+    bool hasIntegrityRecord;
+    std::uint32_t recordedCrc32c;
+
+    Signature signature;
+    std::uint64_t certificateOffset; // the security directory's entry
+    std::uint64_t certificateSize;
+    std::uint32_t paddingLength;     // zero bytes between payload and table
 };
 
-// Reads the package at `path`. Returns false with *error (a sentence that
-// names the file) when it cannot be read, is no package (a bare installer),
-// or is one that the installer would refuse as damaged.
+// Reads the package at `path`, streaming the payload through its checksums.
+// Returns false with *error (a sentence that names the file) when it cannot
+// be read, is no package (a bare installer), or is one that the installer
+// would refuse as damaged: its name field, a file that does not end where
+// the integrity record and the signature say, or a payload whose checksum
+// differs from the record's.
 bool inspectPackage(const std::filesystem::path &path, PackageSummary *summary, std::string *error);
 
 } // namespace packager

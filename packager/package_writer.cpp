@@ -8,6 +8,7 @@
 #include "packager/codepage.h"
 #include "core/container.h"
 #include "core/display_name.h"
+#include "core/integrity_record.h"
 #include "packager/file_io.h"
 #include "packager/installer_check.h"
 #include "packager/package_format.h"
@@ -100,9 +101,9 @@ bool readInstallerHead(const fs::path &path, OpenInput &installer, Bytes *head, 
 
 bool copyInput(const char *role, const fs::path &path, OpenInput &input, std::uint64_t length,
                TemporaryFile &out, const fs::path &output, std::vector<unsigned char> &buffer,
-               std::string *error) {
+               std::string *error, std::uint32_t *checksum = nullptr) {
     std::string why;
-    switch (copyBytes(input.file, out.file, length, buffer, &why)) {
+    switch (copyBytes(input.file, out.file, length, buffer, &why, checksum)) {
     case CopyResult::Done:
         return true;
     case CopyResult::ReadFailed:
@@ -170,7 +171,8 @@ bool encodeDisplayName(std::string_view utf8, unsigned codePage, std::string *en
     }
     if (name.size() > DISPLAY_NAME_LIMIT) {
         *error = "the display name is " + std::to_string(name.size()) + " bytes long in code page " +
-                 std::to_string(codePage) + "; at most " + std::to_string(DISPLAY_NAME_LIMIT) + " fit";
+                 std::to_string(codePage) + "; at most " + std::to_string(DISPLAY_NAME_LIMIT) +
+                 " fit beside the payload's integrity record";
         return false;
     }
     if (!isSafeDisplayName(name.c_str(), name.size() + 1)) {
@@ -207,6 +209,8 @@ bool writePackage(const PackageRequest &request, std::string *error) {
     }
     // The payload offset is the installer's length: the name field follows it.
     writeContainerHeader(head.data(), request.tag, static_cast<std::uint32_t>(installer.size));
+    // The name field goes out with its record zero; the record is written
+    // into it once the payload's checksum is known, taken as it is copied.
     Bytes field = nameField(request.name);
     std::vector<unsigned char> buffer(COPY_BUFFER_SIZE);
     auto writeFailed = [&] {
@@ -220,11 +224,18 @@ bool writePackage(const PackageRequest &request, std::string *error) {
         return false;
     if (!writeAll(out.file, field.data(), field.size(), &why))
         return writeFailed();
-    if (!copyInput("payload", request.payload, payload, payload.size, out, request.output, buffer, error))
+    std::uint32_t checksum = 0;
+    if (!copyInput("payload", request.payload, payload, payload.size, out, request.output, buffer, error,
+                   &checksum))
         return false;
     if (!unchangedSize("installer", request.installer, installer, error) ||
         !unchangedSize("payload", request.payload, payload, error))
         return false;
+    Bytes recorded = nameField(request.name, {payload.size, checksum});
+    if (!seekTo(out.file, installer.size + INTEGRITY_MARK_OFFSET, &why) ||
+        !writeAll(out.file, recorded.data() + INTEGRITY_MARK_OFFSET, NAME_FIELD_SIZE - INTEGRITY_MARK_OFFSET,
+                  &why))
+        return writeFailed();
     if (!out.putInPlaceOf(request.output, &why)) {
         *error = "cannot write " + shown(request.output) + ": " + why;
         return false;

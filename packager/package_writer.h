@@ -7,18 +7,20 @@
 #include <string>
 #include <string_view>
 
+#include "core/integrity_record.h"
+
 namespace packager {
 
 // A package must be shorter than 2 GiB: the installer holds its own length
 // as a signed 32-bit count.
 inline constexpr std::uint64_t PACKAGE_SIZE_LIMIT = std::uint64_t(1) << 31;
 
-// Longest display name, in bytes of its code page: the 255-byte name field
-// must still hold its NUL.
-inline constexpr std::size_t DISPLAY_NAME_LIMIT = 254;
+// Longest display name, in bytes of its code page: the name and its NUL
+// must leave the name field's last 16 bytes to the integrity record.
+inline constexpr std::size_t DISPLAY_NAME_LIMIT = RECORDED_NAME_LIMIT;
 
 // Converts a UTF-8 display name into `codePage` and checks that the
-// installer will take it: at most 254 bytes, and a plain file name (the
+// installer will take it: at most 238 bytes, and a plain file name (the
 // installer's own isSafeDisplayName). On failure *error is a sentence about
 // the name ("the display name ... ").
 bool encodeDisplayName(std::string_view utf8, unsigned codePage, std::string *encoded,
@@ -37,8 +39,9 @@ struct PackageRequest {
 };
 
 // Writes the package: the installer with the tag and payload offset in its
-// DOS stub, the name field, then the payload, copied in chunks so that
-// memory stays small whatever the payload's size. Checks every input before
+// DOS stub, the name field with the payload's integrity record, then the
+// payload, copied in chunks so that memory stays small whatever the
+// payload's size, and checksummed as it is copied. Checks every input before
 // writing a byte; writes into a new file beside the output and puts it in
 // the output's place only when all is written. Returns false with *error on
 // any failure; the output and its folder are then as they were.

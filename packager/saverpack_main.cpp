@@ -3,10 +3,12 @@
 // command-line handling over the packager library.
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/container.h"
 #include "packager/codepage.h"
 #include "packager/installer_location.h"
 #include "packager/package_format.h"
@@ -138,6 +140,43 @@ std::string shownName(const std::string &name, unsigned codePage) {
     return spelt + " (not text in code page " + std::to_string(codePage) + ")";
 }
 
+// Whether the payload is the one packed: the record's length and checksum.
+void printIntegrity(const packager::PackageSummary &summary) {
+    if (summary.hasIntegrityRecord)
+        std::printf("integrity:      recorded %llu bytes, CRC-32C 0x%08X; the payload matches\n",
+                    static_cast<unsigned long long>(summary.payloadSize),
+                    static_cast<unsigned>(summary.recordedCrc32c));
+    else
+        std::printf("integrity:      no integrity record (an older package: its payload cannot be checked)\n");
+}
+
+// Whether the package is signed, and where the signature lies against the
+// payload.
+void printSignature(const packager::PackageSummary &summary) {
+    auto number = [](std::uint64_t value) { return static_cast<unsigned long long>(value); };
+    std::uint64_t payloadEnd = summary.payloadOffset + std::uint64_t(NAME_FIELD_SIZE) + summary.payloadSize;
+    switch (summary.signature) {
+    case packager::Signature::None:
+        std::printf("signature:      none\n");
+        return;
+    case packager::Signature::AfterPayload:
+        std::printf("signature:      certificate table at byte %llu, %llu bytes; the payload ends before it, "
+                    "at byte %llu",
+                    number(summary.certificateOffset), number(summary.certificateSize), number(payloadEnd));
+        if (summary.hasIntegrityRecord)
+            std::printf(", then %u zero %s of padding\n", static_cast<unsigned>(summary.paddingLength),
+                        summary.paddingLength == 1 ? "byte" : "bytes");
+        else
+            std::printf(" (any padding before the table counts as payload)\n");
+        return;
+    case packager::Signature::InPayload:
+        std::printf("signature:      the security directory names %llu bytes at byte %llu, not a certificate "
+                    "table that ends the file after the name field; the payload runs to the end of the file\n",
+                    number(summary.certificateSize), number(summary.certificateOffset));
+        return;
+    }
+}
+
 int inspect(const InspectOptions &options) {
     int status;
     if (!checkCodePage(options.codePage, &status))
@@ -152,6 +191,8 @@ int inspect(const InspectOptions &options) {
     std::printf("payload offset: %u\n", static_cast<unsigned>(summary.payloadOffset));
     std::printf("payload size:   %llu\n", static_cast<unsigned long long>(summary.payloadSize));
     std::printf("payload sha256: %s\n", summary.payloadSha256.c_str());
+    printIntegrity(summary);
+    printSignature(summary);
     if (std::fflush(stdout) != 0)
         return fail("cannot write to standard output", FAILED);
     return 0;

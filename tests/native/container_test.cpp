@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/container.h"
+#include "core/crc32c.h"
 #include "packager/package_format.h"
 
 namespace {
@@ -38,7 +39,22 @@ TEST(ContainerHeader, ValidPackagesOfBothKinds) {
         EXPECT_EQ(header.payloadLength, 4u);
         EXPECT_EQ(header.payloadStart, 200u + 255u);
         EXPECT_EQ(package[header.payloadStart + 3], 4);
+        EXPECT_TRUE(header.hasIntegrityRecord);
+        EXPECT_EQ(header.payloadChecksum, crc32cExtend(0, package.data() + header.payloadStart, 4));
     }
+}
+
+TEST(ContainerHeader, OlderPackagesWithoutTheRecordReadAsBefore) {
+    Bytes package = packager::buildOlderPackage(fakeInstaller(), "MOD", "Ocean Waves", {1, 2, 3, 4});
+    ContainerHeader header;
+    ASSERT_EQ(statusOf(package, &header), ContainerStatus::Valid);
+    EXPECT_FALSE(header.hasIntegrityRecord);
+    EXPECT_STREQ(header.nameField, "Ocean Waves");
+    EXPECT_EQ(header.payloadLength, 4u);
+    // Without the record, what follows the name field is all payload.
+    package.push_back(5);
+    ASSERT_EQ(statusOf(package, &header), ContainerStatus::Valid);
+    EXPECT_EQ(header.payloadLength, 5u);
 }
 
 TEST(ContainerHeader, OffsetReadLittleEndianWithoutAlignment) {

@@ -5,6 +5,7 @@ add_executable(saverpack_tests
   saverpack_codepage_test.cpp
   saverpack_file_io_test.cpp
   saverpack_installer_check_test.cpp
+  saverpack_integrity_test.cpp
   saverpack_sha256_test.cpp
   saverpack_support.cpp
 )

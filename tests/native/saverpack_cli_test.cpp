@@ -29,12 +29,18 @@ std::string repeat(const std::string &text, int count) {
     return out;
 }
 
+// What inspect shows for a package that saverpack made (with the record,
+// not signed). The checksum is spelt out by a reference of the test's own.
 std::string inspectText(const std::string &tag, const std::string &name, std::size_t offset,
                         const Bytes &payload) {
+    char checksum[16];
+    std::snprintf(checksum, sizeof checksum, "0x%08X", static_cast<unsigned>(crc32cOf(payload)));
     return "kind:           " + tag + (tag == "SCR" ? " (screen saver)" : " (player module)") +
            "\nname:           " + name + "\npayload offset: " + std::to_string(offset) +
            "\npayload size:   " + std::to_string(payload.size()) +
-           "\npayload sha256: " + sha256Of(payload) + "\n";
+           "\npayload sha256: " + sha256Of(payload) +
+           "\nintegrity:      recorded " + std::to_string(payload.size()) + " bytes, CRC-32C " + checksum +
+           "; the payload matches\nsignature:      none\n";
 }
 
 struct PackCase {
@@ -55,8 +61,10 @@ TEST(Packing, GivesTheLibrarysBytesAndInspectReadsThemBack) {
         {"screen saver, umlaut", "scr", umlaut, 0, "N\xE4" "chtliche Wellen", 4096, 777},
         {"module, umlaut", "mod", umlaut, 1252, "N\xE4" "chtliche Wellen", 4096, 777},
         {"empty name", "scr", "", 0, "", 4096, 10},
-        {"longest name: 254 bytes in the code page, 508 in UTF-8", "scr", repeat("\xC3\xA4", 254), 0,
-         std::string(254, '\xE4'), 4096, 10},
+        {"longest name: 238 bytes in the code page, 476 in UTF-8", "scr", repeat("\xC3\xA4", 238), 0,
+         std::string(238, '\xE4'), 4096, 10},
+        {"longest name in double bytes: 119 characters, 238 bytes", "mod", repeat("\xE5\xA4\x9C", 119), 932,
+         repeat("\x96\xE9", 119), 4096, 10},
         {"Greek", "mod", "\xCE\xA9mega", 1253, "\xD9mega", 4096, 10},
         {"Japanese", "scr", "\xE5\xA4\x9C", 932, "\x96\xE9", 4096, 10},
         {"empty payload", "mod", "Empty", 0, "Empty", 4096, 0},
@@ -172,6 +180,7 @@ struct Refusal {
 const char *const NOT_PLAIN = " is not a plain file name, so the installer would refuse it (no control "
                               "characters, none of < > : \" / \\ | ? *, not a device name such as CON or "
                               "COM1, not only dots)";
+const char *const NAME_LIMIT = " in code page 1252; at most 238 fit beside the payload's integrity record";
 const char *const CODE_PAGES = " is not supported (874, 932, 936, 949, 950 and 1250-1258 are)";
 const char *const TOO_BIG = "; it must be smaller than 2 GiB (2147483648 bytes), the most the installer can read";
 const char *const NOT_PROGRAM = "is not a Windows program: ";
@@ -193,10 +202,16 @@ std::vector<Refusal> refusals() {
          2, "code page 37" + std::string(CODE_PAGES)},
 
         // The display name.
-        {"255 bytes", pack(std::string(255, 'a')), 1,
-         "the display name is 255 bytes long in code page 1252; at most 254 fit"},
-        {"255 bytes in the code page, 510 in UTF-8", pack(repeat("\xC3\xA4", 255)), 1,
-         "the display name is 255 bytes long in code page 1252; at most 254 fit"},
+        {"239 bytes", pack(std::string(239, 'a')), 1, "the display name is 239 bytes long" + std::string(NAME_LIMIT)},
+        {"239 bytes in the code page, 478 in UTF-8", pack(repeat("\xC3\xA4", 239)), 1,
+         "the display name is 239 bytes long" + std::string(NAME_LIMIT)},
+        {"255 bytes, which older packages held but for the NUL", pack(std::string(255, 'a')), 1,
+         "the display name is 255 bytes long" + std::string(NAME_LIMIT)},
+        {"120 double-byte characters, 240 bytes",
+         {"scr", "--codepage", "932", "--name", repeat("\xE5\xA4\x9C", 120), "--installer", "installer.exe", "-o",
+          "out.exe", "payload.bin"},
+         1, "the display name is 240 bytes long in code page 932; at most 238 fit beside the payload's integrity "
+            "record"},
         {"a character the installer refuses", pack("Snow|Flake"), 1, "the display name 'Snow|Flake'" + std::string(NOT_PLAIN)},
         {"a path", pack("..\\evil"), 1, "the display name '..\\evil'" + std::string(NOT_PLAIN)},
         {"a device name", pack("lpt1.scr"), 1, "the display name 'lpt1.scr'" + std::string(NOT_PLAIN)},

@@ -1,11 +1,16 @@
 // The file layer under the package writer: copies that take exactly what
-// they are asked for and notice a short input, exclusive creation, and file
+// they are asked for, checksum exactly that, and notice a short input (also
+// one cut short during the copy), exclusive creation, and file
 // identity across spellings of a path.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <memory>
+#include <thread>
+
+#include "core/crc32c.h"
 #include "packager/file_io.h"
 #include "tests/native/saverpack_support.h"
 
@@ -14,7 +19,7 @@ namespace {
 using namespace saverpack_test;
 
 using CopyFunction = packager::CopyResult (*)(packager::File &, packager::File &, std::uint64_t,
-                                              std::vector<unsigned char> &, std::string *);
+                                              std::vector<unsigned char> &, std::string *, std::uint32_t *);
 
 struct CopyWay {
     const char *name;
@@ -23,14 +28,40 @@ struct CopyWay {
 
 const CopyWay COPY_WAYS[] = {{"copyBytes", packager::copyBytes}, {"copyBuffered", packager::copyBuffered}};
 
+// Each way, without a checksum and with one taken on the way.
+struct CopyVariant {
+    const CopyWay &way;
+    bool checksummed;
+};
+
+std::vector<CopyVariant> copyVariants() {
+    std::vector<CopyVariant> variants;
+    for (const CopyWay &way : COPY_WAYS)
+        for (bool checksummed : {false, true})
+            variants.push_back({way, checksummed});
+    return variants;
+}
+
+std::string describe(const CopyVariant &variant) {
+    return std::string(variant.way.name) + (variant.checksummed ? ", with a checksum" : "");
+}
+
+std::uint32_t crcOf(const unsigned char *data, std::size_t size) {
+    return crc32cExtendPortable(0, data, size);
+}
+
 // From where the source was left, in pieces that do not line up with the
 // buffer or the mapped windows, into a pipe (40,000 bytes fit in its
-// buffer, so nothing has to read them meanwhile) and into a file.
+// buffer, so nothing has to read them meanwhile) and into a file. The
+// checksum covers exactly the bytes copied, carried from one call to the
+// next.
 TEST(FileCopy, CopiesExactlyTheBytesAskedFor) {
-    for (const CopyWay &way : COPY_WAYS) {
-        SCOPED_TRACE(way.name);
+    const Bytes data = patternBytes((5 << 20) + 123, 3);
+    const std::uint32_t firstPiece = crcOf(data.data() + 1000, 40000);
+    const std::uint32_t both = crcOf(data.data() + 1000, data.size() - 1000);
+    for (const CopyVariant &variant : copyVariants()) {
+        SCOPED_TRACE(describe(variant));
         ScratchFolder folder;
-        Bytes data = patternBytes((5 << 20) + 123, 3);
         writeBytes(folder / "in", data);
         packager::File in, out;
         std::uint64_t size;
@@ -44,28 +75,37 @@ TEST(FileCopy, CopiesExactlyTheBytesAskedFor) {
         // A short copy must fail the read below, not leave it waiting.
         fcntl(ends[0], F_SETFL, O_NONBLOCK);
         std::vector<unsigned char> buffer(4096);
+        std::uint32_t checksum = 0;
+        std::uint32_t *taken = variant.checksummed ? &checksum : nullptr;
 
         std::size_t skipped;
         Bytes skip(1000);
         ASSERT_TRUE(packager::readUpTo(in, skip.data(), skip.size(), &skipped, &error));
-        ASSERT_EQ(way.copy(in, writeEnd, 40000, buffer, &error), packager::CopyResult::Done) << error;
+        ASSERT_EQ(variant.way.copy(in, writeEnd, 40000, buffer, &error, taken), packager::CopyResult::Done)
+            << error;
         Bytes piped(40000);
         std::size_t got;
         ASSERT_TRUE(packager::readUpTo(readEnd, piped.data(), piped.size(), &got, &error)) << error;
         EXPECT_TRUE(std::equal(piped.begin(), piped.end(), data.begin() + 1000));
+        if (variant.checksummed)
+            EXPECT_EQ(checksum, firstPiece);
 
         // The rest, across several windows, into a file.
         std::uint64_t rest = data.size() - 41000;
-        ASSERT_EQ(way.copy(in, out, rest, buffer, &error), packager::CopyResult::Done) << error;
+        ASSERT_EQ(variant.way.copy(in, out, rest, buffer, &error, taken), packager::CopyResult::Done) << error;
         ASSERT_TRUE(out.close(&error));
         Bytes copied = readBytes(folder / "out");
         EXPECT_TRUE(copied == Bytes(data.begin() + 41000, data.end())) << copied.size() << " bytes";
+        if (variant.checksummed)
+            EXPECT_EQ(checksum, both);
+        else
+            EXPECT_EQ(checksum, 0u) << "no checksum asked for, none written";
     }
 }
 
 TEST(FileCopy, NoticesASourceThatEndsEarly) {
-    for (const CopyWay &way : COPY_WAYS) {
-        SCOPED_TRACE(way.name);
+    for (const CopyVariant &variant : copyVariants()) {
+        SCOPED_TRACE(describe(variant));
         ScratchFolder folder;
         writeBytes(folder / "in", patternBytes(1000, 4));
         packager::File in, out;
@@ -75,8 +115,55 @@ TEST(FileCopy, NoticesASourceThatEndsEarly) {
         ASSERT_TRUE(packager::openRegularFile(folder / "in", &in, &size, &error)) << error;
         ASSERT_TRUE(packager::createNewFile(folder / "out", &out, &exists, &error)) << error;
         std::vector<unsigned char> buffer(4096);
-        EXPECT_EQ(way.copy(in, out, 1001, buffer, &error), packager::CopyResult::EndedEarly);
+        std::uint32_t checksum = 0;
+        EXPECT_EQ(variant.way.copy(in, out, 1001, buffer, &error, variant.checksummed ? &checksum : nullptr),
+                  packager::CopyResult::EndedEarly);
         EXPECT_EQ(fs::file_size(folder / "out"), 1000u);
+    }
+}
+
+// Another program cuts the source short while it is copied. The mapped
+// copy then meets pages that are gone: write() reports them as an error,
+// and the checksum's own reads of them raise SIGBUS, which must become the
+// same EndedEarly, not a crash. The reader of the pipe cuts the source to
+// its first 2 MiB (one mapped window) as soon as the copy has begun, so the
+// copy always meets the cut past that window.
+TEST(FileCopy, NoticesASourceCutShortWhileItIsCopied) {
+    constexpr std::size_t KEPT = 2 << 20;
+    for (const CopyVariant &variant : copyVariants()) {
+        SCOPED_TRACE(describe(variant));
+        ScratchFolder folder;
+        writeBytes(folder / "in", patternBytes(3 * KEPT, 6));
+        packager::File in;
+        std::uint64_t size;
+        std::string error;
+        ASSERT_TRUE(packager::openRegularFile(folder / "in", &in, &size, &error)) << error;
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        packager::File readEnd(ends[0]);
+        auto writeEnd = std::make_unique<packager::File>(ends[1]);
+        std::uint64_t received = 0;
+        bool cut = false;
+        std::thread reader([&] {
+            std::vector<unsigned char> chunk(1 << 16);
+            for (;;) {
+                ssize_t count = read(readEnd.descriptor(), chunk.data(), chunk.size());
+                if (count <= 0)
+                    return;
+                if (!cut)
+                    cut = truncate((folder / "in").c_str(), KEPT) == 0;
+                received += static_cast<std::uint64_t>(count);
+            }
+        });
+        std::vector<unsigned char> buffer(4096);
+        std::uint32_t checksum = 0;
+        packager::CopyResult result = variant.way.copy(in, *writeEnd, 3 * KEPT, buffer, &error,
+                                                       variant.checksummed ? &checksum : nullptr);
+        writeEnd.reset(); // the reader's end of file
+        reader.join();
+        EXPECT_TRUE(cut);
+        EXPECT_EQ(result, packager::CopyResult::EndedEarly) << error;
+        EXPECT_EQ(received, KEPT) << "what was still there, and nothing else";
     }
 }
 

@@ -77,6 +77,25 @@ Bytes makeInstaller(const PeShape &shape) {
     return image;
 }
 
+void setSecurityDirectory(Bytes &image, std::uint32_t offset, std::uint32_t size) {
+    std::size_t pe = std::size_t(image[60]) | std::size_t(image[61]) << 8;
+    std::size_t optional = pe + 4 + 20;
+    bool pe32Plus = image[optional] == 0x0B && image[optional + 1] == 0x02;
+    std::size_t entry = optional + (pe32Plus ? 108 : 92) + 4 + 8 * 4;
+    put32(image, entry, offset);
+    put32(image, entry + 4, size);
+}
+
+std::uint32_t crc32cOf(const Bytes &bytes) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? (crc >> 1) ^ 0x82F63B78 : crc >> 1;
+    }
+    return ~crc;
+}
+
 ScratchFolder::ScratchFolder() {
     std::string pattern = (fs::temp_directory_path() / "saverpack-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)

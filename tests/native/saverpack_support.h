@@ -29,6 +29,15 @@ struct PeShape {
 };
 Bytes makeInstaller(const PeShape &shape = {});
 
+// Points the PE header's security directory (data directory 4) of a package
+// or installer image made by makeInstaller at `offset` and `size`, as
+// signing does; the certificate table itself is the caller's to append.
+void setSecurityDirectory(Bytes &image, std::uint32_t offset, std::uint32_t size);
+
+// CRC-32C computed bit by bit: the tests' own reference, independent of the
+// core's table and of the processor's instruction.
+std::uint32_t crc32cOf(const Bytes &bytes);
+
 // A new empty folder, removed with everything in it when the object goes.
 class ScratchFolder {
 public:

@@ -1,13 +1,16 @@
 // saverpack.exe as a Windows user runs it: the command line arrives in
 // UTF-16, the name is stored in code page 1252 by the system's conversion,
-// installer.exe is found beside the program, and bad input leaves nothing.
+// installer.exe is found beside the program, the integrity record is
+// written and inspected, and bad input leaves nothing.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 
+#include "core/crc32c.h"
 #include "packager/package_format.h"
 
 namespace {
@@ -115,6 +118,24 @@ TEST(SaverpackOnWindows, MakesThePackageTheLibraryMakes) {
     EXPECT_TRUE(package == packager::buildPackage(installer, "SCR", "N\xE4" "chtliche Wellen", payload))
         << "the package differs from buildPackage's";
     EXPECT_EQ(entries(folder), (std::set<std::wstring>{L"payload.scr", L"package.exe"}));
+
+    // inspect reads it back through the Windows file layer, checksum and all.
+    char record[96];
+    std::snprintf(record, sizeof record, "integrity:      recorded 70000 bytes, CRC-32C 0x%08X; the payload matches\r\n",
+                  static_cast<unsigned>(crc32cExtend(0, payload.data(), payload.size())));
+    run = runSaverpack(L"inspect package.exe", folder);
+    EXPECT_EQ(run.status, 0u) << run.err;
+    EXPECT_NE(run.err.find("payload size:   70000\r\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::string(record) + "signature:      none\r\n"), std::string::npos) << run.err;
+
+    // One byte added after packing: damaged, and said why.
+    package.push_back(0);
+    ASSERT_TRUE(packager::writeFile(narrow(folder) + "\\added.exe", package));
+    run = runSaverpack(L"inspect added.exe", folder);
+    EXPECT_EQ(run.status, 1u);
+    EXPECT_EQ(run.err, "saverpack: error: 'added.exe' is a damaged package: 1 byte follows its payload's end at byte " +
+                           std::to_string(installer.size() + 255 + payload.size()) +
+                           " (by its integrity record), and it is not signed: bytes were added after it was packed\r\n");
 }
 
 TEST(SaverpackOnWindows, RefusesBadInputAndWritesNothing) {
@@ -128,6 +149,10 @@ TEST(SaverpackOnWindows, RefusesBadInputAndWritesNothing) {
          "represent: '\xCE\xA9' (U+03A9)"},
         {"the payload, spelt differently", L"mod --name Stars -o .\\PAYLOAD.SS payload.ss",
          "saverpack: error: the output '.\\PAYLOAD.SS' is the payload; packing would replace it"},
+        {"a name one byte longer than the record leaves room for",
+         L"scr --name " + std::wstring(239, L'n') + L" -o out.exe payload.ss",
+         "saverpack: error: the display name is 239 bytes long in code page 1252; at most 238 fit beside the "
+         "payload's integrity record"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
