@@ -7,27 +7,38 @@
 #   baseline  the bare dialog, then the installer's work by the shortest
 #             route (CopyFileA, FlushFileBuffers, the same shell request,
 #             CreateProcessA),
-#   NSIS      a general-purpose installer (makensis) that asks once and
-#             writes and starts the same saver, for reference.
-# Every program runs once a round, in one order on even rounds and in the
-# reverse order on odd ones, so that all see the same machine state; the
-# figures are medians over the rounds. Run by hand, never from the tests:
+#   NSIS      a general-purpose installer (makensis) that asks once, then
+#             writes and starts the same saver, for reference,
+# and, when asked for, an earlier installer.exe ("old"). Each payload size
+# is a block of rounds: one untimed warm-up round that checks what every
+# program shows and installs, then REPS timed rounds. Every program runs
+# once a round, in one order on odd rounds and in the reverse order on even
+# ones, so that all see the same machine state; the figures are medians over
+# the rounds. Run by hand, never from the tests:
 #
 #   bench/install-benchmark.sh
+#   OLD_COMMIT=6b60d9e bench/install-benchmark.sh    (with that commit's installer)
+#   INSTALLER_COMMIT=HEAD OLD_COMMIT=6b60d9e bench/install-benchmark.sh
 #
 # Settings, from the environment:
-#   REPS       timed rounds (default 7), after one untimed warm-up round
-#   SIZES      payload sizes, any of: 0 64m 256m 1g (default all four)
-#   INSTALLER  the installer.exe to pack (default: the Windows build's)
-#   SETTLE_MS  pause between the dialog's showing and the press (default 300)
+#   REPS           timed rounds for each size (default 7)
+#   SIZES          payload sizes, any of: 0 64m 256m 1g (default all four)
+#   INSTALLER      the installer.exe to pack (default: the Windows build's), or
+#   INSTALLER_COMMIT  a commit whose installer.exe is built for that (from
+#                  `git archive`, in build/bench-install/installer-build)
+#   OLD_INSTALLER  an earlier installer.exe to run beside it, or
+#   OLD_COMMIT     a commit whose installer.exe is built for that (in
+#                  build/bench-install/old-build)
+#   SETTLE_MS      pause between the dialog's showing and the press (default 300)
 #
 # Needs the Windows build's installer.exe, MinGW-w64 (posix threads), wine,
 # makensis (Debian package nsis), cmake for its own saverpack, and xvfb-run
 # when there is no display. Everything it makes is under
 # build/bench-install: the helper programs, its own saverpack (host/) and Wine
 # prefix, and the random payloads (data/, 1.3 GiB, kept for later runs).
-# The packages (another 2.7 GiB) and the installed copies are removed at the
-# end. Method and results: docs/performance.md, "Installing under Wine".
+# Each size's packages (up to 3 GiB at 1 GiB) and the installed copies are
+# removed as soon as they are measured. Method and results:
+# docs/performance.md, "Installing under Wine".
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,11 +47,15 @@ reps=${REPS:-7}
 sizes=${SIZES:-0 64m 256m 1g}
 settle=${SETTLE_MS:-300}
 installer=${INSTALLER:-$root/build/windows/installer/installer.exe}
+installerCommit=${INSTALLER_COMMIT:-}
+oldInstaller=${OLD_INSTALLER:-}
+oldCommit=${OLD_COMMIT:-}
 name="Bench Saver"
 
 fail() { echo "install-benchmark: $*" >&2; exit 1; }
 
-[ -f "$installer" ] || fail "no installer at $installer; build the windows preset first"
+[ -n "$installerCommit" ] || [ -f "$installer" ] || fail "no installer at $installer; build the windows preset first"
+[ -z "$oldInstaller" ] || [ -f "$oldInstaller" ] || fail "no installer at $oldInstaller"
 for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineserver wineboot makensis cmake; do
     command -v "$tool" >/dev/null || fail "$tool is missing (Debian: g++-mingw-w64-x86-64-posix, wine, nsis, cmake)"
 done
@@ -91,6 +106,40 @@ cmake --build "$work/host" --target saverpack -j "$(nproc)" >>"$work/host.log" 2
     { cat "$work/host.log"; fail "cannot build saverpack"; }
 saverpack=$work/host/packager/saverpack
 
+# buildInstaller COMMIT NAME: installer.exe of that commit, built as the
+# windows preset builds it (MinSizeRel, the MinGW-w64 toolchain file) in
+# $work/NAME-build from the commit's files; prints its path.
+buildInstaller() {
+    rm -rf "$work/$2-src" "$work/$2-build"
+    mkdir -p "$work/$2-src"
+    git -C "$root" archive "$1" | tar -x -C "$work/$2-src" || fail "cannot read commit $1"
+    { cmake -S "$work/$2-src" -B "$work/$2-build" -DCMAKE_BUILD_TYPE=MinSizeRel \
+        -DCMAKE_TOOLCHAIN_FILE="$work/$2-src/cmake/mingw-w64-x86_64.cmake" &&
+        cmake --build "$work/$2-build" --target installer -j "$(nproc)"; } >"$work/$2.log" 2>&1 ||
+        { cat "$work/$2.log" >&2; fail "cannot build the installer of $1"; }
+    echo "$work/$2-build/installer/installer.exe"
+}
+if [ -n "$installerCommit" ]; then
+    echo "== building installer.exe of $installerCommit in $work/installer-build"
+    installer=$(buildInstaller "$installerCommit" installer)
+    installerCommit=$(git -C "$root" rev-parse --short "$installerCommit")
+fi
+if [ -n "$oldCommit" ] && [ -z "$oldInstaller" ]; then
+    echo "== building installer.exe of $oldCommit in $work/old-build"
+    oldInstaller=$(buildInstaller "$oldCommit" old)
+    oldCommit=$(git -C "$root" rev-parse --short "$oldCommit")
+fi
+# The programs under test are copied now: a build that replaces them while
+# the benchmark runs changes nothing here.
+cp "$installer" "$work/installer.exe"
+installerFrom=$installer
+installer=$work/installer.exe
+if [ -n "$oldInstaller" ]; then
+    cp "$oldInstaller" "$work/old-installer.exe"
+    oldFrom=$oldInstaller
+    oldInstaller=$work/old-installer.exe
+fi
+
 # The payloads: the stamp program followed by random bytes, up to the size.
 # The random bytes are made once; a rebuilt stamp program is written over
 # the start of the file.
@@ -114,7 +163,7 @@ done
 windows=$work/wineprefix/drive_c/windows
 target=$windows/$name.scr
 cleanup() {
-    rm -rf "$packages" "$run"
+    rm -rf "$packages" "$run/stamp.log" "$run/result.txt"
     rm -f "$target" "$windows"/ssi*.tmp
     # Only this benchmark's own prefix.
     WINEPREFIX=$work/wineprefix wineserver -k </dev/null >/dev/null 2>&1 || true
@@ -122,15 +171,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-echo "== packing: saverpack for installer.exe, makensis for NSIS"
-for size in $sizes; do
-    payload=$data/payload-$size.scr
-    "$saverpack" scr --name "$name" --installer "$installer" -o "$packages/setup-$size.exe" "$payload" >/dev/null
-    makensis -V1 "-DPAYLOAD=$payload" "-DOUTFILE=$packages/nsis-$size.exe" "-DSAVER_NAME=$name" \
-        "$src/saver.nsi" >>"$work/makensis.log" 2>&1 || { cat "$work/makensis.log"; fail "makensis failed"; }
-done
-
-export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 echo "== Wine prefix $WINEPREFIX"
 # One wineserver for the whole run, started first so that wineboot and every
 # program use it. Wine's helpers keep inherited descriptors open, so none of
@@ -142,11 +183,11 @@ wineboot -i </dev/null >>"$log" 2>&1 || { cat "$log"; fail "wineboot failed"; }
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >>"$log" 2>&1
 rm -f "$target" "$windows"/ssi*.tmp
 
-results=$run/results.tsv
+results=$work/results-last.tsv
 : >"$results"
 
 # measure ROUND PROGRAM SIZE: one run of the driver on that program; the
-# figures go to $results (round "warm" is checked but not kept).
+# figures go to $results (round "warm" is checked, not counted).
 measure() {
     round=$1 program=$2 size=$3
     payload=$data/payload-$size.scr
@@ -160,11 +201,12 @@ measure() {
     item=1018
     case $program in
     bare) set -- "$(winpath "$bin/bare.exe")" ;;
-    installer) set -- "$(winpath "$packages/setup-$size.exe")" ;;
+    installer | old) set -- "$(winpath "$packages/$program-$size.exe")" ;;
     baseline) set -- "$(winpath "$bin/baseline.exe")" "$(winpath "$payload")" "$name" ;;
     nsis) item=65535; set -- "$(winpath "$packages/nsis-$size.exe")" ;;
     esac
     rm -f "$target" "$windows"/ssi*.tmp "$run/result.txt"
+    # Nothing that an earlier run wrote is still on its way to the disk.
     sync
     # shellcheck disable=SC2086
     wine "$(winpath "$bin/driver.exe")" --out "$(winpath "$run/result.txt")" --item "$item" --press 1 \
@@ -180,7 +222,7 @@ value() { tr ' ' '\n' | sed -n "s/^$1=//p"; }
 
 # What the warm-up round must show before any figure is taken: the right
 # dialog, the payload installed byte for byte, and the saver started with
-# "<path> xxx xxx".
+# "<path> xxx xxx" (NSIS's Exec line quotes the path).
 check() {
     program=$1 size=$2
     figures=$(head -n 1 "$run/result.txt")
@@ -188,12 +230,15 @@ check() {
     saver=$(sed -n 's/^saver_command_line=//p' "$run/result.txt" | tr -d '"')
     status=$(echo "$figures" | value exit)
     case $program in
-    installer) want="$name" ;;
+    installer | old) want="$name" ;;
     bare | baseline) want="[NAME]" ;;
     nsis) want="This program will install $name Screen Saver on your computer." ;;
     esac
     [ "$shown" = "$want" ] || fail "$program $size: the dialog showed \"$shown\", not \"$want\""
-    [ "$program" = bare ] && { [ "$status" = 0 ] || fail "bare: exit status $status"; return 0; }
+    if [ "$program" = bare ]; then
+        [ "$status" = 0 ] || fail "bare: exit status $status"
+        return 0
+    fi
     [ -f "$target" ] || fail "$program $size: nothing installed at $target"
     cmp -s "$target" "$data/payload-$size.scr" || fail "$program $size: the installed file is not the payload"
     if [ "$(bytesOf "$size")" -gt 0 ]; then
@@ -201,16 +246,6 @@ check() {
         [ "$status" = 0 ] || fail "$program $size: exit status $status"
     fi
 }
-
-# One round: bare first, then each size's three programs; reversed on odd
-# rounds.
-plan=$run/plan
-{
-    echo bare 0
-    for size in $sizes; do
-        for program in installer baseline nsis; do echo "$program $size"; done
-    done
-} >"$plan"
 
 echo "== checking the memory figure: a program that touches 0, then 512 MiB and ends at once"
 for mib in 0 512; do
@@ -226,32 +261,46 @@ for mib in 0 512; do
     fi
 done
 
-echo "== warm-up round (not counted; checks what every program shows and installs)"
-for file in "$data"/payload-*.scr "$packages"/*.exe; do cat "$file" >/dev/null; done
-while read -r program size; do
-    measure warm "$program" "$size"
-done <"$plan"
-
+programs="bare installer"
+[ -n "$oldInstaller" ] && programs="$programs old"
+programs="$programs baseline nsis"
 started=$(date +%s)
-i=1
-while [ "$i" -le "$reps" ]; do
-    if [ $((i % 2)) -eq 1 ]; then cp "$plan" "$run/order"; else sed -n '1!G;h;$p' "$plan" >"$run/order"; fi
-    while read -r program size; do
-        measure "$i" "$program" "$size"
-    done <"$run/order"
-    echo "   round $i of $reps done ($(($(date +%s) - started)) s)"
-    i=$((i + 1))
+for size in $sizes; do
+    echo "== $(labelOf "$size"): packing, a warm-up round, then $reps rounds of: $programs"
+    payload=$data/payload-$size.scr
+    "$saverpack" scr --name "$name" --installer "$installer" -o "$packages/installer-$size.exe" "$payload" >/dev/null
+    [ -z "$oldInstaller" ] ||
+        "$saverpack" scr --name "$name" --installer "$oldInstaller" -o "$packages/old-$size.exe" "$payload" >/dev/null
+    makensis -V1 "-DPAYLOAD=$payload" "-DOUTFILE=$packages/nsis-$size.exe" "-DSAVER_NAME=$name" \
+        "$src/saver.nsi" >"$work/makensis.log" 2>&1 || { cat "$work/makensis.log"; fail "makensis failed"; }
+    [ "$size" = "$(echo "$sizes" | awk '{ print $1 }')" ] &&
+        nsisOwn=$(($(stat -c %s "$packages/nsis-$size.exe") - $(bytesOf "$size")))
+    # A warm page cache: every file that the rounds read, read once.
+    for file in "$payload" "$packages"/*.exe; do cat "$file" >/dev/null; done
+
+    for program in $programs; do measure warm "$program" "$size"; done
+    i=1
+    while [ "$i" -le "$reps" ]; do
+        if [ $((i % 2)) -eq 1 ]; then order=$programs; else order=$(echo "$programs" | awk '{ for (i = NF; i > 0; i--) printf "%s ", $i }'); fi
+        for program in $order; do measure "$i" "$program" "$size"; done
+        i=$((i + 1))
+    done
+    echo "   done ($(($(date +%s) - started)) s so far)"
+    rm -f "$packages"/*
 done
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 echo "== machine: $(nproc) CPUs ($cpu), $(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo) memory," \
     "$(df -h "$work" | awk 'NR == 2 { print $1 " (" $2 ", " $4 " free)" }'), $(findmnt -n -o FSTYPE -T "$work" 2>/dev/null)," \
-    "Linux $(uname -r), $(wine --version 2>/dev/null), $(makensis -VERSION)"
-echo "== installer: $installer"
+    "Linux $(uname -r), $(wine --version 2>/dev/null), makensis $(makensis -VERSION)"
+identity() { echo "$(stat -c %s "$1") bytes, SHA-256 $(sha256sum "$1" | cut -c 1-16)"; }
+echo "== installer: $installerFrom${installerCommit:+ (built from $installerCommit)}, $(identity "$installer")"
+[ -z "$oldInstaller" ] || echo "== old:       $oldFrom${oldCommit:+ (built from $oldCommit)}, $(identity "$oldInstaller")"
 
 # The tables: medians over the timed rounds, with the smallest and largest
-# single run in brackets, and the ratios of the medians.
-grep -v '^warm' "$results" | awk -F '\t' -v sizes="$sizes" -v reps="$reps" '
+# single run in brackets, and the ratios of the medians. A cell with fewer
+# runs than rounds (a run that did not give the figure) says how many it has.
+grep -v '^warm' "$results" | awk -F '\t' -v sizes="$sizes" -v reps="$reps" -v old="${oldInstaller:+1}" '
 function field(text, key,    n, parts, i, kv) {
     n = split(text, parts, " ")
     for (i = 1; i <= n; i++) { split(parts[i], kv, "="); if (kv[1] == key) return kv[2] }
@@ -267,16 +316,44 @@ function median(key,    n, i, j, t, a) {
 }
 function cell(key, scale, digits,    m, text) {
     m = median(key)
-    if (m == "") return sprintf("%-22s", "-")
+    if (m == "") return sprintf("%-23s", "-")
     text = sprintf("%." digits "f [%." digits "f-%." digits "f]", m / scale, lo[key] / scale, hi[key] / scale)
     if (count[key] < reps) text = text " n=" count[key]
-    return sprintf("%-22s", text)
+    return sprintf("%-23s", text)
 }
 function ratio(a, b,    x, y) {
     x = median(a); y = median(b)
-    return (x == "" || y == "" || y == 0) ? "-" : sprintf("%.2f", x / y)
+    return sprintf("%-14s", (x == "" || y == "" || y == 0) ? "-" : sprintf("%.2f", x / y))
 }
 function label(s) { return s == "0" ? "0 B" : s == "64m" ? "64 MiB" : s == "256m" ? "256 MiB" : "1 GiB" }
+# One table: a row for each size, a cell for each program, then the ratios
+# of the installer (and the old one) to the reference named by "against".
+function table(title, metric, scale, digits, withBare, against, skipEmpty,    i, k, row, head) {
+    printf "\n%s\n", title
+    head = sprintf("%-8s ", "payload")
+    if (withBare) head = head sprintf("%-23s ", "bare")
+    head = head sprintf("%-23s ", "installer")
+    if (old) head = head sprintf("%-23s ", "old")
+    head = head sprintf("%-23s %-23s ", "baseline", "NSIS")
+    for (k = 1; k <= nAgainst; k++) {
+        head = head sprintf("%-14s ", "inst/" against[k])
+        if (old) head = head sprintf("%-14s ", "old/" against[k])
+    }
+    print head
+    for (i = 1; i <= n; i++) {
+        if (skipEmpty && s[i] == "0") continue
+        row = sprintf("%-8s ", label(s[i]))
+        if (withBare) row = row cell("bare|" s[i] "|" metric, scale, digits) " "
+        row = row cell("installer|" s[i] "|" metric, scale, digits) " "
+        if (old) row = row cell("old|" s[i] "|" metric, scale, digits) " "
+        row = row cell("baseline|" s[i] "|" metric, scale, digits) " " cell("nsis|" s[i] "|" metric, scale, digits) " "
+        for (k = 1; k <= nAgainst; k++) {
+            row = row ratio("installer|" s[i] "|" metric, against[k] "|" s[i] "|" metric) " "
+            if (old) row = row ratio("old|" s[i] "|" metric, against[k] "|" s[i] "|" metric) " "
+        }
+        print row
+    }
+}
 {
     add($2 "|" $3 "|visible", field($4, "visible_ms"))
     add($2 "|" $3 "|install", field($4, "install_ms"))
@@ -284,33 +361,19 @@ function label(s) { return s == "0" ? "0 B" : s == "64m" ? "64 MiB" : s == "256m
 }
 END {
     n = split(sizes, s, " ")
-    printf "\nStart to INSTALL visible, ms: median [fastest-slowest] of %d rounds\n", reps
-    printf "%-9s %-22s %-22s %-22s %-22s %s\n", "payload", "bare", "installer", "baseline", "NSIS", "installer/bare"
-    for (i = 1; i <= n; i++)
-        printf "%-9s %s %s %s %s %s\n", label(s[i]), cell("bare|0|visible", 1, 0), cell("installer|" s[i] "|visible", 1, 0),
-            cell("baseline|" s[i] "|visible", 1, 0), cell("nsis|" s[i] "|visible", 1, 0),
-            ratio("installer|" s[i] "|visible", "bare|0|visible")
-    printf "\nPeak working set, start to exit with Install pressed, MiB: median [lowest-highest]\n"
-    printf "%-9s %-22s %-22s %-22s %-22s %-15s %s\n", "payload", "bare", "installer", "baseline", "NSIS", "installer/bare", "installer/baseline"
-    for (i = 1; i <= n; i++)
-        printf "%-9s %s %s %s %s %-15s %s\n", label(s[i]), cell("bare|0|peak", 1024, 1), cell("installer|" s[i] "|peak", 1024, 1),
-            cell("baseline|" s[i] "|peak", 1024, 1), cell("nsis|" s[i] "|peak", 1024, 1),
-            ratio("installer|" s[i] "|peak", "bare|0|peak"), ratio("installer|" s[i] "|peak", "baseline|" s[i] "|peak")
-    printf "\nInstall pressed to the saver started, ms: median [fastest-slowest]\n"
-    printf "%-9s %-22s %-22s %-22s %s\n", "payload", "installer", "baseline", "NSIS", "installer/baseline"
-    for (i = 1; i <= n; i++) {
-        if (s[i] == "0") continue
-        printf "%-9s %s %s %s %s\n", label(s[i]), cell("installer|" s[i] "|install", 1, 0),
-            cell("baseline|" s[i] "|install", 1, 0), cell("nsis|" s[i] "|install", 1, 0),
-            ratio("installer|" s[i] "|install", "baseline|" s[i] "|install")
-    }
+    nAgainst = split("bare", against, " ")
+    table("Start to the dialog visible (NSIS: its message box), ms: median [fastest-slowest] of " reps " rounds",
+          "visible", 1, 0, 1, against, 0)
+    nAgainst = split("bare baseline", against, " ")
+    table("Peak working set, start to exit with Install pressed, MiB: median [lowest-highest]",
+          "peak", 1024, 1, 1, against, 0)
+    nAgainst = split("baseline", against, " ")
+    table("Install pressed to the saver started, ms: median [fastest-slowest]",
+          "install", 1, 0, 0, against, 1)
 }'
 
-first=$(echo "$sizes" | awk '{ print $1 }')
-nsisEmpty=$(($(stat -c %s "$packages/nsis-$first.exe") - $(bytesOf "$first")))
 echo
-echo "Sizes, bytes: installer.exe $(stat -c %s "$installer"), bare.exe $(stat -c %s "$bin/bare.exe")," \
-    "baseline.exe $(stat -c %s "$bin/baseline.exe"), NSIS installer without its payload $nsisEmpty," \
-    "stamp.exe (the saver) $stampSize"
-cp "$results" "$work/results-last.tsv"
-echo "Every run's figures: $work/results-last.tsv"
+echo "Sizes, bytes: installer.exe $(stat -c %s "$installer"),${oldInstaller:+ old installer.exe $(stat -c %s "$oldInstaller"),}" \
+    "bare.exe $(stat -c %s "$bin/bare.exe"), baseline.exe $(stat -c %s "$bin/baseline.exe")," \
+    "NSIS installer without its payload ${nsisOwn:-?}, stamp.exe (the saver) $stampSize"
+echo "Every run's figures: $results"
