@@ -61,14 +61,9 @@ RouteOutcome installModule(const ContainerHeader &header) {
 
     // The old module is not deleted first: the write replaces it in one
     // step, and keeps it when the write fails.
-    switch (writePayload(paths.moduleFile, header)) {
-    case PayloadWrite::Written:
-        break;
-    case PayloadWrite::Cancelled:
-        return RouteOutcome::WriteCancelled;
-    case PayloadWrite::Damaged:
-        return RouteOutcome::Damaged;
-    }
+    RouteOutcome stopped;
+    if (!writePayload(paths.moduleFile, header, &stopped))
+        return stopped;
 
     // The module is complete on disk before its path goes into the record,
     // and the record is saved before the host is started. The path fits the

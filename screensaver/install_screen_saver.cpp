@@ -44,14 +44,9 @@ RouteOutcome installScreenSaver(const ContainerHeader &header) {
     if (!confirmed)
         return RouteOutcome::Declined;
 
-    switch (writePayload(paths.targetPath, header)) {
-    case PayloadWrite::Written:
-        break;
-    case PayloadWrite::Cancelled:
-        return RouteOutcome::WriteCancelled;
-    case PayloadWrite::Damaged:
-        return RouteOutcome::Damaged;
-    }
+    RouteOutcome stopped;
+    if (!writePayload(paths.targetPath, header, &stopped))
+        return stopped;
 
     // The control panel's answer is not looked at: the saver is started
     // whether or not its installation entry ran.

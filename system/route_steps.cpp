@@ -13,18 +13,21 @@ bool writeAskingOnFailure(const char *path, const void *bytes, uint32_t count) {
     return true;
 }
 
-PayloadWrite writePayload(const char *path, const ContainerHeader &header) {
+bool writePayload(const char *path, const ContainerHeader &header, RouteOutcome *stopped) {
     const uint32_t *checksum = header.hasIntegrityRecord ? &header.payloadChecksum : nullptr;
     for (;;) {
         uint32_t error = 0;
         switch (writeFileFromPackage(path, header.payloadStart, header.payloadLength, checksum, &error)) {
         case PayloadCopy::Written:
-            return PayloadWrite::Written;
+            return true;
         case PayloadCopy::ChecksumMismatch:
-            return PayloadWrite::Damaged; // no retry: the same bytes would come again
+            *stopped = RouteOutcome::Damaged; // no retry: the same bytes would come again
+            return false;
         case PayloadCopy::Failed:
-            if (!askRetryAfterFailedWrite(path, error))
-                return PayloadWrite::Cancelled;
+            if (!askRetryAfterFailedWrite(path, error)) {
+                *stopped = RouteOutcome::WriteCancelled;
+                return false;
+            }
             break;
         }
     }

@@ -5,18 +5,16 @@
 #include <stdint.h>
 
 #include "core/container.h"
+#include "system/route_outcome.h"
 
 // Writes the bytes to `path`. When the write fails, the user is told why and
 // asked whether to retry; false once the user cancelled.
 bool writeAskingOnFailure(const char *path, const void *bytes, uint32_t count);
 
-enum class PayloadWrite {
-    Written,
-    Cancelled, // a write failed and the user pressed Cancel
-    Damaged,   // the payload is not what the package's record says
-};
-
 // Copies the package's payload from the package file to `path`, asking as
 // writeAskingOnFailure does when the write fails; with the integrity
 // record, the payload's checksum is checked before the file is put in place.
-PayloadWrite writePayload(const char *path, const ContainerHeader &header);
+// False when the route must stop there, with *stopped saying why:
+// WriteCancelled (the user pressed Cancel) or Damaged (the payload is not
+// what the package's record says).
+bool writePayload(const char *path, const ContainerHeader &header, RouteOutcome *stopped);
