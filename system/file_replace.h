@@ -9,10 +9,12 @@
 // with the reason in GetLastError.
 typedef bool (*FillFunction)(HANDLE temporary, void *context);
 
-// Creates a new temporary file in the target's folder, has `fill` write the
-// contents, flushes it and moves it over `path` in one step. On any
-// failure the temporary file is removed, the target stays as it was, and
-// *error holds the code of the failing call.
+// Creates a new temporary file in the target's folder under a name nobody
+// holds, marked for deletion while it is open; has `fill` write the
+// contents; flushes it; gives it the old file's attributes; and renames it
+// over `path` through its own handle, in one step. On any failure, and if
+// the process ends before that (a crash, a kill), the temporary file goes,
+// the target stays as it was, and *error holds the code of the failing call.
 bool replaceFile(const char *path, FillFunction fill, void *context, uint32_t *error);
 
 // Writes exactly `count` bytes; false when the system wrote fewer.

@@ -24,8 +24,9 @@ unsigned char *readWholeFile(const char *path, int32_t *length);
 
 // Replaces the file with exactly these bytes, or leaves it as it was: the
 // bytes go to a new temporary file in the same folder, which is flushed and
-// then moved over the target in one step. Returns false on any failure, with
-// the system's error code of the failing call in *error.
+// then renamed over the target in one step, keeping the old file's
+// attributes; a run that ends before leaves no temporary file. Returns false
+// on any failure, with the system's error code of the failing call in *error.
 bool writeWholeFile(const char *path, const void *bytes, uint32_t count, uint32_t *error);
 
 // The Windows directory, a backslash and the name, in a new heap buffer of

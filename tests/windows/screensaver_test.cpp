@@ -84,6 +84,53 @@ TEST_F(ScreenSaverRoute, InstallWritesHandsOverAndStartsTheSaver) {
     EXPECT_EQ(saver->commandLine, path + " xxx xxx");
 }
 
+// The temporary file is marked for deletion until it is put in place: an
+// installer killed while it copies a large payload leaves the old saver as
+// it was and no temporary file behind.
+TEST_F(ScreenSaverRoute, AnInstallerKilledWhileItCopiesLeavesTheOldSaverAndNoTemporaryFile) {
+    std::string path = target("Ocean Waves");
+    Bytes old = {'o', 'l', 'd'};
+    e2e::writeBytes(path, old);
+    Bytes large = payload;
+    large.resize(256u << 20, 0x5A);
+    uidriver::Process process = startPackage("Ocean Waves", large, "");
+    HWND dialog = uidriver::waitForDialog(process, TIMEOUT);
+    ASSERT_NE(dialog, nullptr);
+    const std::string pattern = windows + "\\ssi*.tmp";
+    auto temporaryFiles = [&] {
+        int count = 0;
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do
+                ++count;
+            while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+        return count;
+    };
+    ASSERT_EQ(temporaryFiles(), 0);
+    uidriver::pressButton(dialog, IDOK);
+    bool copying = false;
+    for (int poll = 0; poll < 20000 && !copying; ++poll) {
+        copying = temporaryFiles() > 0;
+        if (!copying)
+            Sleep(1);
+    }
+    ASSERT_TRUE(copying) << "the copy was never seen";
+    TerminateProcess(process.handle, 9);
+    uidriver::waitForExit(process, TIMEOUT);
+    bool gone = false;
+    for (int attempt = 0; attempt < 100 && !gone; ++attempt) {
+        gone = temporaryFiles() == 0;
+        if (!gone)
+            Sleep(50);
+    }
+    EXPECT_TRUE(gone) << "a temporary file was left in the Windows folder";
+    EXPECT_EQ(e2e::readBytes(path), old);
+    EXPECT_TRUE(startedPrograms(0).empty()) << "something was started";
+}
+
 TEST_F(ScreenSaverRoute, ExitAndEscapeInstallNothing) {
     std::string path = target("Declined");
     for (bool escape : {false, true}) {

@@ -112,6 +112,18 @@ TEST(WriteWholeFile, LeavesExactlyTheNewBytes) {
     EXPECT_EQ(e2e::snapshot(folder).size(), 2u) << "only the two files: no temporary file left";
 }
 
+TEST(WriteWholeFile, AReplacedFileKeepsItsAttributes) {
+    std::string folder = e2e::workFolder("write-attributes");
+    std::string target = folder + "\\kept.scr";
+    e2e::writeBytes(target, bytesOf("old"));
+    ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    uint32_t error = 0;
+    ASSERT_TRUE(writeWholeFile(target.c_str(), "new", 3, &error)) << error;
+    EXPECT_EQ(e2e::readBytes(target), bytesOf("new"));
+    EXPECT_NE(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u) << "the hidden attribute was lost";
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST(WriteWholeFile, IntoAMissingFolderFailsAndLeavesNothing) {
     std::string folder = e2e::workFolder("write-missing");
     std::string target = folder + "\\absent\\target.scr";
