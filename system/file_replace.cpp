@@ -62,7 +62,7 @@ static HANDLE createTemporaryFile(const char *folder, uint32_t *error) {
             *error = ERROR_FILENAME_EXCED_RANGE;
             return INVALID_HANDLE_VALUE;
         }
-        HANDLE file = CreateFileA(temporary, GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr,
+        HANDLE file = CreateFileA(temporary, GENERIC_WRITE | DELETE, 0, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             if (markForDeletion(file, true))
