@@ -261,6 +261,19 @@ for mib in 0 512; do
     fi
 done
 
+# Packs `payload` with `installer` into `package` as a screen saver.
+# saverpack refuses an empty screen saver, which is no program; the 0 B
+# round still wants the installer's own cost with nothing to copy, so that
+# payload is packed as a module and the kind tag at byte 84 written over.
+pack() {
+    if [ -s "$2" ]; then
+        "$saverpack" scr --name "$name" --installer "$1" -o "$3" "$2" >/dev/null
+    else
+        "$saverpack" mod --name "$name" --installer "$1" -o "$3" "$2" >/dev/null &&
+            printf 'SCR' | dd of="$3" bs=1 seek=84 conv=notrunc status=none
+    fi
+}
+
 programs="bare installer"
 [ -n "$oldInstaller" ] && programs="$programs old"
 programs="$programs baseline nsis"
@@ -268,9 +281,8 @@ started=$(date +%s)
 for size in $sizes; do
     echo "== $(labelOf "$size"): packing, a warm-up round, then $reps rounds of: $programs"
     payload=$data/payload-$size.scr
-    "$saverpack" scr --name "$name" --installer "$installer" -o "$packages/installer-$size.exe" "$payload" >/dev/null
-    [ -z "$oldInstaller" ] ||
-        "$saverpack" scr --name "$name" --installer "$oldInstaller" -o "$packages/old-$size.exe" "$payload" >/dev/null
+    pack "$installer" "$payload" "$packages/installer-$size.exe"
+    [ -z "$oldInstaller" ] || pack "$oldInstaller" "$payload" "$packages/old-$size.exe"
     makensis -V1 "-DPAYLOAD=$payload" "-DOUTFILE=$packages/nsis-$size.exe" "-DSAVER_NAME=$name" \
         "$src/saver.nsi" >"$work/makensis.log" 2>&1 || { cat "$work/makensis.log"; fail "makensis failed"; }
     [ "$size" = "$(echo "$sizes" | awk '{ print $1 }')" ] &&

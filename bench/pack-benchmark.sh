@@ -1,6 +1,9 @@
 #!/bin/sh
-# Times `saverpack scr` on a 1 GiB payload against `cp` of the same file,
-# in the same run, and measures saverpack's peak memory. Run by hand:
+# Times `saverpack mod` on a 1 GiB payload against `cp` of the same file
+# followed by `sync` of the copy (saverpack flushes the package before it
+# puts it in place, so the copy is flushed too), in the same run, and
+# measures saverpack's peak memory. A module, because the payload is random
+# bytes and saverpack packs only programs as screen savers. Run by hand:
 #   bench/pack-benchmark.sh            (REPS=7 bench/pack-benchmark.sh for more rounds)
 # Needs the Windows build's installer.exe (cmake --preset windows && cmake
 # --build --preset windows). Builds its own optimised, unsanitised saverpack
@@ -72,11 +75,11 @@ rounds() {
     while [ "$i" -le "$reps" ]; do
         rm -f "$data/copy.bin" "$data/package.exe"
         prepare "$mode"
-        t=$(timed cp "$payload" "$data/copy.bin")
+        t=$(timed sh -c 'cp "$1" "$2" && sync "$2"' sh "$payload" "$data/copy.bin")
         cpTimes="$cpTimes $t"
         rm -f "$data/copy.bin"
         prepare "$mode"
-        p=$(timed "$saverpack" scr --name "Benchmark" --installer "$installer" -o "$data/package.exe" "$payload")
+        p=$(timed "$saverpack" mod --name "Benchmark" --installer "$installer" -o "$data/package.exe" "$payload")
         packTimes="$packTimes $p"
         kib=$(peakKiB)
         [ "$kib" -gt "$peak" ] && peak=$kib

@@ -395,13 +395,54 @@ bool sameFile(const fs::path &a, const fs::path &b) {
 }
 #endif
 
+#ifdef _WIN32
+namespace {
+std::string systemMessage(DWORD code) {
+    std::string text = std::system_category().message(static_cast<int>(code));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+} // namespace
+
+bool flushToDisk(File &file, std::string *error) {
+    auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.descriptor()));
+    if (handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle))
+        return true;
+    *error = systemMessage(GetLastError());
+    return false;
+}
+
+bool takeModeOf(const fs::path &, File &, std::string *) {
+    return true;
+}
+#else
+bool flushToDisk(File &file, std::string *error) {
+    while (fsync(file.descriptor()) != 0) {
+        if (errno == EINTR)
+            continue;
+        *error = lastErrorText();
+        return false;
+    }
+    return true;
+}
+
+bool takeModeOf(const fs::path &like, File &file, std::string *error) {
+    struct stat status;
+    if (stat(like.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return true;
+    if (fchmod(file.descriptor(), status.st_mode & 07777) == 0)
+        return true;
+    *error = lastErrorText();
+    return false;
+}
+#endif
+
 bool replaceFile(const fs::path &from, const fs::path &to, std::string *error) {
 #ifdef _WIN32
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
-    *error = std::system_category().message(static_cast<int>(GetLastError()));
-    while (!error->empty() && (error->back() == '\n' || error->back() == '\r' || error->back() == ' '))
-        error->pop_back();
+    *error = systemMessage(GetLastError());
     return false;
 #else
     if (std::rename(from.c_str(), to.c_str()) == 0)

@@ -74,6 +74,16 @@ CopyResult copyBuffered(File &from, File &to, std::uint64_t length, std::vector<
 // number, so that "./x" and "x", or two hard links, are the same).
 bool sameFile(const fs::path &a, const fs::path &b);
 
+// Writes out to the disk what the system still holds of the file in memory
+// (fsync; FlushFileBuffers on Windows), so that a crash after a rename
+// cannot leave the new name on a file that is shorter than written.
+bool flushToDisk(File &file, std::string *error);
+
+// Gives the open file the permission bits of the regular file at `like`,
+// when there is one, so that a file put in its place keeps its mode. Does
+// nothing (and succeeds) when `like` is absent, and on Windows.
+bool takeModeOf(const fs::path &like, File &file, std::string *error);
+
 // Puts `from` in the place of `to` in one step, replacing what is there.
 bool replaceFile(const fs::path &from, const fs::path &to, std::string *error);
 

@@ -11,6 +11,7 @@
 #include "core/integrity_record.h"
 #include "packager/file_io.h"
 #include "packager/installer_check.h"
+#include "packager/kind_checks.h"
 #include "packager/package_format.h"
 #include "packager/quoted.h"
 
@@ -25,12 +26,13 @@ std::string shown(const fs::path &path) {
 }
 
 // A new file beside the output, removed again unless it was put in the
-// output's place.
+// output's place. Its name is short and does not grow with the output's, so
+// that any output name the file system takes can be written.
 class TemporaryFile {
 public:
     bool create(const fs::path &output, std::string *error) {
         std::random_device random;
-        std::string stem = "." + output.filename().u8string() + ".saverpack-";
+        std::string stem = ".saverpack-";
         for (int attempt = 0; attempt < 100; ++attempt) {
             char suffix[16];
             std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
@@ -46,8 +48,12 @@ public:
         return false;
     }
 
+    // Flushed before the rename: a crash must not leave the output's name
+    // on a file the disk holds only part of. A replaced output keeps its
+    // mode.
     bool putInPlaceOf(const fs::path &output, std::string *error) {
-        if (!file.close(error) || !replaceFile(path_, output, error))
+        if (!takeModeOf(output, file, error) || !flushToDisk(file, error) || !file.close(error) ||
+            !replaceFile(path_, output, error))
             return false;
         path_.clear();
         return true;
@@ -128,11 +134,36 @@ bool unchangedSize(const char *role, const fs::path &path, const OpenInput &inpu
     return false;
 }
 
+// A screen saver is started as a program: one that is none would only fail
+// on the user's computer.
+bool checkScreenSaverPayload(const fs::path &path, OpenInput &payload, std::string *error) {
+    Bytes head(static_cast<std::size_t>(std::min<std::uint64_t>(payload.size, INSTALLER_HEAD_SIZE)));
+    std::size_t got;
+    std::string why;
+    if (!readUpTo(payload.file, head.data(), head.size(), &got, &why) || !seekTo(payload.file, 0, &why)) {
+        *error = "cannot read payload " + shown(path) + ": " + why;
+        return false;
+    }
+    head.resize(got);
+    std::string problem = windowsProgramProblem(head);
+    if (problem.empty())
+        return true;
+    *error = "the payload " + shown(path) + " is not a Windows program (" + problem +
+             "), but a screen saver must be one: give the .scr file itself, or use \"saverpack mod\" "
+             "for a module of the player";
+    return false;
+}
+
 // Everything that can be known before writing: the inputs can be read, the
 // output is none of them and is a place for a file, the size fits and the
 // installer is one.
 bool checkInputs(const PackageRequest &request, OpenInput &installer, OpenInput &payload,
                  Bytes *head, std::string *error) {
+    if (request.output == "-") {
+        *error = "the output '-' would be a file named '-': saverpack writes packages to files only; name "
+                 "the package, e.g. -o \"Ocean Waves Setup.exe\" (or -o ./- for a file really named '-')";
+        return false;
+    }
     if (!openInput("installer", request.installer, &installer, error) ||
         !openInput("payload", request.payload, &payload, error))
         return false;
@@ -154,7 +185,9 @@ bool checkInputs(const PackageRequest &request, OpenInput &installer, OpenInput 
         *error = sizeProblem;
         return false;
     }
-    return readInstallerHead(request.installer, installer, head, error);
+    if (!readInstallerHead(request.installer, installer, head, error))
+        return false;
+    return request.tag != SCREEN_SAVER_TAG || checkScreenSaverPayload(request.payload, payload, error);
 }
 
 } // namespace
@@ -194,7 +227,7 @@ std::string packageSizeProblem(std::uint64_t installerSize, std::uint64_t payloa
            " bytes; it must be smaller than 2 GiB (2147483648 bytes), the most the installer can read";
 }
 
-bool writePackage(const PackageRequest &request, std::string *error) {
+bool writePackage(const PackageRequest &request, std::string *error, std::uint64_t *payloadSize) {
     OpenInput installer;
     OpenInput payload;
     Bytes head;
@@ -240,6 +273,8 @@ bool writePackage(const PackageRequest &request, std::string *error) {
         *error = "cannot write " + shown(request.output) + ": " + why;
         return false;
     }
+    if (payloadSize != nullptr)
+        *payloadSize = payload.size;
     return true;
 }
 

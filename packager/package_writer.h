@@ -38,13 +38,17 @@ struct PackageRequest {
     std::filesystem::path output;
 };
 
-// Writes the package: the installer with the tag and payload offset in its
+// Writes the package (a screen saver's payload must be a Windows program,
+// and the output must not be "-"): the installer with the tag and payload offset in its
 // DOS stub, the name field with the payload's integrity record, then the
 // payload, copied in chunks so that memory stays small whatever the
 // payload's size, and checksummed as it is copied. Checks every input before
 // writing a byte; writes into a new file beside the output and puts it in
 // the output's place only when all is written. Returns false with *error on
-// any failure; the output and its folder are then as they were.
-bool writePackage(const PackageRequest &request, std::string *error);
+// any failure; the output and its folder are then as they were. The new file
+// is flushed to the disk before it takes the output's name, and keeps the
+// mode of an output it replaces. On success *payloadSize (when given) is the
+// payload's size as packed.
+bool writePackage(const PackageRequest &request, std::string *error, std::uint64_t *payloadSize = nullptr);
 
 } // namespace packager

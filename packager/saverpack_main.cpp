@@ -3,6 +3,7 @@
 // command-line handling over the packager library.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/container.h"
 #include "packager/codepage.h"
 #include "packager/installer_location.h"
+#include "packager/kind_checks.h"
 #include "packager/package_format.h"
 #include "packager/package_inspect.h"
 #include "packager/package_writer.h"
@@ -33,12 +35,100 @@ constexpr int USAGE_ERROR = 2;
 #endif
 const char *const BUILD_INSTALLER = SAVERPACK_BUILD_INSTALLER;
 
-int fail(std::string message, int status) {
+#ifndef SAVERPACK_VERSION
+#define SAVERPACK_VERSION "unknown"
+#endif
+
+// Writes one line. A console gets it through the wide-character call, so
+// that a name in any script shows as it is; a file or pipe gets the UTF-8
+// bytes.
+void emitLine(std::FILE *stream, const std::string &line) {
+#ifdef _WIN32
+    HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode;
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+        std::fflush(stream);
+        std::string text = line + "\r\n";
+        int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+        std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+        DWORD written;
+        WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        return;
+    }
+#endif
+    std::fprintf(stream, "%s\n", line.c_str());
+}
+
+std::string oneLine(std::string message) {
     for (char &c : message)
         if (c == '\n' || c == '\r')
             c = ' ';
-    std::fprintf(stderr, "saverpack: error: %s\n", message.c_str());
+    return message;
+}
+
+int fail(const std::string &message, int status) {
+    emitLine(stderr, "saverpack: error: " + oneLine(message));
     return status;
+}
+
+void warn(const std::string &message) {
+    emitLine(stderr, "saverpack: warning: " + oneLine(message));
+}
+
+// 49152 as "49,152".
+std::string grouped(std::uint64_t value) {
+    std::string digits = std::to_string(value);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string lowerCase(std::string text) {
+    for (char &c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool endsWith(const std::string &text, const std::string &ending) {
+    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+const char *const COMMANDS[] = {"scr", "mod", "inspect", "help"};
+
+bool isCommand(const std::string &word) {
+    for (const char *command : COMMANDS)
+        if (word == command)
+            return true;
+    return false;
+}
+
+// The kind a file given alone is packed as, from its extension in any
+// letter case: "SCR" for .scr, "MOD" for .ss, empty for anything else.
+std::string_view droppedKind(const std::string &argument) {
+    std::string extension = lowerCase(fs::u8path(argument).extension().u8string());
+    if (extension == ".scr")
+        return packager::SCREEN_SAVER_TAG;
+    if (extension == ".ss")
+        return packager::MODULE_TAG;
+    return {};
+}
+
+const char *const WHAT_TO_GIVE = "the commands are scr, mod, inspect and help, and a .scr or .ss file "
+                                 "alone is packed beside itself (see saverpack --help)";
+
+int unknownCommand(const std::string &word) {
+    std::string lower = lowerCase(word);
+    if (lower != word && isCommand(lower))
+        return fail("unknown command " + packager::inQuotes(word) + ": commands are lower case, so use " +
+                        packager::inQuotes(lower) + " (see saverpack --help)",
+                    USAGE_ERROR);
+    return fail("unknown command " + packager::inQuotes(word) + ": " + WHAT_TO_GIVE, USAGE_ERROR);
 }
 
 struct PackOptions {
@@ -68,16 +158,60 @@ const char *const CODE_PAGE_HELP =
     "Windows ANSI code page of the computers that will run the package "
     "(874, 932, 936, 949, 950, 1250-1258; default 1252)";
 
-void addPackCommand(CLI::App &app, const char *kind, const char *description, PackOptions &options) {
-    CLI::App *command = app.add_subcommand(kind, description);
-    command->add_option("--name", options.name,
-                        "Display name (UTF-8): shown when installing, and the installed file's name")
-        ->required();
-    command->add_option("--installer", options.installer, "The installer.exe to pack (see below)");
-    command->add_option("--codepage", options.codePage, CODE_PAGE_HELP);
-    command->add_option("-o,--output", options.output, "The package file to write")->required();
-    command->add_option("payload", options.payload, "The file to install")->required();
-    command->footer(installerLookupText());
+struct PackCommand {
+    CLI::App *command = nullptr;
+    CLI::Option *name = nullptr;
+    CLI::Option *output = nullptr;
+    CLI::Option *payload = nullptr;
+};
+
+// Options are checked for presence after parsing, not by CLI11, so that an
+// unknown option is named before a missing one.
+PackCommand addPackCommand(CLI::App &app, const char *kind, const char *description, PackOptions &options) {
+    PackCommand pack;
+    pack.command = app.add_subcommand(kind, description);
+    pack.command->allow_extras();
+    pack.name = pack.command->add_option(
+        "--name", options.name,
+        std::string("Display name (UTF-8), required: shown when installing, and the installed file's name "
+                    "without its ") +
+            (std::string(kind) == "scr" ? ".scr" : ".ss"));
+    pack.command->add_option("--installer", options.installer, "The installer.exe to pack (see below)");
+    pack.command->add_option("--codepage", options.codePage, CODE_PAGE_HELP);
+    pack.output = pack.command->add_option("-o,--output", options.output,
+                                           "The package file to write, required (e.g. \"Ocean Waves Setup.exe\")");
+    pack.payload = pack.command->add_option(
+        "payload", options.payload,
+        std::string("The file to install, required (") +
+            (std::string(kind) == "scr" ? "a screen saver, .scr" : "a player module, .ss") + ")");
+    pack.command->footer(installerLookupText());
+    return pack;
+}
+
+// The first argument CLI11 did not take: an unknown option, or one file too
+// many.
+int unexpectedArgument(const std::string &command, const std::vector<std::string> &extras, const char *options,
+                       const char *operand) {
+    const std::string &first = extras.front();
+    if (first.size() > 1 && first[0] == '-')
+        return fail("unknown option " + packager::inQuotes(first) + " for saverpack " + command +
+                        "; its options are " + options + " (see saverpack " + command + " --help)",
+                    USAGE_ERROR);
+    return fail("unexpected argument " + packager::inQuotes(first) + ": saverpack " + command + " takes one " +
+                    operand + " (see saverpack " + command + " --help)",
+                USAGE_ERROR);
+}
+
+int missing(const PackCommand &pack, const std::string &command) {
+    const std::string see = " (see saverpack " + command + " --help)";
+    if (pack.name->count() == 0)
+        return fail("--name is required: give the display name, e.g. --name \"Ocean Waves\"" + see, USAGE_ERROR);
+    if (pack.output->count() == 0)
+        return fail("--output is required: name the package to write, e.g. -o \"Ocean Waves Setup.exe\"" + see,
+                    USAGE_ERROR);
+    if (pack.payload->count() == 0)
+        return fail("a payload is required: name the file to install after the options" + see, USAGE_ERROR);
+    return 0;
 }
 
 bool checkCodePage(unsigned codePage, int *status) {
@@ -112,7 +246,9 @@ int pack(std::string_view tag, const PackOptions &options, std::string_view argv
     packager::PackageRequest request;
     request.tag = tag;
     std::string error;
-    if (!packager::encodeDisplayName(options.name, options.codePage, &request.name, &error))
+    std::string warning;
+    if (!packager::encodeDisplayName(options.name, options.codePage, &request.name, &error) ||
+        !packager::checkNameForKind(tag, options.name, request.name, options.codePage, &error, &warning))
         return fail(error, FAILED);
     if (!options.installer.empty())
         request.installer = fs::u8path(options.installer);
@@ -120,9 +256,32 @@ int pack(std::string_view tag, const PackOptions &options, std::string_view argv
         return FAILED;
     request.payload = fs::u8path(options.payload);
     request.output = fs::u8path(options.output);
-    if (!packager::writePackage(request, &error))
+    std::uint64_t payloadSize = 0;
+    if (!packager::writePackage(request, &error, &payloadSize))
         return fail(error, FAILED);
+    if (!warning.empty())
+        warn(warning);
+    if (!endsWith(lowerCase(options.output), ".exe"))
+        warn("the package " + packager::inQuotes(options.output) +
+             " does not end in .exe, and Windows runs it only under a name that does: rename it to end in .exe");
+    const char *extension = tag == packager::SCREEN_SAVER_TAG ? ".scr" : ".ss";
+    emitLine(stdout, "Wrote \"" + options.output + "\": installs \"" + options.name + "\" as " + options.name +
+                         extension + ", " + grouped(payloadSize) + " bytes");
+    if (std::fflush(stdout) != 0)
+        return fail("cannot write to standard output", FAILED);
     return 0;
+}
+
+// A .scr or .ss file given alone, as when it is dropped onto the program:
+// its kind from the extension, its name from the file's, the package
+// "<name> Setup.exe" beside it.
+int packDropped(const std::string &file, std::string_view argv0) {
+    fs::path payload = fs::u8path(file);
+    PackOptions options;
+    options.name = payload.stem().u8string();
+    options.payload = file;
+    options.output = (payload.parent_path() / fs::u8path(options.name + " Setup.exe")).u8string();
+    return pack(droppedKind(file), options, argv0);
 }
 
 // The name as UTF-8, or with its bytes spelt out when the code page has no
@@ -199,39 +358,124 @@ int inspect(const InspectOptions &options) {
 }
 
 int run(int argc, const char *const *argv) {
+    std::string_view argv0 = argc > 0 ? argv[0] : "";
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (arguments.empty())
+        return fail(std::string("no command given: ") + WHAT_TO_GIVE, USAGE_ERROR);
+    const std::string first = arguments.front();
+    if (first == "--version" || first == "-v" || first == "-V") {
+        emitLine(stdout, std::string("saverpack ") + SAVERPACK_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : fail("cannot write to standard output", FAILED);
+    }
+    if (first == "help") {
+        // "help" and "help COMMAND": the same as --help.
+        if (arguments.size() > 2)
+            return fail("help takes at most one command (see saverpack --help)", USAGE_ERROR);
+        if (arguments.size() == 2 && (!isCommand(arguments[1]) || arguments[1] == "help"))
+            return unknownCommand(arguments[1]);
+        arguments = arguments.size() == 2 ? std::vector<std::string>{arguments[1], "--help"}
+                                          : std::vector<std::string>{"--help"};
+    } else if (first.size() > 1 && first[0] == '-' && first != "-h" && first != "--help") {
+        return fail("unknown option " + packager::inQuotes(first) +
+                        ": saverpack's own options are --help and --version, and a command comes first, "
+                        "e.g. saverpack scr --help",
+                    USAGE_ERROR);
+    } else if (first != "-h" && first != "--help" && !isCommand(first)) {
+        bool allDropped = true;
+        for (const std::string &argument : arguments)
+            allDropped = allDropped && !droppedKind(argument).empty();
+        if (!allDropped)
+            return unknownCommand(first);
+        // One package for each file, as when several are dropped at once.
+        int worst = 0;
+        for (const std::string &argument : arguments)
+            worst = std::max(worst, packDropped(argument, argv0));
+        return worst;
+    }
+
     CLI::App app("Makes screen saver installer packages, and reads them back.", "saverpack");
     app.require_subcommand(1);
-    app.footer(installerLookupText());
+    app.add_flag("-v,--version", "Show saverpack's version");
+    app.footer(std::string("A .scr or .ss file given alone (saverpack \"Ocean Waves.scr\", or the file dropped onto "
+                           "saverpack.exe) is packed beside itself as \"Ocean Waves Setup.exe\": a screen saver "
+                           "for .scr, a player module for .ss, named after the file.\n\n") +
+               installerLookupText());
     PackOptions screenSaver;
     PackOptions module;
     InspectOptions inspection;
-    addPackCommand(app, "scr", "Package a stand-alone screen saver (.scr)", screenSaver);
-    addPackCommand(app, "mod", "Package a module for the screen-saver player (.ss)", module);
+    PackCommand scr = addPackCommand(app, "scr", "Package a stand-alone screen saver (.scr)", screenSaver);
+    PackCommand mod = addPackCommand(app, "mod", "Package a module for the screen-saver player (.ss)", module);
     CLI::App *inspectCommand = app.add_subcommand("inspect", "Show what a package holds");
+    inspectCommand->allow_extras();
+    inspectCommand->footer("A bare installer or a damaged package is said so, with the reason, and the status is 1.");
     inspectCommand->add_option("--codepage", inspection.codePage,
                                "Code page the display name is in (default 1252)");
-    inspectCommand->add_option("package", inspection.package, "The package file")->required();
+    CLI::Option *packageOption =
+        inspectCommand->add_option("package", inspection.package, "The package file, required");
+    app.add_subcommand("help", "Show this help, or a command's: saverpack help scr");
 
+    std::vector<const char *> pointers{argc > 0 ? argv[0] : "saverpack"};
+    for (const std::string &argument : arguments)
+        pointers.push_back(argument.c_str());
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::ParseError &e) {
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))
-            return app.exit(e); // --help
-        return fail(std::string(e.what()) + " (see saverpack --help)", USAGE_ERROR);
+            return app.exit(e); // --help, the command's own after a command
+        std::string see = first == "-h" || first == "--help" ? "saverpack --help" : "saverpack " + first + " --help";
+        return fail(std::string(e.what()) + " (see " + see + ")", USAGE_ERROR);
     }
-    std::string_view argv0 = argc > 0 ? argv[0] : "";
-    if (app.got_subcommand("scr"))
-        return pack(packager::SCREEN_SAVER_TAG, screenSaver, argv0);
-    if (app.got_subcommand("mod"))
-        return pack(packager::MODULE_TAG, module, argv0);
+    const char *const packOptions = "--name, -o/--output, --installer, --codepage and --help";
+    for (PackCommand *given : {&scr, &mod}) {
+        if (!given->command->parsed())
+            continue;
+        std::string command = given->command->get_name();
+        if (!given->command->remaining().empty())
+            return unexpectedArgument(command, given->command->remaining(), packOptions, "payload file");
+        if (int status = missing(*given, command))
+            return status;
+        return given == &scr ? pack(packager::SCREEN_SAVER_TAG, screenSaver, argv0)
+                             : pack(packager::MODULE_TAG, module, argv0);
+    }
+    if (!inspectCommand->remaining().empty())
+        return unexpectedArgument("inspect", inspectCommand->remaining(), "--codepage and --help", "package file");
+    if (packageOption->count() == 0)
+        return fail("a package is required: name the package file to read (see saverpack inspect --help)",
+                    USAGE_ERROR);
     return inspect(inspection);
 }
 
 } // namespace
 
 #ifdef _WIN32
+// Whether this process has its console to itself: started from Explorer by
+// a double-click or a file dropped onto it, rather than from a command
+// prompt. The console then closes when the program ends, so the program
+// waits for a key first to leave its message readable.
+static bool consoleIsOwn() {
+    DWORD mode;
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (GetConsoleWindow() == nullptr || input == nullptr || input == INVALID_HANDLE_VALUE ||
+        !GetConsoleMode(input, &mode))
+        return false;
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, 2) == 1;
+}
+
+static void waitForKey() {
+    emitLine(stdout, "Press any key to close this window.");
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    FlushConsoleInputBuffer(input);
+    INPUT_RECORD record;
+    DWORD got;
+    while (ReadConsoleInputW(input, &record, 1, &got) && got == 1)
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown)
+            return;
+}
+
 // The command line arrives as UTF-16; the rest of the program works in UTF-8.
 int wmain(int argc, wchar_t **argv) {
+    bool ownConsole = consoleIsOwn();
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {
         int size = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
@@ -243,7 +487,12 @@ int wmain(int argc, wchar_t **argv) {
     std::vector<const char *> pointers;
     for (const std::string &argument : arguments)
         pointers.push_back(argument.c_str());
-    return run(argc, pointers.data());
+    int status = run(argc, pointers.data());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (ownConsole)
+        waitForKey();
+    return status;
 }
 #else
 int main(int argc, char **argv) {

@@ -5,6 +5,7 @@
 
 #include "core/bounded_text.h"
 #include "core/display_name.h"
+#include "core/name_limits.h"
 #include "dialogs/confirm_dialog.h"
 #include "system/route_steps.h"
 #include "system/services.h"
@@ -26,7 +27,7 @@ static bool composePaths(const char *displayName, ScreenSaverPaths *paths) {
     return copyComposed(paths->targetPath, windowsPath(displayName)) &&
            appendText(paths->targetPath, ".scr") &&
            copyComposed(paths->launcherPath, windowsPath("rundll32.exe")) &&
-           copyText(paths->launcherParameters, "desk.cpl,InstallScreenSaver ") &&
+           copyText(paths->launcherParameters, CONTROL_PANEL_REQUEST_PREFIX) &&
            appendText(paths->launcherParameters, paths->targetPath);
 }
 

@@ -8,7 +8,7 @@ packages="cmake make g++ clang libclang-rt-14-dev
 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 wine wine64 xvfb xauth x11-utils imagemagick
 googletest libgtest-dev libcli11-dev time python3
-osslsigncode openssl"
+osslsigncode openssl help2man dpkg-dev strace"
 
 missing=""
 for package in $packages; do

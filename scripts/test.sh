@@ -3,7 +3,8 @@
 # configures, builds and tests the host build (core and route tests,
 # packager, fuzzers under sanitizers; its saverpack tests pack the built
 # installer.exe), and tests the Windows build (installer, services and
-# end-to-end tests under Wine).
+# end-to-end tests under Wine, and the zip for Windows makers), then the
+# release build's package tests (the Debian package, the install).
 # Without a display it runs itself again under a virtual one.
 set -eu
 cd "$(dirname "$0")/.."
@@ -19,4 +20,7 @@ cmake --preset windows
 cmake --build --preset windows
 cmake --workflow --preset native
 ctest --preset windows
+# The release build: its Debian package read, unpacked and run, and its
+# install refused without installer.exe.
+cmake --workflow --preset release
 echo "All tests passed in $(($(date +%s) - started)) s."

@@ -22,6 +22,14 @@ std::string sha256Of(const Bytes &bytes) {
     return packager::toHex(hash.finish());
 }
 
+// 3145745 as "3,145,745": the test's own spelling of the success line's size.
+std::string grouped(std::size_t value) {
+    std::string digits = std::to_string(value), out;
+    for (std::size_t i = 0; i < digits.size(); ++i)
+        out += (i > 0 && (digits.size() - i) % 3 == 0 ? "," : "") + std::string(1, digits[i]);
+    return out;
+}
+
 std::string repeat(const std::string &text, int count) {
     std::string out;
     for (int i = 0; i < count; ++i)
@@ -51,6 +59,7 @@ struct PackCase {
     std::string stored;    // the name field's text
     std::size_t installerSize;
     std::size_t payloadSize;
+    bool warned = false;   // a module name long enough for the folder warning
 };
 
 TEST(Packing, GivesTheLibrarysBytesAndInspectReadsThemBack) {
@@ -60,13 +69,20 @@ TEST(Packing, GivesTheLibrarysBytesAndInspectReadsThemBack) {
         {"module", "mod", "Ocean Waves", 0, "Ocean Waves", 4096, 1000},
         {"screen saver, umlaut", "scr", umlaut, 0, "N\xE4" "chtliche Wellen", 4096, 777},
         {"module, umlaut", "mod", umlaut, 1252, "N\xE4" "chtliche Wellen", 4096, 777},
-        {"empty name", "scr", "", 0, "", 4096, 10},
-        {"longest name: 238 bytes in the code page, 476 in UTF-8", "scr", repeat("\xC3\xA4", 238), 0,
-         std::string(238, '\xE4'), 4096, 10},
-        {"longest name in double bytes: 119 characters, 238 bytes", "mod", repeat("\xE5\xA4\x9C", 119), 932,
-         repeat("\x96\xE9", 119), 4096, 10},
+        {"empty name", "scr", "", 0, "", 4096, 100},
+        {"longest module name: 238 bytes in the code page, 476 in UTF-8", "mod", repeat("\xC3\xA4", 238), 0,
+         std::string(238, '\xE4'), 4096, 10, true},
+        {"longest module name in double bytes: 119 characters, 238 bytes", "mod", repeat("\xE5\xA4\x9C", 119), 932,
+         repeat("\x96\xE9", 119), 4096, 10, true},
+        {"longest screen saver name: 212 bytes in the code page, 424 in UTF-8", "scr", repeat("\xC3\xA4", 212), 0,
+         std::string(212, '\xE4'), 4096, 100},
+        {"longest screen saver name in double bytes: 106 characters, 212 bytes", "scr",
+         repeat("\xE5\xA4\x9C", 106), 932, repeat("\x96\xE9", 106), 4096, 100},
+        {"the longest module name without the folder warning: 188 bytes", "mod", std::string(188, 'm'), 0,
+         std::string(188, 'm'), 4096, 10},
+        {"one byte more warns", "mod", std::string(189, 'm'), 0, std::string(189, 'm'), 4096, 10, true},
         {"Greek", "mod", "\xCE\xA9mega", 1253, "\xD9mega", 4096, 10},
-        {"Japanese", "scr", "\xE5\xA4\x9C", 932, "\x96\xE9", 4096, 10},
+        {"Japanese", "scr", "\xE5\xA4\x9C", 932, "\x96\xE9", 4096, 100},
         {"empty payload", "mod", "Empty", 0, "Empty", 4096, 0},
         // Beyond the installer's head that the checks read, and beyond one
         // copy buffer, by odd amounts.
@@ -78,7 +94,8 @@ TEST(Packing, GivesTheLibrarysBytesAndInspectReadsThemBack) {
         PeShape shape;
         shape.size = c.installerSize;
         Bytes installer = makeInstaller(shape);
-        Bytes payload = patternBytes(c.payloadSize, 9);
+        bool screenSaver = std::string(c.command) == "scr";
+        Bytes payload = screenSaver ? programBytes(c.payloadSize, 9) : patternBytes(c.payloadSize, 9);
         writeBytes(folder / "installer.exe", installer);
         writeBytes(folder / "payload.bin", payload);
         Arguments codePage;
@@ -89,8 +106,18 @@ TEST(Packing, GivesTheLibrarysBytesAndInspectReadsThemBack) {
         pack.insert(pack.begin() + 1, codePage.begin(), codePage.end());
         RunResult packed = runSaverpack(pack, folder.path());
         ASSERT_EQ(packed.status, 0) << packed.err;
-        EXPECT_EQ(packed.err, "");
-        std::string tag = std::string(c.command) == "scr" ? "SCR" : "MOD";
+        if (c.warned)
+            EXPECT_EQ(packed.err.rfind("saverpack: warning: the display name is " + std::to_string(c.stored.size()) +
+                                           " bytes long, so the module's path <folder><name>.ss fits",
+                                       0),
+                      0u)
+                << packed.err;
+        else
+            EXPECT_EQ(packed.err, "");
+        std::string tag = screenSaver ? "SCR" : "MOD";
+        // The success line: what was written, what it installs as, how big.
+        EXPECT_EQ(packed.out, "Wrote \"out.exe\": installs \"" + c.name + "\" as " + c.name +
+                                  (screenSaver ? ".scr, " : ".ss, ") + grouped(payload.size()) + " bytes\n");
         Bytes expected = packager::buildPackage(installer, tag, c.stored, payload);
         EXPECT_TRUE(readBytes(folder / "out.exe") == expected) << "the package differs from buildPackage's";
         Snapshot entries = snapshot(folder.path());
@@ -123,7 +150,7 @@ TEST(Packing, ReplacesAnExistingOutput) {
 void makeScene(const ScratchFolder &folder) {
     Bytes installer = makeInstaller();
     writeBytes(folder / "installer.exe", installer);
-    writeBytes(folder / "payload.bin", patternBytes(500, 1));
+    writeBytes(folder / "payload.bin", programBytes(500, 1));
     fs::create_hard_link(folder / "payload.bin", folder / "link.bin");
     fs::create_directory(folder / "folder");
     ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0644), 0);
@@ -189,7 +216,8 @@ const char *const REPLACES = "; packing would replace it";
 std::vector<Refusal> refusals() {
     return {
         // Usage: status 2, CLI11's own words after our prefix.
-        {"no command", {}, 2, "A subcommand is required", false},
+        {"no command", {}, 2, "no command given: the commands are scr, mod, inspect and help, and a .scr or .ss "
+                              "file alone is packed beside itself (see saverpack --help)"},
         {"no name", {"scr", "-o", "out.exe", "payload.bin"}, 2, "--name is required", false},
         {"no output", {"mod", "--name", "n", "payload.bin"}, 2, "--output is required", false},
         {"no payload", {"scr", "--name", "n", "-o", "out.exe"}, 2, "payload is required", false},
@@ -327,7 +355,7 @@ TEST(Refusals, AFailedWriteLeavesNothingBehind) {
         for (bool outputExists : {false, true}) {
             ScratchFolder folder;
             writeBytes(folder / "installer.exe", makeInstaller());
-            writeBytes(folder / "payload.bin", patternBytes(1 << 20, 5));
+            writeBytes(folder / "payload.bin", programBytes(1 << 20, 5));
             if (outputExists)
                 writeBytes(folder / "out.exe", Bytes(1000, 'p'));
             Snapshot before = snapshot(folder.path());
@@ -420,19 +448,19 @@ TEST(DefaultInstaller, BesideTheProgramThenInTheInstallLayout) {
     beside.pattern = 3;
     writeBytes(folder / "share" / "saverpack" / "installer.exe", makeInstaller(installed));
     writeBytes(folder / "payload.bin", {4, 5});
-    Arguments arguments{"scr", "--name", "Night", "-o", "out.exe", "payload.bin"};
+    Arguments arguments{"mod", "--name", "Night", "-o", "out.exe", "payload.bin"};
     fs::path program = folder / "bin" / "saverpack";
 
     RunResult run = runSaverpack(arguments, folder.path(), program);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(readBytes(folder / "out.exe") ==
-                packager::buildPackage(makeInstaller(installed), "SCR", "Night", {4, 5}));
+                packager::buildPackage(makeInstaller(installed), "MOD", "Night", {4, 5}));
 
     writeBytes(folder / "bin" / "installer.exe", makeInstaller(beside));
     run = runSaverpack(arguments, folder.path(), program);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(readBytes(folder / "out.exe") ==
-                packager::buildPackage(makeInstaller(beside), "SCR", "Night", {4, 5}));
+                packager::buildPackage(makeInstaller(beside), "MOD", "Night", {4, 5}));
 }
 
 TEST(DefaultInstaller, LastTheBuildTreesOrElseSaysWhereItLooked) {

@@ -48,9 +48,11 @@ TEST(IntegrityRecord, SaverpackWritesItsBytesExactly) {
         ScratchFolder folder;
         Bytes installer = makeInstaller();
         writeBytes(folder / "installer.exe", installer);
-        writeBytes(folder / "check.scr", CHECK_PAYLOAD);
+        // A module: its names may use the whole field, and its payload need
+        // not be a program.
+        writeBytes(folder / "check.ss", CHECK_PAYLOAD);
         RunResult run = runSaverpack(
-            {"scr", "--name", name, "--installer", "installer.exe", "-o", "out.exe", "check.scr"}, folder.path());
+            {"mod", "--name", name, "--installer", "installer.exe", "-o", "out.exe", "check.ss"}, folder.path());
         ASSERT_EQ(run.status, 0) << run.err;
 
         // Spelt out here rather than taken from the library: the name, its
@@ -60,7 +62,7 @@ TEST(IntegrityRecord, SaverpackWritesItsBytesExactly) {
         field.resize(239, 0);
         const Bytes record{0x01, 0x53, 0x56, 0x52, 9, 0, 0, 0, 0, 0, 0, 0, 0x83, 0x92, 0x06, 0xE3};
         Bytes header = installer;
-        std::copy_n("SCR", 3, header.begin() + 84);
+        std::copy_n("MOD", 3, header.begin() + 84);
         const Bytes offset{0x00, 0x10, 0x00, 0x00}; // 4096
         std::copy(offset.begin(), offset.end(), header.begin() + 90);
         Bytes expected = concat(concat(concat(header, field), record), CHECK_PAYLOAD);
@@ -69,7 +71,7 @@ TEST(IntegrityRecord, SaverpackWritesItsBytesExactly) {
         ASSERT_EQ(package.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i)
             ASSERT_EQ(package[i], expected[i]) << "byte " << i;
-        EXPECT_TRUE(package == packager::buildPackage(installer, "SCR", name, CHECK_PAYLOAD))
+        EXPECT_TRUE(package == packager::buildPackage(installer, "MOD", name, CHECK_PAYLOAD))
             << "buildPackage makes the same bytes";
     }
 }

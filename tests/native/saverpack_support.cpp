@@ -129,6 +129,15 @@ Bytes patternBytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
+Bytes programBytes(std::size_t size, unsigned seed) {
+    Bytes bytes = patternBytes(std::max<std::size_t>(size, 68), seed);
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    put32(bytes, 60, 0x40);
+    std::memcpy(bytes.data() + 0x40, "PE\0\0", 4);
+    return bytes;
+}
+
 RunResult runSaverpack(const std::vector<std::string> &arguments, const fs::path &folder,
                        const fs::path &program, std::uint64_t fileSizeLimit) {
     // The captured output goes outside `folder`, whose snapshot it would change.

@@ -2,5 +2,15 @@
 add_wine_test(saverpack_test SOURCES saverpack_test.cpp)
 target_link_libraries(saverpack_test PRIVATE packager)
 # Wine takes forward slashes too; the test turns them round all the same.
-target_compile_definitions(saverpack_test PRIVATE "SAVERPACK_EXE=\"Z:$<TARGET_FILE:saverpack>\"")
+target_compile_definitions(saverpack_test PRIVATE "SAVERPACK_EXE=\"Z:$<TARGET_FILE:saverpack>\""
+  "SAVERPACK_VERSION=\"${PROJECT_VERSION}\"")
 add_dependencies(saverpack_test saverpack)
+
+# The zip for Windows makers, made by CPack from this build: its files, a
+# stripped saverpack.exe, and the sample packed under Wine by the zip's own
+# saverpack.exe with the installer.exe beside it.
+add_test(NAME saverpack_zip_package
+  COMMAND sh ${PROJECT_SOURCE_DIR}/tests/packaging/zip_test.sh ${CMAKE_BINARY_DIR}
+          ${CMAKE_BINARY_DIR}/package-test/zip $<TARGET_FILE:ocean_waves> ${CMAKE_NM})
+set_tests_properties(saverpack_zip_package PROPERTIES FIXTURES_REQUIRED wine_prefix
+  ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" LABELS package)

@@ -100,11 +100,22 @@ RunResult runSaverpack(const std::wstring &arguments, const std::wstring &folder
     return run;
 }
 
-TEST(SaverpackOnWindows, MakesThePackageTheLibraryMakes) {
-    std::wstring folder = freshFolder(L"saverpack-pack");
-    Bytes payload(70000);
+// Patterned bytes that pass for a Windows program: "MZ", e_lfanew 0x40 and
+// "PE\0\0" there, as a screen saver's payload must be.
+Bytes programBytes(std::size_t size) {
+    Bytes payload(size);
     for (std::size_t i = 0; i < payload.size(); ++i)
         payload[i] = static_cast<unsigned char>(i * 13 + 7);
+    payload[0] = 'M';
+    payload[1] = 'Z';
+    payload[60] = 0x40, payload[61] = 0, payload[62] = 0, payload[63] = 0;
+    payload[0x40] = 'P', payload[0x41] = 'E', payload[0x42] = 0, payload[0x43] = 0;
+    return payload;
+}
+
+TEST(SaverpackOnWindows, MakesThePackageTheLibraryMakes) {
+    std::wstring folder = freshFolder(L"saverpack-pack");
+    Bytes payload = programBytes(70000);
     ASSERT_TRUE(packager::writeFile(narrow(folder) + "\\payload.scr", payload));
     Bytes installer;
     ASSERT_TRUE(packager::readFile(INSTALLER_EXE, &installer));
@@ -112,7 +123,9 @@ TEST(SaverpackOnWindows, MakesThePackageTheLibraryMakes) {
     // No --installer: the one beside saverpack.exe, a copy of the built one.
     RunResult run = runSaverpack(L"scr --name \"N\u00E4chtliche Wellen\" -o package.exe payload.scr", folder);
     EXPECT_EQ(run.status, 0u) << run.err;
-    EXPECT_EQ(run.err, "");
+    // Standard output and error share the file: only the success line.
+    EXPECT_EQ(run.err, "Wrote \"package.exe\": installs \"N\xC3\xA4" "chtliche Wellen\" as N\xC3\xA4"
+                       "chtliche Wellen.scr, 70,000 bytes\r\n");
     Bytes package;
     ASSERT_TRUE(packager::readFile(narrow(folder) + "\\package.exe", &package));
     EXPECT_TRUE(package == packager::buildPackage(installer, "SCR", "N\xE4" "chtliche Wellen", payload))
@@ -150,16 +163,31 @@ TEST(SaverpackOnWindows, RefusesBadInputAndWritesNothing) {
         {"the payload, spelt differently", L"mod --name Stars -o .\\PAYLOAD.SS payload.ss",
          "saverpack: error: the output '.\\PAYLOAD.SS' is the payload; packing would replace it"},
         {"a name one byte longer than the record leaves room for",
-         L"scr --name " + std::wstring(239, L'n') + L" -o out.exe payload.ss",
+         L"mod --name " + std::wstring(239, L'n') + L" -o out.exe payload.ss",
          "saverpack: error: the display name is 239 bytes long in code page 1252; at most 238 fit beside the "
          "payload's integrity record"},
+        {"a screen saver's name too long for the control panel request",
+         L"scr --name " + std::wstring(213, L'n') + L" -o out.exe payload.ss",
+         "saverpack: error: the display name is 213 bytes long in code page 1252; a screen saver's name may have "
+         "at most 212, so that C:\\Windows\\<name>.scr and the control panel request for it fit the "
+         "installer's 255 characters: shorten the name"},
+        {"a name with the extension", L"scr --name \"My Saver.SCR\" -o out.exe payload.ss",
+         "saverpack: error: the display name 'My Saver.SCR' ends in '.SCR', but the installer adds \".scr\" "
+         "itself; use --name 'My Saver'"},
+        {"a screen saver that is no program", L"scr --name Tiny -o out.exe payload.ss",
+         "saverpack: error: the payload 'payload.ss' is not a Windows program (it does not begin with an \"MZ\" "
+         "header), but a screen saver must be one: give the .scr file itself, or use \"saverpack mod\" for a "
+         "module of the player"},
+        {"standard output", L"mod --name Stars -o - payload.ss",
+         "saverpack: error: the output '-' would be a file named '-': saverpack writes packages to files only; "
+         "name the package, e.g. -o \"Ocean Waves Setup.exe\" (or -o ./- for a file really named '-')"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         std::wstring folder = freshFolder(L"saverpack-refuse");
         ASSERT_TRUE(packager::writeFile(narrow(folder) + "\\payload.ss", {1, 2, 3}));
         RunResult run = runSaverpack(c.arguments, folder);
-        EXPECT_EQ(run.status, 1u);
+        EXPECT_EQ(run.status, 1u) << run.err;
         // stderr in text mode: the line ends in CR LF.
         EXPECT_EQ(run.err, c.error + "\r\n");
         EXPECT_EQ(entries(folder), std::set<std::wstring>{L"payload.ss"});
@@ -167,6 +195,91 @@ TEST(SaverpackOnWindows, RefusesBadInputAndWritesNothing) {
         ASSERT_TRUE(packager::readFile(narrow(folder) + "\\payload.ss", &payload));
         EXPECT_EQ(payload, (Bytes{1, 2, 3}));
     }
+}
+
+TEST(SaverpackOnWindows, TheCommandLineNamesWhatIsWrong) {
+    struct {
+        const char *what;
+        std::wstring arguments;
+        DWORD status;
+        std::string output;
+    } cases[] = {
+        {"the version", L"--version", 0, std::string("saverpack ") + SAVERPACK_VERSION + "\r\n"},
+        {"an unknown command", L"foo", 2,
+         "saverpack: error: unknown command 'foo': the commands are scr, mod, inspect and help, and a .scr or .ss "
+         "file alone is packed beside itself (see saverpack --help)\r\n"},
+        {"an unknown option", L"scr --bogus", 2,
+         "saverpack: error: unknown option '--bogus' for saverpack scr; its options are --name, -o/--output, "
+         "--installer, --codepage and --help (see saverpack scr --help)\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring folder = freshFolder(L"saverpack-usage");
+        RunResult run = runSaverpack(c.arguments, folder);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.output);
+        EXPECT_TRUE(entries(folder).empty());
+    }
+}
+
+// A file dropped onto saverpack.exe: Explorer starts it with the file's
+// full path and a console of its own. It packs "<stem> Setup.exe" beside
+// the file, and then waits for a key so that its message can be read
+// before the console closes.
+TEST(SaverpackOnWindows, ADroppedFileIsPackedAndTheConsoleWaitsForAKey) {
+    std::wstring folder = freshFolder(L"saverpack-drop");
+    Bytes payload = programBytes(5000);
+    ASSERT_TRUE(packager::writeFile(narrow(folder) + "\\Ocean Waves.SCR", payload));
+    Bytes installer;
+    ASSERT_TRUE(packager::readFile(INSTALLER_EXE, &installer));
+
+    std::wstring commandLine = L"\"" + SAVERPACK + L"\" \"" + folder + L"\\Ocean Waves.SCR\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(SAVERPACK.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                               nullptr, nullptr, &startup, &process));
+    // Packed, but still running: it waits for the key.
+    std::string packagePath = narrow(folder) + "\\Ocean Waves Setup.exe";
+    Bytes package;
+    for (int i = 0; i < 300 && !packager::readFile(packagePath, &package); ++i)
+        Sleep(100);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 2000), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "it ended without waiting for a key";
+
+    // A key pressed in its console.
+    FreeConsole();
+    bool attached = AttachConsole(process.dwProcessId) != 0;
+    EXPECT_TRUE(attached) << GetLastError();
+    if (attached) {
+        HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+        INPUT_RECORD key[2]{};
+        for (int i = 0; i < 2; ++i) {
+            key[i].EventType = KEY_EVENT;
+            key[i].Event.KeyEvent.bKeyDown = i == 0;
+            key[i].Event.KeyEvent.wRepeatCount = 1;
+            key[i].Event.KeyEvent.wVirtualKeyCode = VK_RETURN;
+            key[i].Event.KeyEvent.uChar.UnicodeChar = L'\r';
+        }
+        DWORD written = 0;
+        EXPECT_TRUE(WriteConsoleInputW(input, key, 2, &written));
+        CloseHandle(input);
+        FreeConsole();
+    }
+    AttachConsole(ATTACH_PARENT_PROCESS);
+    bool ended = WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(ended) << "the key did not end it";
+    if (!ended)
+        TerminateProcess(process.hProcess, 99);
+    DWORD status = 0xFFFFFFFF;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(status, 0u);
+    EXPECT_TRUE(package == packager::buildPackage(installer, "SCR", "Ocean Waves", payload))
+        << "the package differs from buildPackage's";
+    EXPECT_EQ(entries(folder), (std::set<std::wstring>{L"Ocean Waves.SCR", L"Ocean Waves Setup.exe"}));
 }
 
 } // namespace
