@@ -50,7 +50,8 @@ prepare() {
 # report goes to $data/time.txt.
 timed() {
     start=$(date +%s%N)
-    /usr/bin/time -v -o "$data/time.txt" "$@"
+    # The command's own output (saverpack's success line) is not the time.
+    /usr/bin/time -v -o "$data/time.txt" "$@" >/dev/null
     end=$(date +%s%N)
     echo "$start $end" | awk '{ printf "%.3f", ($2 - $1) / 1e9 }'
 }
