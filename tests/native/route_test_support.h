@@ -1,5 +1,6 @@
-// What the route tests share: packages built here from the format's own
-// pieces, and read by the container reader as runInstaller reads them.
+// What the route tests share: packages made by the packager library from a
+// stand-in installer, read by the container reader as runInstaller reads
+// them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,8 +10,7 @@
 #include <vector>
 
 #include "core/container.h"
-#include "core/crc32c.h"
-#include "core/integrity_record.h"
+#include "packager/package_format.h"
 #include "tests/native/fake_system.h"
 
 namespace route_test {
@@ -45,20 +45,12 @@ inline Bytes stubInstaller() {
 
 enum class Record { With, Without };
 
-// The stand-in installer with the tag and offset, the name field (with the
-// integrity record unless asked for an older package), and the payload.
+// The stand-in installer packed as saverpack packs it (with the integrity
+// record), or as it did before the record.
 inline Bytes buildTestPackage(const char *tag, const std::string &name, const Bytes &payload,
                               Record record = Record::With) {
-    Bytes package = stubInstaller();
-    std::memcpy(&package[84], tag, 3);
-    putLittleEndian(package, 90, package.size(), 4);
-    Bytes field(NAME_FIELD_SIZE, 0);
-    std::memcpy(field.data(), name.data(), std::min(name.size(), field.size()));
-    if (record == Record::With)
-        writeIntegrityRecord(field.data(), {payload.size(), crc32cExtend(0, payload.data(), payload.size())});
-    package.insert(package.end(), field.begin(), field.end());
-    package.insert(package.end(), payload.begin(), payload.end());
-    return package;
+    return record == Record::With ? packager::buildPackage(stubInstaller(), tag, name, payload)
+                                  : packager::buildOlderPackage(stubInstaller(), tag, name, payload);
 }
 
 // Signs the package as a signing tool does: zero bytes up to an 8-byte

@@ -8,9 +8,6 @@
 #include <functional>
 #include <string>
 
-#include "core/container.h"
-#include "core/crc32c.h"
-#include "core/integrity_record.h"
 #include "tests/tools/ui_driver.h"
 #include "tests/windows/e2e_support.h"
 
@@ -49,12 +46,7 @@ protected:
     void TearDown() override { e2e::removeFile(target); }
 
     // A package with the integrity record, as saverpack writes it.
-    Bytes recordedPackage() {
-        Bytes package = packager::buildPackage(installer, "SCR", "Ocean Waves", payload);
-        writeIntegrityRecord(&package[installer.size()],
-                             {payload.size(), crc32cExtend(0, payload.data(), payload.size())});
-        return package;
-    }
+    Bytes recordedPackage() { return packager::buildPackage(installer, "SCR", "Ocean Waves", payload); }
     // The same, signed the way a signing tool signs: zero padding to an
     // 8-byte boundary, the table, and the security directory naming it.
     Bytes signedPackage() {
@@ -137,8 +129,7 @@ TEST_F(Integrity, AChangedPayloadIsFoundAfterInstallAndTheOldFileStays) {
 }
 
 TEST_F(Integrity, PackagesThatInstallTheirPayloadExactly) {
-    Bytes older = packager::buildPackage(installer, "SCR", "Ocean Waves", payload);
-    std::memset(&older[installer.size() + INTEGRITY_MARK_OFFSET], 0, NAME_FIELD_SIZE - INTEGRITY_MARK_OFFSET);
+    Bytes older = packager::buildOlderPackage(installer, "SCR", "Ocean Waves", payload);
     struct Case {
         const char *what;
         Bytes package;
