@@ -3,7 +3,8 @@
 writes it as an .ico file (default: dialogs/installer.ico beside this folder).
 
 Six classic BMP images with AND masks, in this order: 48, 32 and 16 pixels at
-256 colours, then 16, 32 and 48 pixels at 16 colours. Standard library only,
+256 colours, then 16, 32 and 48 pixels at 16 colours; each palette holds only
+the colours its image uses. Standard library only,
 and only exact arithmetic, so the same script always gives the same bytes.
 """
 
@@ -235,7 +236,8 @@ def dib(size, bitCount, pixels):
             if p[0] not in cache:
                 cache[p[0]] = nearest(palette, p[0])
             indices.append(cache[p[0]])
-        palette += [(0, 0, 0)] * (colours - len(palette))
+        # Only the colours in use are stored (biClrUsed): the pixels are the
+        # same, and the three 256-colour images are 2,284 bytes smaller.
 
     xorStride = (size * bitCount + 31) // 32 * 4
     andStride = (size + 31) // 32 * 4
@@ -255,8 +257,9 @@ def dib(size, bitCount, pixels):
                 mask[column // 8] |= 0x80 >> (column % 8)
         andBits += mask
 
+    used = len(palette) if len(palette) < colours else 0  # 0: all of them
     header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, bitCount, 0,
-                         len(xorBits) + len(andBits), 0, 0, 0, 0)
+                         len(xorBits) + len(andBits), 0, 0, used, 0)
     table = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in palette)
     return header + table + bytes(xorBits) + bytes(andBits)
 

@@ -1,7 +1,7 @@
 // The built installer.exe carries its resources exactly as designed: the
 // dialogs "INSTALL" and "ERR" field by field, icon group 115 with its six
-// images as the program's only icon, and the one manifest, which asks for
-// administrator rights. The expectations are written down from the dialogs
+// images as the program's only icon, and the one manifest (the user's rights,
+// visual style, DPI awareness, UTF-8). The expectations are written down from the dialogs
 // as designed, not read from the resource script.
 #include <gtest/gtest.h>
 
@@ -344,11 +344,21 @@ TEST_F(InstallerResources, IconGroup115HoldsSixClassicImagesInOrder) {
         EXPECT_EQ(header.biPlanes, 1);
         EXPECT_EQ(header.biBitCount, expected.bitCount);
         EXPECT_EQ(header.biCompression, static_cast<DWORD>(BI_RGB));
-        size_t palette = 4u << expected.bitCount;
+        // The palette may hold fewer entries than the bit count allows
+        // (biClrUsed), but every pixel must name one of them.
+        size_t colours = header.biClrUsed ? header.biClrUsed : 1u << expected.bitCount;
+        EXPECT_LE(colours, 1u << expected.bitCount);
         size_t colourRow = (expected.width * expected.bitCount + 31) / 32 * 4;
         size_t maskRow = (expected.width + 31) / 32 * 4;
-        EXPECT_EQ(image.size(),
-                  sizeof header + palette + (colourRow + maskRow) * expected.height);
+        ASSERT_EQ(image.size(),
+                  sizeof header + 4 * colours + (colourRow + maskRow) * expected.height);
+        const unsigned char *bits = image.data() + sizeof header + 4 * colours;
+        for (size_t row = 0; row < expected.height; ++row)
+            for (size_t column = 0; column < expected.width; ++column) {
+                unsigned char byte = bits[row * colourRow + column * expected.bitCount / 8];
+                size_t index = expected.bitCount == 8 ? byte : (column % 2 ? byte & 15 : byte >> 4);
+                ASSERT_LT(index, colours) << "pixel " << column << "," << row;
+            }
     }
 }
 
@@ -358,15 +368,35 @@ TEST_F(InstallerResources, IconGroup115IsTheOnlyIcon) {
     EXPECT_EQ(namesOf(RT_ICON).size(), std::size(ICON_IMAGES)) << "no icon image outside the group";
 }
 
-TEST_F(InstallerResources, OneManifestRequiresAdministrator) {
+// The manifest: the user's rights, Vista to 11, the visual style, DPI
+// awareness and UTF-8 as the process code page. Each piece is looked for as
+// the element the system reads, so that a typo in a name space or a value
+// fails here rather than silently on a user's computer.
+TEST_F(InstallerResources, OneManifestAsksForTheUsersRightsAndTheModernSettings) {
     EXPECT_EQ(namesOf(RT_MANIFEST), std::vector<std::string>{"#1"});
     EXPECT_EQ(languagesOf(RT_MANIFEST, MAKEINTRESOURCEA(1)).size(), 1u) << "a second manifest";
     std::vector<unsigned char> manifest = resource(RT_MANIFEST, MAKEINTRESOURCEA(1));
     ASSERT_FALSE(manifest.empty());
     std::string text(manifest.begin(), manifest.end());
-    EXPECT_NE(text.find("<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\""),
-              std::string::npos)
-        << text;
+    const char *const expected[] = {
+        "<requestedExecutionLevel level=\"asInvoker\"/>",
+        // Vista, 7, 8, 8.1, 10 and 11.
+        "<supportedOS Id=\"{e2011457-1546-43c5-a5fe-008deee3d3f0}\"/>",
+        "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>",
+        "<supportedOS Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"/>",
+        "<supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>",
+        "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",
+        "<compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\"><application>",
+        "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>",
+        "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</dpiAwareness>",
+        "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>",
+        "<assemblyIdentity type=\"win32\" name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\" "
+        "processorArchitecture=\"*\" publicKeyToken=\"6595b64144ccf1df\"/>",
+    };
+    for (const char *piece : expected)
+        EXPECT_NE(text.find(piece), std::string::npos) << piece << "\nis not in\n" << text;
+    EXPECT_EQ(text.find("requireAdministrator"), std::string::npos);
+    EXPECT_EQ(text.find("highestAvailable"), std::string::npos);
 }
 
 } // namespace
