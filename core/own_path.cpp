@@ -1,4 +1,5 @@
-// The installer's own path, cut out of the process command line.
+// The installer's own path, cut out of the process command line, and what
+// the rest of the line asks for.
 #include "core/own_path.h"
 
 bool parseOwnPath(const char *commandLine, char (&ownPath)[OWN_PATH_SIZE]) {
@@ -19,4 +20,25 @@ bool parseOwnPath(const char *commandLine, char (&ownPath)[OWN_PATH_SIZE]) {
         ownPath[i] = start[i];
     ownPath[length] = '\0';
     return true;
+}
+
+RunMode runModeOf(const char *commandLine) {
+    const char *rest = commandLine;
+    char end = ' ';
+    if (*rest == '"') {
+        ++rest;
+        end = '"';
+    }
+    while (*rest != '\0' && *rest != end)
+        ++rest;
+    if (*rest != '\0')
+        ++rest; // the closing quote or the first space
+    while (*rest == ' ')
+        ++rest;
+    for (const char *expected = WRITE_STEP_ARGUMENT; *expected != '\0'; ++expected, ++rest)
+        if (*rest != *expected)
+            return RunMode::Confirm;
+    while (*rest == ' ')
+        ++rest;
+    return *rest == '\0' ? RunMode::WriteStep : RunMode::Refused;
 }

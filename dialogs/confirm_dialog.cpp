@@ -3,7 +3,14 @@
 #include "dialogs/confirm_dialog.h"
 
 #include "dialogs/dialog_procedure.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
 #include "dialogs/resource_ids.h"
+
+// The program's own module: the linker's symbol for where it is loaded.
+extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 char nameBuffer[NAME_BUFFER_SIZE];
 bool confirmed;
@@ -11,7 +18,7 @@ bool confirmed;
 void showDialog(const char *resourceName) {
     // The result is not used: both buttons end the dialog with 1, and a
     // dialog that cannot be created simply leaves confirmed false.
-    DialogBoxParamA(GetModuleHandleA(nullptr), resourceName, nullptr, confirmDialogProc, 0);
+    DialogBoxParamA(reinterpret_cast<HINSTANCE>(&__ImageBase), resourceName, nullptr, confirmDialogProc, 0);
 }
 
 INT_PTR CALLBACK confirmDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
@@ -19,6 +26,11 @@ INT_PTR CALLBACK confirmDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
     case WM_INITDIALOG:
         // "ERR" has no control 1018: there this does nothing.
         setItemText(dialog, ITEM_NAME, nameBuffer);
+        // Install starts the write step with administrator rights: the
+        // shield says so where this run does not hold them already. "ERR"
+        // never elevates, so its first button never carries it.
+        if (GetDlgItem(dialog, ITEM_NAME) != nullptr && !IsUserAnAdmin())
+            SendDlgItemMessageA(dialog, IDOK, BCM_SETSHIELD, 0, TRUE);
         return TRUE; // the system focuses the first tab stop, button 1
     case WM_COMMAND:
         switch (LOWORD(wParam)) {

@@ -36,7 +36,8 @@ static void preloadFromSystemFolder() {
 // first.
 static void restrictDllSearchToSystemFolder() {
     typedef BOOL(WINAPI * SetDefaultDllDirectoriesFunction)(DWORD);
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    // Loaded already: this only hands out its handle.
+    HMODULE kernel = LoadLibraryA("kernel32.dll");
     auto setDefaultDllDirectories =
         kernel == nullptr ? nullptr
                           : reinterpret_cast<SetDefaultDllDirectoriesFunction>(
@@ -56,6 +57,7 @@ extern "C" void installerEntry() {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     restrictDllSearchToSystemFolder();
     // A token too long for ownPath leaves it empty, and the open then fails.
-    parseOwnPath(GetCommandLineA(), ownPath);
-    ExitProcess(static_cast<UINT>(runInstaller()));
+    const char *commandLine = GetCommandLineA();
+    parseOwnPath(commandLine, ownPath);
+    ExitProcess(static_cast<UINT>(runInstaller(runModeOf(commandLine))));
 }

@@ -16,21 +16,25 @@ constexpr int EXIT_NOT_STARTED = 1;
 
 // The one place where a route's end becomes a message and a status. The
 // other ends need no word: the user chose them, or was told already (the
-// Retry/Cancel box, "ERR").
-static int finish(RouteOutcome outcome) {
-    switch (outcome) {
-    case RouteOutcome::Started:
-        return EXIT_STARTED;
-    case RouteOutcome::Damaged:
+// Retry/Cancel box, "ERR", or the write step's own boxes). The write step
+// reports to the user's run what it did; the damaged-package box is the
+// run's that found the damage.
+static int finish(RouteOutcome outcome, RunMode mode) {
+    if (outcome == RouteOutcome::Damaged)
         showDamagedPackage();
-        return EXIT_NOT_STARTED;
-    case RouteOutcome::Declined:
-    case RouteOutcome::PlayerMissing:
-    case RouteOutcome::WriteCancelled:
-    case RouteOutcome::StartFailed:
-        break;
+    if (mode == RunMode::WriteStep) {
+        switch (outcome) {
+        case RouteOutcome::Written:
+            return WRITE_STEP_WRITTEN;
+        case RouteOutcome::Damaged:
+            return WRITE_STEP_DAMAGED;
+        case RouteOutcome::PlayerMissing:
+            return WRITE_STEP_NO_PLAYER;
+        default:
+            return WRITE_STEP_CANCELLED;
+        }
     }
-    return EXIT_NOT_STARTED;
+    return outcome == RouteOutcome::Started ? EXIT_STARTED : EXIT_NOT_STARTED;
 }
 
 // Reads `count` bytes at `offset` into buffer, or fewer when the file ends
@@ -90,7 +94,11 @@ static bool readPackageHeader(ContainerHeader *header, ContainerStatus *status) 
     return true;
 }
 
-int runInstaller() {
+int runInstaller(RunMode mode) {
+    // A command line that starts like the write step's but says more is
+    // nobody's: nothing is read or written for it.
+    if (mode == RunMode::Refused)
+        return EXIT_NOT_STARTED;
     // The path is used as the command line gave it: a relative one resolves
     // against the current directory. The file stays open to the end.
     if (!openPackageFile(ownPath))
@@ -104,11 +112,11 @@ int runInstaller() {
     case ContainerStatus::UnknownKind:
         return EXIT_NOT_STARTED;
     case ContainerStatus::Damaged:
-        return finish(RouteOutcome::Damaged);
+        return finish(RouteOutcome::Damaged, mode);
     case ContainerStatus::Valid:
         break;
     }
     if (header.kind == PackageKind::ScreenSaver)
-        return finish(installScreenSaver(header));
-    return finish(installModule(header));
+        return finish(installScreenSaver(header, mode), mode);
+    return finish(installModule(header, mode), mode);
 }

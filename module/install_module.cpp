@@ -34,45 +34,70 @@ static bool composePaths(const char *playerDirectory, const char *displayName, M
 }
 
 static void offerDownloadPage() {
+    // "INSTALL" may have been confirmed already, when the record went away
+    // while it was open: only this dialog's answer counts.
+    confirmed = false;
     showDialog("ERR");
     if (confirmed)
         shellOpen(DOWNLOAD_PAGE_URL, nullptr);
 }
 
-RouteOutcome installModule(const ContainerHeader &header) {
-    // The player is looked for before the user is asked anything.
-    if (loadPlayerRecord() != PLAYER_DETECTED) {
-        offerDownloadPage();
-        return RouteOutcome::PlayerMissing;
-    }
-
+// Loads the player's record and composes the paths from it and the
+// package's name. False, with *stopped saying why, when there is no player
+// (PlayerMissing) or the name or the paths are unusable (Damaged).
+static bool findPlayer(const ContainerHeader &header, ModulePaths *paths, RouteOutcome *stopped) {
+    *stopped = RouteOutcome::PlayerMissing;
+    if (loadPlayerRecord() != PLAYER_DETECTED)
+        return false;
     copyNameField(header, nameBuffer);
-
     char playerDirectory[PLAYER_DIRECTORY_SIZE];
-    ModulePaths paths;
-    if (!readPlayerDirectory(playerRecord, playerDirectory) ||
-        !isSafeDisplayName(nameBuffer, NAME_FIELD_SIZE) ||
-        !composePaths(playerDirectory, nameBuffer, &paths))
-        return RouteOutcome::Damaged;
+    *stopped = RouteOutcome::Damaged;
+    return readPlayerDirectory(playerRecord, playerDirectory) &&
+           isSafeDisplayName(nameBuffer, NAME_FIELD_SIZE) && composePaths(playerDirectory, nameBuffer, paths);
+}
 
-    showDialog("INSTALL");
-    if (!confirmed)
-        return RouteOutcome::Declined;
-
+// The write step's part: the module, then its path in the record, both
+// from what the write step itself read.
+static RouteOutcome writeModuleAndRecord(const ContainerHeader &header, const ModulePaths &paths) {
     // The old module is not deleted first: the write replaces it in one
     // step, and keeps it when the write fails.
     RouteOutcome stopped;
     if (!writePayload(paths.moduleFile, header, &stopped))
         return stopped;
-
-    // The module is complete on disk before its path goes into the record,
-    // and the record is saved before the host is started. The path fits the
-    // field: composePaths kept it to 255 characters.
+    // The module is complete on disk before its path goes into the record.
+    // The path fits the field: composePaths kept it to 255 characters.
     writeModulePath(playerRecord, paths.moduleFile);
-    if (savePlayerRecord() != 1)
-        return RouteOutcome::WriteCancelled;
+    return savePlayerRecord() == 1 ? RouteOutcome::Written : RouteOutcome::WriteCancelled;
+}
 
-    if (replaceSelfWith(paths.hostPath, nullptr, 0) != 0)
+RouteOutcome installModule(const ContainerHeader &header, RunMode mode) {
+    // The player is looked for before the user is asked anything, and again
+    // by the write step: the record it patches is the one on disk then, with
+    // whatever the player wrote while "INSTALL" was open.
+    ModulePaths paths;
+    RouteOutcome stopped;
+    bool found = findPlayer(header, &paths, &stopped);
+    if (mode == RunMode::WriteStep)
+        return found ? writeModuleAndRecord(header, paths) : stopped;
+    if (!found) {
+        if (stopped == RouteOutcome::PlayerMissing)
+            offerDownloadPage();
+        return stopped;
+    }
+
+    showDialog("INSTALL");
+    if (!confirmed)
+        return RouteOutcome::Declined;
+
+    stopped = runWriteStep(paths.moduleFile);
+    if (stopped == RouteOutcome::PlayerMissing)
+        offerDownloadPage(); // the record went away while "INSTALL" was open
+    if (stopped != RouteOutcome::Written)
+        return stopped;
+
+    // The record is saved before the host is started; the host's path comes
+    // from the record as the write step left it.
+    if (!findPlayer(header, &paths, &stopped) || replaceSelfWith(paths.hostPath, nullptr, 0) != 0)
         return RouteOutcome::StartFailed;
     return RouteOutcome::Started;
 }

@@ -31,7 +31,7 @@ static bool composePaths(const char *displayName, ScreenSaverPaths *paths) {
            appendText(paths->launcherParameters, paths->targetPath);
 }
 
-RouteOutcome installScreenSaver(const ContainerHeader &header) {
+RouteOutcome installScreenSaver(const ContainerHeader &header, RunMode mode) {
     copyNameField(header, nameBuffer);
 
     // The name becomes a file name in the Windows folder: one that is not a
@@ -41,12 +41,18 @@ RouteOutcome installScreenSaver(const ContainerHeader &header) {
     if (!isSafeDisplayName(nameBuffer, NAME_FIELD_SIZE) || !composePaths(nameBuffer, &paths))
         return RouteOutcome::Damaged;
 
+    // The write step derives the same paths from the same checked file and
+    // writes; everything else is the user's run's, with the user's rights.
+    RouteOutcome stopped;
+    if (mode == RunMode::WriteStep)
+        return writePayload(paths.targetPath, header, &stopped) ? RouteOutcome::Written : stopped;
+
     showDialog("INSTALL");
     if (!confirmed)
         return RouteOutcome::Declined;
 
-    RouteOutcome stopped;
-    if (!writePayload(paths.targetPath, header, &stopped))
+    stopped = runWriteStep(paths.targetPath);
+    if (stopped != RouteOutcome::Written)
         return stopped;
 
     // The control panel's answer is not looked at: the saver is started

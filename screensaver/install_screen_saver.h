@@ -2,8 +2,10 @@
 #pragma once
 
 #include "core/container.h"
+#include "core/own_path.h"
 #include "system/route_outcome.h"
 
-// Asks, writes the screen saver, hands it to the control panel and starts
-// it; says what happened.
-RouteOutcome installScreenSaver(const ContainerHeader &header);
+// The user's run (RunMode::Confirm) asks, has the write step write the
+// screen saver, hands it to the control panel and starts it; the write step
+// only writes it. Says what happened.
+RouteOutcome installScreenSaver(const ContainerHeader &header, RunMode mode);

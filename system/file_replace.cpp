@@ -1,6 +1,8 @@
 // Replacing a file through a temporary one in the same folder.
 #include "system/file_replace.h"
 
+#include <intrin.h>
+
 #include "core/bounded_text.h"
 
 bool writeExactly(HANDLE file, const unsigned char *bytes, uint32_t count) {
@@ -52,9 +54,9 @@ static bool markForDeletion(HANDLE file, bool remove) {
 // the installer ends before the file is put in place, by a failure, a
 // crash or a kill, the system removes it.
 static HANDLE createTemporaryFile(const char *folder, uint32_t *error) {
-    // The process id tells this run's names from other runs'; the attempts
-    // step past names left by earlier runs.
-    uint32_t seed = GetCurrentProcessId() * 0x10001u;
+    // The time-stamp counter tells this run's names from other runs'; the
+    // attempts step past names that exist already.
+    uint32_t seed = static_cast<uint32_t>(__rdtsc());
     for (uint32_t attempt = 0; attempt < 100; ++attempt) {
         char temporary[MAX_PATH];
         if (!copyText(temporary, folder) || !appendText(temporary, "ssi") ||

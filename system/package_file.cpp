@@ -10,11 +10,14 @@
 // that the handle starts as zero and needs no initialised data section.
 static HANDLE packageFile = nullptr;
 static uint64_t packageLength = 0;
+char packagePath[PACKAGE_PATH_SIZE];
 
 // The payload goes through this buffer, a chunk at a time: memory stays the
 // same whatever the payload's size.
 constexpr uint32_t COPY_CHUNK_SIZE = 1 << 20;
-static unsigned char *copyBuffer = nullptr;
+// In .bss, so that it costs the file nothing; its pages are touched only
+// when a payload is copied.
+alignas(4096) static unsigned char copyBuffer[COPY_CHUNK_SIZE];
 
 bool openPackageFile(const char *path) {
     // Readers only: nobody may change the file while the run relies on it.
@@ -29,6 +32,9 @@ bool openPackageFile(const char *path) {
     }
     packageFile = file;
     packageLength = static_cast<uint64_t>(size.QuadPart);
+    // A path too long to hold leaves it empty (the call writes nothing
+    // then): the write step then cannot start, which the user is told.
+    GetFullPathNameA(path, MAX_PATH, packagePath, nullptr);
     return true;
 }
 
@@ -107,13 +113,6 @@ PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t cou
                                  const uint32_t *expectedChecksum, uint32_t *error) {
     if (packageFile == nullptr) {
         *error = ERROR_INVALID_HANDLE;
-        return PayloadCopy::Failed;
-    }
-    if (copyBuffer == nullptr)
-        copyBuffer = static_cast<unsigned char *>(
-            VirtualAlloc(nullptr, COPY_CHUNK_SIZE, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    if (copyBuffer == nullptr) {
-        *error = GetLastError();
         return PayloadCopy::Failed;
     }
     PayloadSpan span = {offset, count, expectedChecksum, false};

@@ -9,4 +9,11 @@ enum class RouteOutcome {
     WriteCancelled, // a write failed and the user pressed Cancel
     Started,        // the follow-up program runs: exit status 0
     StartFailed,    // installed, but the follow-up program could not be started
+    Written,        // the write step wrote everything: its exit status 0
 };
+
+// The write step's exit statuses, as the user's run reads them.
+constexpr unsigned WRITE_STEP_WRITTEN = 0;
+constexpr unsigned WRITE_STEP_CANCELLED = 1; // also: it did not run to its end
+constexpr unsigned WRITE_STEP_DAMAGED = 2;   // it showed the damaged-package box
+constexpr unsigned WRITE_STEP_NO_PLAYER = 3; // the player's record is gone

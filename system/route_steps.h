@@ -18,3 +18,12 @@ bool writeAskingOnFailure(const char *path, const void *bytes, uint32_t count);
 // WriteCancelled (the user pressed Cancel) or Damaged (the payload is not
 // what the package's record says).
 bool writePayload(const char *path, const ContainerHeader &header, RouteOutcome *stopped);
+
+// After "Install": runs the write step, the second run of this package that
+// writes with administrator rights, and waits for it. Written once it wrote
+// everything; PlayerMissing when it found no player; WriteCancelled when the
+// user declined the elevation prompt or cancelled there, or when it was
+// told there why nothing was written. When it cannot be started, the user
+// is told why, naming `path` (the file it would write), and asked whether
+// to retry.
+RouteOutcome runWriteStep(const char *path);

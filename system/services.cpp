@@ -6,14 +6,29 @@
 #include <shellapi.h>
 
 #include "core/bounded_text.h"
+#include "core/own_path.h"
 #include "system/file_replace.h"
+#include "system/package_file.h"
+#include "system/route_outcome.h"
 
 // Files these services open for reading stay shareable: other programs may
 // read, write or rename them while they are open.
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// Every buffer these services hand out comes from this arena and lives as
+// long as the process: a run takes a few path buffers and at most two player
+// records. A request it cannot hold gets null, as a failed allocation would.
+// In .bss: it costs the file nothing, and only its used pages are touched.
+alignas(16) static unsigned char arena[16384];
+static size_t arenaUsed = 0;
+
 static void *allocate(size_t size) {
-    return HeapAlloc(GetProcessHeap(), 0, size);
+    size = (size + 15) & ~static_cast<size_t>(15);
+    if (size > sizeof arena - arenaUsed)
+        return nullptr;
+    void *block = arena + arenaUsed;
+    arenaUsed += size;
+    return block;
 }
 
 static bool isSeparator(char c) {
@@ -134,13 +149,48 @@ char *joinText(const char *first, const char *second) {
     return text;
 }
 
-void shellOpen(const char *target, const char *parameters) {
+// The shell's verb on the file: no owner window, no working directory, and
+// finished with before it returns, since the installer may end right after.
+static bool shellExecute(const char *verb, const char *file, const char *parameters, ULONG mask,
+                         int show, HANDLE *process) {
     // Shell handlers may be COM objects; a failure here only means that
     // COM was set up already.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    SHELLEXECUTEINFOA run = {};
+    run.cbSize = sizeof run;
+    run.fMask = mask | SEE_MASK_NOASYNC;
+    run.lpVerb = verb;
+    run.lpFile = file;
+    run.lpParameters = parameters;
+    run.nShow = show;
+    bool done = ShellExecuteExA(&run);
+    *process = run.hProcess;
+    return done;
+}
+
+void shellOpen(const char *target, const char *parameters) {
     // The shell's answer is deliberately not looked at: the installer goes on
     // whether or not the request succeeded.
-    ShellExecuteA(nullptr, "open", target, parameters, nullptr, SW_SHOW);
+    HANDLE none;
+    shellExecute("open", target, parameters, 0, SW_SHOW, &none);
+}
+
+WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
+    // The process handle to wait on, and no shell error boxes: the
+    // installer says itself what went wrong. An empty path (one too long to
+    // hold) fails as a file that is not there. A run whose status cannot be
+    // read counts as cancelled.
+    HANDLE process;
+    if (!shellExecute("runas", packagePath, WRITE_STEP_ARGUMENT, SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI,
+                      SW_SHOWNORMAL, &process)) {
+        *error = GetLastError();
+        return *error == ERROR_CANCELLED ? WriteStepStart::Declined : WriteStepStart::Failed;
+    }
+    DWORD code = WRITE_STEP_CANCELLED;
+    WaitForSingleObject(process, INFINITE);
+    GetExitCodeProcess(process, &code);
+    *status = code;
+    return WriteStepStart::Finished;
 }
 
 static char *joinArguments(const char *const *arguments, int argumentCount) {

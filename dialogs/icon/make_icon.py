@@ -2,15 +2,16 @@
 """Draws the installer's icon, a monitor showing a night sky over the sea, and
 writes it as an .ico file (default: dialogs/installer.ico beside this folder).
 
-Six classic BMP images with AND masks, in this order: 48, 32 and 16 pixels at
-256 colours, then 16, 32 and 48 pixels at 16 colours; each palette holds only
-the colours its image uses. Standard library only,
-and only exact arithmetic, so the same script always gives the same bytes.
+Six palette PNG images, in this order: 48, 32 and 16 pixels at 256 colours
+(8 bits a pixel), then 16, 32 and 48 pixels at the standard 16 colours (4
+bits). Standard library only (zlib for the PNG data, at its fixed level 9), and
+only exact arithmetic, so the same script always gives the same bytes.
 """
 
 import os
 import struct
 import sys
+import zlib
 from fractions import Fraction
 
 # Each size is drawn from its own layout, snapped to whole pixels, so that a
@@ -214,54 +215,58 @@ def nearest(palette, rgb):
                key=lambda i: (sum((a - b) ** 2 for a, b in zip(palette[i], rgb)), i))
 
 
-def dib(size, bitCount, pixels):
-    """One icon image: BITMAPINFOHEADER, palette, XOR bits, AND mask."""
-    colours = 1 << bitCount
+def pngChunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png(size, bitCount, pixels):
+    """One icon image as a palette PNG of `bitCount` bits a pixel, its
+    transparent pixels an entry of alpha 0 (tRNS). Windows reads PNG icon
+    images from Vista on; they take a third of the bytes of a BMP with its
+    AND mask."""
     if bitCount == 4:
+        # The standard 16 colours; the first one no opaque pixel uses stands
+        # for the transparent pixels.
         palette = list(VGA16)
-        indices = [0 if p is None else p[1] for p in pixels]
+        used = {p[1] for p in pixels if p is not None}
+        clear = min(i for i in range(16) if i not in used)
+        indices = [clear if p is None else p[1] for p in pixels]
     else:
         counts = {}
         for p in pixels:
             if p is not None:
                 counts[p[0]] = counts.get(p[0], 0) + 1
-        # Index 0 stays black: the colour under the mask's transparent pixels.
-        palette = [(0, 0, 0)] + [c for c in medianCut(counts, colours - 1) if c != (0, 0, 0)]
+        # The colours in use, at most 255 of them; one more entry for the
+        # transparent pixels.
+        palette = medianCut(counts, 255)
+        clear = len(palette)
+        palette.append((0, 0, 0))
         cache = {}
         indices = []
         for p in pixels:
             if p is None:
-                indices.append(0)
+                indices.append(clear)
                 continue
             if p[0] not in cache:
-                cache[p[0]] = nearest(palette, p[0])
+                cache[p[0]] = nearest(palette[:clear], p[0])
             indices.append(cache[p[0]])
-        # Only the colours in use are stored (biClrUsed): the pixels are the
-        # same, and the three 256-colour images are 2,284 bytes smaller.
 
-    xorStride = (size * bitCount + 31) // 32 * 4
-    andStride = (size + 31) // 32 * 4
-    xorBits, andBits = bytearray(), bytearray()
-    for row in reversed(range(size)):  # bottom-up, as in every DIB
+    raw = bytearray()
+    for row in range(size):  # top-down, as in every PNG
+        raw.append(0)  # no filter
         line = indices[row * size:(row + 1) * size]
-        packed = bytearray(xorStride)
-        for column, index in enumerate(line):
-            if bitCount == 8:
-                packed[column] = index
-            else:
-                packed[column // 2] |= index << (4 if column % 2 == 0 else 0)
-        xorBits += packed
-        mask = bytearray(andStride)
-        for column in range(size):
-            if pixels[row * size + column] is None:
-                mask[column // 8] |= 0x80 >> (column % 8)
-        andBits += mask
-
-    used = len(palette) if len(palette) < colours else 0  # 0: all of them
-    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, bitCount, 0,
-                         len(xorBits) + len(andBits), 0, 0, used, 0)
-    table = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in palette)
-    return header + table + bytes(xorBits) + bytes(andBits)
+        if bitCount == 8:
+            raw += bytes(line)
+        else:
+            for column in range(0, size, 2):
+                raw.append(line[column] << 4 | line[column + 1])
+    alpha = bytes(0 if i == clear else 255 for i in range(clear + 1))
+    return (b"\x89PNG\r\n\x1a\n"
+            + pngChunk(b"IHDR", struct.pack(">IIBBBBB", size, size, bitCount, 3, 0, 0, 0))
+            + pngChunk(b"PLTE", b"".join(struct.pack("BBB", *c) for c in palette))
+            + pngChunk(b"tRNS", alpha)
+            + pngChunk(b"IDAT", zlib.compress(bytes(raw), 9))
+            + pngChunk(b"IEND", b""))
 
 
 IMAGES = [(48, 8), (32, 8), (16, 8), (16, 4), (32, 4), (48, 4)]
@@ -269,7 +274,7 @@ IMAGES = [(48, 8), (32, 8), (16, 8), (16, 4), (32, 4), (48, 4)]
 
 def icoFile():
     rendered = {size: render(size) for size in LAYOUTS}
-    images = [(size, bitCount, dib(size, bitCount, rendered[size])) for size, bitCount in IMAGES]
+    images = [(size, bitCount, png(size, bitCount, rendered[size])) for size, bitCount in IMAGES]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for size, bitCount, data in images:

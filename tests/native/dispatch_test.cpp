@@ -33,12 +33,13 @@ TEST_F(Dispatch, EachEndBecomesItsExitStatus) {
     const std::string target = "C:\\WINDOWS\\Ocean Waves.scr";
     const Case cases[] = {
         {"started", "SCR", "Ocean Waves", {true}, {}, 0,
-         {saverInstall, "write " + target,
+         {saverInstall, "write step", "write " + target, "write step status 0",
           "open C:\\WINDOWS\\rundll32.exe | desk.cpl,InstallScreenSaver " + target,
           "start " + target + " | " + target + " xxx xxx"}},
         {"declined", "SCR", "Ocean Waves", {false}, {}, 1, {saverInstall}},
         {"write cancelled", "SCR", "Ocean Waves", {true}, {false}, 1,
-         {saverInstall, "write failed " + target + ": 5", "ask retry " + target + ": 5"}},
+         {saverInstall, "write step", "write failed " + target + ": 5", "ask retry " + target + ": 5",
+          "write step status 1"}},
         {"player missing", "MOD", "Night Sky", {false}, {}, 1, {"dialog ERR"}},
         {"a name the route refuses: one damaged box", "SCR", "CON", {}, {}, 1, {"damaged box"}},
         {"neither SCR nor MOD: silence", "scr", "Ocean Waves", {}, {}, 1, {}},
@@ -52,7 +53,7 @@ TEST_F(Dispatch, EachEndBecomesItsExitStatus) {
         sys().writeFailures[target] = {5};
         if (c.retry.empty())
             sys().writeFailures.clear();
-        EXPECT_EQ(runInstaller(), c.status) << c.what;
+        EXPECT_EQ(runInstaller(RunMode::Confirm), c.status) << c.what;
         EXPECT_EQ(sys().journal, c.journal) << c.what;
     }
 }
@@ -62,7 +63,7 @@ TEST_F(Dispatch, ADamagedContainerGetsOneBoxAndNoRoute) {
     // A payload offset past the end of the file.
     putLittleEndian(package, 90, package.size(), 4);
     sys().files[OWN_PATH] = package;
-    EXPECT_EQ(runInstaller(), 1);
+    EXPECT_EQ(runInstaller(RunMode::Confirm), 1);
     EXPECT_EQ(sys().journal, Journal{"damaged box"});
 }
 
@@ -71,7 +72,7 @@ TEST_F(Dispatch, BeforeTheDialogOnlyTheHeadersTheNameAndThePaddingAreRead) {
     appendSignature(package, Bytes(40, 'c'));
     sys().files[OWN_PATH] = package;
     sys().dialogAnswers = {false};
-    EXPECT_EQ(runInstaller(), 1);
+    EXPECT_EQ(runInstaller(RunMode::Confirm), 1);
     using Read = std::pair<std::uint64_t, std::uint32_t>;
     // The container header, the PE headers, the name field, and the zero
     // padding between the payload's end and the certificate table.
@@ -88,12 +89,12 @@ TEST_F(Dispatch, FilesTooShortForTheirHeaderAreReadOnlyAsFarAsTheyGo) {
     Bytes tagged(90, 'x');
     std::memcpy(tagged.data() + 84, "MOD", 3);
     sys().files[OWN_PATH] = tagged;
-    EXPECT_EQ(runInstaller(), 1);
+    EXPECT_EQ(runInstaller(RunMode::Confirm), 1);
     EXPECT_EQ(sys().journal, Journal{"damaged box"});
     fake::reset();
     std::strcpy(ownPath, OWN_PATH);
     sys().files[OWN_PATH] = Bytes(50, 'x');
-    EXPECT_EQ(runInstaller(), 1);
+    EXPECT_EQ(runInstaller(RunMode::Confirm), 1);
     EXPECT_TRUE(sys().journal.empty());
 }
 
@@ -151,7 +152,7 @@ TEST_F(Dispatch, TheRecordAndTheSignatureDecideWhereThePayloadEnds) {
         std::strcpy(ownPath, OWN_PATH);
         sys().files[OWN_PATH] = c.package;
         sys().dialogAnswers = {true};
-        int status = runInstaller();
+        int status = runInstaller(RunMode::Confirm);
         if (c.damaged) {
             EXPECT_EQ(status, 1) << c.what;
             EXPECT_EQ(sys().journal, Journal{"damaged box"}) << c.what << ": decided before the dialog";
@@ -170,15 +171,56 @@ TEST_F(Dispatch, APayloadWhoseChecksumFailsGetsTheDamagedBoxAfterInstall) {
     const std::string target = "C:\\WINDOWS\\Ocean Waves.scr";
     sys().files[target] = payloadOf("the old saver");
     sys().dialogAnswers = {true};
-    EXPECT_EQ(runInstaller(), 1);
-    EXPECT_EQ(sys().journal, (Journal{"dialog INSTALL: Ocean Waves", "checksum mismatch " + target, "damaged box"}))
+    EXPECT_EQ(runInstaller(RunMode::Confirm), 1);
+    EXPECT_EQ(sys().journal, (Journal{"dialog INSTALL: Ocean Waves", "write step", "checksum mismatch " + target,
+                                      "damaged box", "write step status 2"}))
         << "no control panel request, no start";
     EXPECT_EQ(sys().files[target], payloadOf("the old saver"));
 }
 
 TEST_F(Dispatch, AnOwnFileThatCannotBeReadEndsInSilence) {
-    EXPECT_EQ(runInstaller(), 1);
+    EXPECT_EQ(runInstaller(RunMode::Confirm), 1);
     EXPECT_TRUE(sys().journal.empty());
+}
+
+// The write step checks its own file as the first run does: a damaged
+// package gets the damaged-package box there, and nothing is written; a
+// command line that only starts like the write step's is refused unread.
+TEST_F(Dispatch, TheWriteStepAloneRefusesWhatIsNotItsJob) {
+    const std::string target = "C:\\WINDOWS\\Ocean Waves.scr";
+    Bytes cut = buildTestPackage("SCR", "Ocean Waves", payloadOf("the saver"));
+    cut.pop_back();
+    Bytes flipped = buildTestPackage("SCR", "Ocean Waves", payloadOf("the saver"));
+    flipped.back() ^= 1;
+    struct Case {
+        const char *what;
+        RunMode mode;
+        Bytes package;
+        bool packagePresent;
+        int status;
+        Journal journal;
+    } cases[] = {
+        {"written", RunMode::WriteStep, buildTestPackage("SCR", "Ocean Waves", payloadOf("the saver")), true,
+         0, {"write " + target}},
+        {"cut short", RunMode::WriteStep, cut, true, 2, {"damaged box"}},
+        {"checksum", RunMode::WriteStep, flipped, true, 2, {"checksum mismatch " + target, "damaged box"}},
+        {"a name the route refuses", RunMode::WriteStep, buildTestPackage("SCR", "CON", payloadOf("x")), true, 2,
+         {"damaged box"}},
+        {"no package", RunMode::WriteStep, {}, false, 1, {}},
+        {"refused command line", RunMode::Refused, buildTestPackage("SCR", "Ocean Waves", payloadOf("x")), true, 1,
+         {}},
+    };
+    for (const Case &c : cases) {
+        fake::reset();
+        std::strcpy(ownPath, OWN_PATH);
+        if (c.packagePresent)
+            sys().files[OWN_PATH] = c.package;
+        EXPECT_EQ(runInstaller(c.mode), c.status) << c.what;
+        EXPECT_EQ(sys().journal, c.journal) << c.what << ": no dialog, no start";
+        EXPECT_EQ(sys().files.count(target), c.status == 0 ? 1u : 0u) << c.what;
+        if (c.mode == RunMode::Refused)
+            EXPECT_TRUE(sys().packageReads.empty()) << "refused unread";
+    }
 }
 
 } // namespace

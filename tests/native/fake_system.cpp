@@ -53,6 +53,8 @@ void showDialog(const char *resourceName) {
     if (std::strcmp(resourceName, "INSTALL") == 0)
         step += ": " + std::string(nameBuffer, boundedLength(nameBuffer, NAME_BUFFER_SIZE));
     current.journal.push_back(step);
+    if (current.whileDialogOpen)
+        current.whileDialogOpen();
     if (current.dialogAnswers.empty()) {
         ADD_FAILURE() << "no answer given for " << step;
         return;
@@ -160,10 +162,45 @@ bool readPackageFile(uint64_t offset, void *buffer, uint32_t count) {
     return true;
 }
 
+// The write step: a second process of the same package, so it gets its own
+// globals and opens the package again; the first run's come back after.
+WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
+    if (!current.writeStepStartFailures.empty()) {
+        *error = current.writeStepStartFailures.front();
+        current.writeStepStartFailures.pop_front();
+        current.journal.push_back("write step not started: " + std::to_string(*error));
+        return WriteStepStart::Failed;
+    }
+    if (current.elevationDeclined) {
+        current.journal.push_back("elevation declined");
+        return WriteStepStart::Declined;
+    }
+    current.journal.push_back("write step");
+    char savedName[NAME_BUFFER_SIZE];
+    std::memcpy(savedName, nameBuffer, sizeof savedName);
+    bool savedConfirmed = confirmed;
+    unsigned char *savedRecord = playerRecord;
+    fake::Bytes savedPackage = current.package;
+    std::memset(nameBuffer, 0, sizeof nameBuffer);
+    confirmed = false;
+    playerRecord = nullptr;
+    current.packageOpen = false;
+    *status = static_cast<uint32_t>(runInstaller(RunMode::WriteStep));
+    current.journal.push_back("write step status " + std::to_string(*status));
+    std::memcpy(nameBuffer, savedName, sizeof savedName);
+    confirmed = savedConfirmed;
+    playerRecord = savedRecord;
+    current.package = savedPackage;
+    current.packageOpen = true;
+    return WriteStepStart::Finished;
+}
+
 constexpr std::uint32_t ERROR_HANDLE_EOF_CODE = 38;
 
 PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t count,
                                  const uint32_t *expectedChecksum, uint32_t *error) {
+    current.package.resize(current.package.size() - current.packageLosesBeforeCopy);
+    current.packageLosesBeforeCopy = 0;
     EXPECT_TRUE(current.packageOpen) << "the payload is copied before the package file was opened";
     if (fake::failureGiven(path, error))
         return PayloadCopy::Failed;

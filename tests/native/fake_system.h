@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -26,6 +27,9 @@ struct System {
     // ignores sharing, a network share that goes away).
     Bytes package;
     bool packageOpen = false;
+    // Bytes the package loses at its end when its payload is about to be
+    // copied: once all checks were made on it.
+    std::size_t packageLosesBeforeCopy = 0;
     // Each readPackageFile: offset and count.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> packageReads;
     // The next writes of a path fail, with these error codes, one a write.
@@ -33,7 +37,14 @@ struct System {
     // The user's answers: true presses the button with id 1 (Install,
     // Download), false the other one; true presses Retry, false Cancel.
     std::deque<bool> dialogAnswers;
+    // What other programs do while a dialog is open, before it is answered.
+    std::function<void()> whileDialogOpen;
     std::deque<bool> retryAnswers;
+    // The write step runs as a nested runInstaller in write-step mode, with
+    // the globals of a process of its own, unless the user declines the
+    // elevation prompt, or it cannot be started (these codes, one a try).
+    bool elevationDeclined = false;
+    std::deque<std::uint32_t> writeStepStartFailures;
     // Programs that exist but cannot be started.
     std::set<std::string> unstartable;
     // One line a step: "dialog INSTALL: <name>", "dialog ERR",

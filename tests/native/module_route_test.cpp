@@ -18,6 +18,10 @@ const std::string INSTALL_DIALOG = "dialog INSTALL: Night Sky";
 const std::string WRITE_MODULE = std::string("write ") + MODULE;
 const std::string WRITE_RECORD = std::string("write ") + RECORD;
 const std::string START_HOST = std::string("start ") + HOST + " | ";
+// The write step's own steps come between these two.
+const std::string WRITE_STEP = "write step";
+const std::string WRITTEN = "write step status 0";
+const std::string CANCELLED = "write step status 1";
 
 // A player's record: patterned bytes, the folder, and an older module path
 // with more patterned bytes behind its NUL.
@@ -56,11 +60,74 @@ TEST_F(ModuleRoute, ConfirmedWritesTheModuleThenTheRecordThenStartsTheHost) {
     Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
     sys().files[MODULE] = payloadOf("an older module, longer than the new one");
     sys().dialogAnswers = {true};
-    EXPECT_EQ(installModule(package.header), RouteOutcome::Started);
-    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_MODULE, WRITE_RECORD, START_HOST}))
+    EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::Started);
+    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_STEP, WRITE_MODULE, WRITE_RECORD, WRITTEN, START_HOST}))
         << "the host gets an empty command line";
     EXPECT_EQ(sys().files[MODULE], payloadOf("the module"));
     EXPECT_EQ(sys().files[RECORD], withModulePath(record, MODULE));
+}
+
+// The write step alone: the same checks, the module and the record, and
+// nothing else: no dialog, no start.
+TEST_F(ModuleRoute, TheWriteStepOnlyWrites) {
+    Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
+    EXPECT_EQ(installModule(package.header, RunMode::WriteStep), RouteOutcome::Written);
+    EXPECT_EQ(sys().journal, (Journal{WRITE_MODULE, WRITE_RECORD}));
+    EXPECT_EQ(sys().files[RECORD], withModulePath(record, MODULE));
+}
+
+// The record is read again by the write step: what the player wrote into it
+// while "INSTALL" was open stays, and a record gone by then means no player.
+TEST_F(ModuleRoute, TheWriteStepPatchesTheRecordAsItIsThen) {
+    Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
+    Bytes changed = record;
+    changed[3] ^= 0xFF;
+    sys().whileDialogOpen = [&] { sys().files[RECORD] = changed; };
+    sys().dialogAnswers = {true};
+    EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::Started);
+    EXPECT_EQ(sys().files[RECORD], withModulePath(changed, MODULE)) << "the player's change is kept";
+
+    fake::reset();
+    installPlayer();
+    package = makePackage("MOD", "Night Sky", payloadOf("the module"));
+    sys().whileDialogOpen = [&] { sys().files.erase(RECORD); sys().whileDialogOpen = nullptr; };
+    sys().dialogAnswers = {true, false};
+    EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::PlayerMissing);
+    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_STEP, "write step status 3", "dialog ERR"}));
+    EXPECT_EQ(sys().files.count(MODULE), 0u);
+    EXPECT_EQ(sys().files.count(RECORD), 0u);
+}
+
+// The elevation prompt declined: nothing written, nothing started. A write
+// step that cannot be started at all is a failed write: Retry or Cancel.
+TEST_F(ModuleRoute, TheWriteStepDeclinedOrNotStarted) {
+    Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
+    sys().elevationDeclined = true;
+    sys().dialogAnswers = {true};
+    EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::WriteCancelled);
+    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, "elevation declined"}));
+    EXPECT_EQ(sys().files.count(MODULE), 0u);
+    EXPECT_EQ(sys().files[RECORD], record);
+
+    for (bool retry : {true, false}) {
+        fake::reset();
+        installPlayer();
+        package = makePackage("MOD", "Night Sky", payloadOf("the module"));
+        sys().writeStepStartFailures = {1155};
+        sys().retryAnswers = {retry};
+        sys().dialogAnswers = {true};
+        const std::string notStarted = "write step not started: 1155";
+        const std::string ask = std::string("ask retry ") + MODULE + ": 1155";
+        if (retry) {
+            EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::Started);
+            EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, notStarted, ask, WRITE_STEP, WRITE_MODULE, WRITE_RECORD,
+                                              WRITTEN, START_HOST}));
+        } else {
+            EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::WriteCancelled);
+            EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, notStarted, ask}));
+            EXPECT_EQ(sys().files[RECORD], record);
+        }
+    }
 }
 
 TEST_F(ModuleRoute, WithoutThePlayerOnlyTheDownloadPageIsOffered) {
@@ -91,7 +158,7 @@ TEST_F(ModuleRoute, WithoutThePlayerOnlyTheDownloadPageIsOffered) {
             sys().files[RECORD] = c.recordBytes;
         Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
         sys().dialogAnswers = {c.download};
-        EXPECT_EQ(installModule(package.header), RouteOutcome::PlayerMissing) << c.what;
+        EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::PlayerMissing) << c.what;
         EXPECT_EQ(sys().journal, c.journal) << c.what;
         EXPECT_EQ(sys().files.count(RECORD), c.hasRecord ? 1u : 0u) << c.what;
         if (c.hasRecord)
@@ -116,13 +183,16 @@ TEST_F(ModuleRoute, FailedWritesAskAndCancelLeavesTheRecordAsItWas) {
     const Case cases[] = {
         {"declined", {}, {}, {}, RouteOutcome::Declined, {"dialog INSTALL: Night Sky"}, false},
         {"module write fails, Cancel: the record is untouched, nothing starts", {5}, {}, {false},
-         RouteOutcome::WriteCancelled, {INSTALL_DIALOG, moduleFailed, askModule}, false},
+         RouteOutcome::WriteCancelled, {INSTALL_DIALOG, WRITE_STEP, moduleFailed, askModule, CANCELLED}, false},
         {"module write fails, Retry: all goes on", {5}, {}, {true}, RouteOutcome::Started,
-         {INSTALL_DIALOG, moduleFailed, askModule, WRITE_MODULE, WRITE_RECORD, START_HOST}, true},
+         {INSTALL_DIALOG, WRITE_STEP, moduleFailed, askModule, WRITE_MODULE, WRITE_RECORD, WRITTEN, START_HOST},
+         true},
         {"record save fails, Retry: saved, then the host starts", {}, {32}, {true}, RouteOutcome::Started,
-         {INSTALL_DIALOG, WRITE_MODULE, recordFailed, askRecord, WRITE_RECORD, START_HOST}, true},
+         {INSTALL_DIALOG, WRITE_STEP, WRITE_MODULE, recordFailed, askRecord, WRITE_RECORD, WRITTEN, START_HOST},
+         true},
         {"record save fails, Cancel: the record stays, nothing starts", {}, {32}, {false},
-         RouteOutcome::WriteCancelled, {INSTALL_DIALOG, WRITE_MODULE, recordFailed, askRecord}, false},
+         RouteOutcome::WriteCancelled, {INSTALL_DIALOG, WRITE_STEP, WRITE_MODULE, recordFailed, askRecord, CANCELLED},
+         false},
     };
     for (const Case &c : cases) {
         fake::reset();
@@ -132,7 +202,7 @@ TEST_F(ModuleRoute, FailedWritesAskAndCancelLeavesTheRecordAsItWas) {
         sys().writeFailures[MODULE] = c.moduleFailures;
         sys().writeFailures[RECORD] = c.recordFailures;
         sys().retryAnswers = c.retry;
-        EXPECT_EQ(installModule(package.header), c.outcome) << c.what;
+        EXPECT_EQ(installModule(package.header, RunMode::Confirm), c.outcome) << c.what;
         EXPECT_EQ(sys().journal, c.journal) << c.what;
         EXPECT_EQ(sys().files[RECORD], c.recordPatched ? withModulePath(record, MODULE) : record) << c.what;
     }
@@ -143,18 +213,21 @@ TEST_F(ModuleRoute, AFolderWithoutItsFinalBackslashStillHoldsModuleAndHost) {
     sys().files[RECORD] = record;
     Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
     sys().dialogAnswers = {true};
-    EXPECT_EQ(installModule(package.header), RouteOutcome::Started);
-    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_MODULE, WRITE_RECORD, START_HOST}))
+    EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::Started);
+    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_STEP, WRITE_MODULE, WRITE_RECORD, WRITTEN, START_HOST}))
         << "not C:\\PlayerNight Sky.ss, not C:\\Playery7 screen savers.scr";
     EXPECT_EQ(sys().files[RECORD], withModulePath(record, MODULE)) << "the folder field stays as it was";
 }
 
 TEST_F(ModuleRoute, AModuleWhoseChecksumFailsIsDamagedAndTheRecordStays) {
     Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
-    sys().package.back() ^= 1; // flipped after the header was read, as a bad disk would
+    sys().files[PACKAGE_PATH].back() ^= 1; // as the write step reads it: a bad disk
     sys().dialogAnswers = {true};
-    EXPECT_EQ(installModule(package.header), RouteOutcome::Damaged);
-    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, std::string("checksum mismatch ") + MODULE}));
+    // The write step found the damage and said so; the first run adds no
+    // second box.
+    EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::WriteCancelled);
+    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_STEP, std::string("checksum mismatch ") + MODULE,
+                                      "damaged box", "write step status 2"}));
     EXPECT_EQ(sys().files.count(MODULE), 0u);
     EXPECT_EQ(sys().files[RECORD], record);
 }
@@ -163,8 +236,8 @@ TEST_F(ModuleRoute, AMissingHostIsAStartThatFailedAfterTheInstall) {
     sys().files.erase(HOST);
     Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
     sys().dialogAnswers = {true};
-    EXPECT_EQ(installModule(package.header), RouteOutcome::StartFailed);
-    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_MODULE, WRITE_RECORD,
+    EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::StartFailed);
+    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_STEP, WRITE_MODULE, WRITE_RECORD, WRITTEN,
                                       std::string("start failed ") + HOST}));
 }
 
@@ -189,7 +262,7 @@ TEST_F(ModuleRoute, NamesAndFoldersThatDoNotFitStopItBeforeTheDialog) {
         Bytes loaded = playerRecordWith(c.playerDirectory);
         sys().files[RECORD] = loaded;
         Package package = makePackage("MOD", c.name, payloadOf("the module"), c.record);
-        EXPECT_EQ(installModule(package.header), RouteOutcome::Damaged) << c.what;
+        EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::Damaged) << c.what;
         EXPECT_TRUE(sys().journal.empty()) << c.what;
         EXPECT_EQ(sys().files[RECORD], loaded) << c.what;
     }

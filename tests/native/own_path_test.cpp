@@ -66,4 +66,33 @@ TEST(OwnPathLimits, TooLongTokenIsRefusedAndNotOverrun) {
     }
 }
 
+// What follows the own path: the write step's one argument exactly, or
+// something that starts like it and is refused, or anything else, ignored.
+TEST(RunMode, OnlyTheExactArgumentMakesTheWriteStep) {
+    struct Case {
+        const char *commandLine;
+        RunMode mode;
+    } cases[] = {
+        {"\"C:\\Downloads\\setup.exe\"", RunMode::Confirm},
+        {"setup.exe", RunMode::Confirm},
+        {"\"C:\\Downloads\\setup.exe\" /write-step", RunMode::WriteStep},
+        {"\"C:\\Downloads\\setup.exe\"/write-step", RunMode::WriteStep}, // as the own path is cut
+        {"setup.exe /write-step", RunMode::WriteStep},
+        {"setup.exe   /write-step  ", RunMode::WriteStep},
+        {"\"C:\\Down loads\\setup.exe\" /write-step", RunMode::WriteStep},
+        {"setup.exe /write-step C:\\Windows\\evil.scr", RunMode::Refused},
+        {"setup.exe /write-steps", RunMode::Refused},
+        {"setup.exe /write-step\t", RunMode::Refused},
+        {"setup.exe /write-ste", RunMode::Confirm},
+        {"setup.exe /WRITE-STEP", RunMode::Confirm},
+        {"setup.exe x /write-step", RunMode::Confirm},
+        {"\"setup.exe /write-step\"", RunMode::Confirm}, // inside the own path's quotes
+        {"setup.exe\t/write-step", RunMode::Confirm},      // a tab is part of the unquoted token
+        {"", RunMode::Confirm},
+        {"\"C:\\no closing quote /write-step", RunMode::Confirm},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(runModeOf(c.commandLine), c.mode) << c.commandLine;
+}
+
 } // namespace

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/bounded_text.h"
 #include "core/container.h"
+#include "installer/run_installer.h"
 #include "packager/package_format.h"
 #include "tests/native/fake_system.h"
 
@@ -62,8 +64,12 @@ inline void appendSignature(Bytes &package, const Bytes &certificate) {
     package.insert(package.end(), certificate.begin(), certificate.end());
 }
 
+// Where the route tests' package lies: the write step opens it from there.
+constexpr char PACKAGE_PATH[] = "C:\\Downloads\\Ocean Waves Setup.exe";
+
 // A package and its checked header, as runInstaller hands them to a route:
-// the package is the fake system's open package file.
+// the package is the fake system's open package file, and the file at
+// PACKAGE_PATH, the own path, for the write step.
 struct Package {
     Bytes bytes;
     ContainerHeader header;
@@ -76,6 +82,8 @@ inline Package makePackage(const char *tag, const std::string &name, const Bytes
               ContainerStatus::Valid);
     fake::system().package = package.bytes;
     fake::system().packageOpen = true;
+    fake::system().files[PACKAGE_PATH] = package.bytes;
+    copyText(ownPath, PACKAGE_PATH);
     return package;
 }
 

@@ -14,6 +14,10 @@ const std::string INSTALL_DIALOG = "dialog INSTALL: Ocean Waves";
 const std::string CONTROL_PANEL =
     std::string("open ") + LAUNCHER + " | desk.cpl,InstallScreenSaver " + TARGET;
 const std::string START = std::string("start ") + TARGET + " | " + TARGET + " xxx xxx";
+// The write step's own steps come between these two.
+const std::string WRITE_STEP = "write step";
+const std::string WRITTEN = "write step status 0";
+const std::string CANCELLED = "write step status 1";
 
 class ScreenSaverRoute : public RouteTest {};
 
@@ -21,8 +25,9 @@ TEST_F(ScreenSaverRoute, ConfirmedWritesThenAsksTheControlPanelThenStarts) {
     Package package = makePackage("SCR", "Ocean Waves", payloadOf("the saver"));
     sys().files[TARGET] = payloadOf("an older saver, longer than the new one");
     sys().dialogAnswers = {true};
-    EXPECT_EQ(installScreenSaver(package.header), RouteOutcome::Started);
-    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, std::string("write ") + TARGET, CONTROL_PANEL, START}));
+    EXPECT_EQ(installScreenSaver(package.header, RunMode::Confirm), RouteOutcome::Started);
+    EXPECT_EQ(sys().journal,
+              (Journal{INSTALL_DIALOG, WRITE_STEP, std::string("write ") + TARGET, WRITTEN, CONTROL_PANEL, START}));
     EXPECT_EQ(sys().files[TARGET], payloadOf("the saver"));
 }
 
@@ -44,14 +49,14 @@ TEST_F(ScreenSaverRoute, EndsOfTheRoute) {
     const Case cases[] = {
         {"declined: nothing written or started", {false}, {}, {}, false, RouteOutcome::Declined,
          {INSTALL_DIALOG}},
-        {"failed write, Cancel: no control panel request, no start", {true}, {5}, {false}, false,
-         RouteOutcome::WriteCancelled, {INSTALL_DIALOG, failed5, ask5}},
-        {"failed write, Retry, written: the route goes on", {true}, {5}, {true}, false,
-         RouteOutcome::Started, {INSTALL_DIALOG, failed5, ask5, write, CONTROL_PANEL, START}},
+        {"failed write, Cancel in the write step: no control panel request, no start", {true}, {5}, {false},
+         false, RouteOutcome::WriteCancelled, {INSTALL_DIALOG, WRITE_STEP, failed5, ask5, CANCELLED}},
+        {"failed write, Retry, written: the route goes on", {true}, {5}, {true}, false, RouteOutcome::Started,
+         {INSTALL_DIALOG, WRITE_STEP, failed5, ask5, write, WRITTEN, CONTROL_PANEL, START}},
         {"each box names the code of its own failing call", {true}, {5, 32}, {true, false}, false,
-         RouteOutcome::WriteCancelled, {INSTALL_DIALOG, failed5, ask5, failed32, ask32}},
+         RouteOutcome::WriteCancelled, {INSTALL_DIALOG, WRITE_STEP, failed5, ask5, failed32, ask32, CANCELLED}},
         {"installed, but the saver does not start", {true}, {}, {}, true, RouteOutcome::StartFailed,
-         {INSTALL_DIALOG, write, CONTROL_PANEL, std::string("start failed ") + TARGET}},
+         {INSTALL_DIALOG, WRITE_STEP, write, WRITTEN, CONTROL_PANEL, std::string("start failed ") + TARGET}},
     };
     for (const Case &c : cases) {
         fake::reset();
@@ -61,7 +66,7 @@ TEST_F(ScreenSaverRoute, EndsOfTheRoute) {
         sys().retryAnswers = c.retry;
         if (c.startFails)
             sys().unstartable.insert(TARGET);
-        EXPECT_EQ(installScreenSaver(package.header), c.outcome) << c.what;
+        EXPECT_EQ(installScreenSaver(package.header, RunMode::Confirm), c.outcome) << c.what;
         EXPECT_EQ(sys().journal, c.journal) << c.what;
         bool written = c.outcome == RouteOutcome::Started || c.outcome == RouteOutcome::StartFailed;
         EXPECT_EQ(sys().files.count(TARGET), written ? 1u : 0u) << c.what;
@@ -71,13 +76,15 @@ TEST_F(ScreenSaverRoute, EndsOfTheRoute) {
 TEST_F(ScreenSaverRoute, APackageCutShortAfterItWasReadIsAFailedWriteNeverAShortFile) {
     Package package = makePackage("SCR", "Ocean Waves", Bytes(100000, 'p'));
     sys().files[TARGET] = payloadOf("the old saver");
-    sys().package.resize(sys().package.size() - 1);
+    // Cut once the write step has checked it, by a program that ignores
+    // sharing (or a share that goes away).
+    sys().packageLosesBeforeCopy = 1;
     sys().dialogAnswers = {true};
     sys().retryAnswers = {true, false};
     const std::string failed = std::string("write failed ") + TARGET + ": 38";
     const std::string ask = std::string("ask retry ") + TARGET + ": 38";
-    EXPECT_EQ(installScreenSaver(package.header), RouteOutcome::WriteCancelled);
-    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, failed, ask, failed, ask}));
+    EXPECT_EQ(installScreenSaver(package.header, RunMode::Confirm), RouteOutcome::WriteCancelled);
+    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_STEP, failed, ask, failed, ask, CANCELLED}));
     EXPECT_EQ(sys().files[TARGET], payloadOf("the old saver"));
 }
 
@@ -88,13 +95,13 @@ TEST_F(ScreenSaverRoute, NamesThatCannotBecomeAFileStopItBeforeTheDialog) {
                                     std::string("lpt1.txt"), std::string(213, 'n')}) {
         fake::reset();
         Package package = makePackage("SCR", name, payloadOf("x"));
-        EXPECT_EQ(installScreenSaver(package.header), RouteOutcome::Damaged) << name;
+        EXPECT_EQ(installScreenSaver(package.header, RunMode::Confirm), RouteOutcome::Damaged) << name;
         EXPECT_TRUE(sys().journal.empty()) << name << ": no dialog, no write, no box of the route's own";
     }
     fake::reset();
     Package longest = makePackage("SCR", std::string(212, 'n'), payloadOf("x"));
     sys().dialogAnswers = {false};
-    EXPECT_EQ(installScreenSaver(longest.header), RouteOutcome::Declined) << "212 characters fit";
+    EXPECT_EQ(installScreenSaver(longest.header, RunMode::Confirm), RouteOutcome::Declined) << "212 characters fit";
 }
 
 } // namespace

@@ -74,6 +74,21 @@ const ExpectedDialog ERR_DIALOG = {"ERR", 175, 131, {
     {ID_NONE, STATIC_ATOM, CHILD | SS_LEFT | WS_GROUP, 0, ERR_TEXT_7, 10, 59, 155, 43},
 }};
 
+uint32_t bigEndian32(const unsigned char *bytes) {
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+// PNG's CRC-32 (the zlib one), bit by bit: slow and plainly right.
+uint32_t crc32(const unsigned char *bytes, size_t count) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < count; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
 struct ExpectedIcon {
     BYTE width, height, colourCount;
     WORD bitCount;
@@ -309,7 +324,7 @@ TEST_F(InstallerResources, ErrDialogMatchesItsTable) {
     expectDialog(ERR_DIALOG);
 }
 
-TEST_F(InstallerResources, IconGroup115HoldsSixClassicImagesInOrder) {
+TEST_F(InstallerResources, IconGroup115HoldsSixPaletteImagesInOrder) {
     std::vector<unsigned char> group = resource(RT_GROUP_ICON, MAKEINTRESOURCEA(ICON_GROUP));
     ASSERT_FALSE(group.empty()) << "no icon group 115 in language 1033";
     Reader reader(group.data(), group.size());
@@ -330,35 +345,47 @@ TEST_F(InstallerResources, IconGroup115HoldsSixClassicImagesInOrder) {
         DWORD bytesInRes = reader.read<DWORD>();
         WORD id = reader.read<WORD>();
 
-        // The image it names: a classic DIB (not PNG) with its palette, its
-        // colour bits and its AND mask, nothing more and nothing less.
+        // The image it names: a palette PNG of the group entry's size and
+        // bit count, each chunk whole and with its CRC, one palette entry
+        // transparent, and nothing after its end.
         std::vector<unsigned char> image = resource(RT_ICON, MAKEINTRESOURCEA(id));
         ASSERT_FALSE(image.empty()) << "RT_ICON " << id << " is missing";
         EXPECT_EQ(image.size(), bytesInRes) << "RT_ICON " << id << " size";
-        ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER));
-        BITMAPINFOHEADER header;
-        std::memcpy(&header, image.data(), sizeof header);
-        EXPECT_EQ(header.biSize, sizeof(BITMAPINFOHEADER));
-        EXPECT_EQ(header.biWidth, expected.width);
-        EXPECT_EQ(header.biHeight, 2 * expected.height) << "colour bits and mask";
-        EXPECT_EQ(header.biPlanes, 1);
-        EXPECT_EQ(header.biBitCount, expected.bitCount);
-        EXPECT_EQ(header.biCompression, static_cast<DWORD>(BI_RGB));
-        // The palette may hold fewer entries than the bit count allows
-        // (biClrUsed), but every pixel must name one of them.
-        size_t colours = header.biClrUsed ? header.biClrUsed : 1u << expected.bitCount;
-        EXPECT_LE(colours, 1u << expected.bitCount);
-        size_t colourRow = (expected.width * expected.bitCount + 31) / 32 * 4;
-        size_t maskRow = (expected.width + 31) / 32 * 4;
-        ASSERT_EQ(image.size(),
-                  sizeof header + 4 * colours + (colourRow + maskRow) * expected.height);
-        const unsigned char *bits = image.data() + sizeof header + 4 * colours;
-        for (size_t row = 0; row < expected.height; ++row)
-            for (size_t column = 0; column < expected.width; ++column) {
-                unsigned char byte = bits[row * colourRow + column * expected.bitCount / 8];
-                size_t index = expected.bitCount == 8 ? byte : (column % 2 ? byte & 15 : byte >> 4);
-                ASSERT_LT(index, colours) << "pixel " << column << "," << row;
+        static const unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        ASSERT_GE(image.size(), sizeof SIGNATURE);
+        ASSERT_EQ(std::memcmp(image.data(), SIGNATURE, sizeof SIGNATURE), 0) << "not a PNG";
+        std::vector<std::string> kinds;
+        size_t at = sizeof SIGNATURE, paletteEntries = 0, transparentEntries = 0;
+        while (at + 12 <= image.size() && (kinds.empty() || kinds.back() != "IEND")) {
+            uint32_t length = bigEndian32(&image[at]);
+            ASSERT_LE(length, image.size() - at - 12) << "chunk " << kinds.size() << " runs past the end";
+            std::string kind(reinterpret_cast<const char *>(&image[at + 4]), 4);
+            const unsigned char *data = &image[at + 8];
+            EXPECT_EQ(bigEndian32(data + length), crc32(&image[at + 4], length + 4)) << kind << " CRC";
+            if (kind == "IHDR") {
+                ASSERT_EQ(length, 13u);
+                EXPECT_EQ(bigEndian32(data), expected.width);
+                EXPECT_EQ(bigEndian32(data + 4), expected.height);
+                EXPECT_EQ(data[8], expected.bitCount) << "bits a pixel";
+                EXPECT_EQ(data[9], 3) << "colour type: palette";
+                EXPECT_EQ(data[12], 0) << "not interlaced";
+            } else if (kind == "PLTE") {
+                EXPECT_EQ(length % 3, 0u);
+                paletteEntries = length / 3;
+            } else if (kind == "tRNS") {
+                for (uint32_t k = 0; k < length; ++k)
+                    transparentEntries += data[k] == 0;
             }
+            kinds.push_back(kind);
+            at += 12 + length;
+        }
+        EXPECT_EQ(at, image.size()) << "bytes after the image's end";
+        ASSERT_GE(kinds.size(), 5u);
+        EXPECT_EQ(kinds.front(), "IHDR");
+        EXPECT_EQ(kinds.back(), "IEND");
+        EXPECT_GE(paletteEntries, 2u);
+        EXPECT_LE(paletteEntries, 1u << expected.bitCount);
+        EXPECT_EQ(transparentEntries, 1u) << "one entry for the transparent pixels";
     }
 }
 
