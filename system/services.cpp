@@ -15,20 +15,8 @@
 // read, write or rename them while they are open.
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Every buffer these services hand out comes from this arena and lives as
-// long as the process: a run takes a few path buffers and at most two player
-// records. A request it cannot hold gets null, as a failed allocation would.
-// In .bss: it costs the file nothing, and only its used pages are touched.
-alignas(16) static unsigned char arena[16384];
-static size_t arenaUsed = 0;
-
 static void *allocate(size_t size) {
-    size = (size + 15) & ~static_cast<size_t>(15);
-    if (size > sizeof arena - arenaUsed)
-        return nullptr;
-    void *block = arena + arenaUsed;
-    arenaUsed += size;
-    return block;
+    return HeapAlloc(GetProcessHeap(), 0, size);
 }
 
 static bool isSeparator(char c) {

@@ -2,6 +2,7 @@
 // saver, rundll32.exe, the player's host, the web browser): appends one
 // line about how it was started to the log named by RECORDER_LOG, and ends.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <string>
 
@@ -23,6 +24,20 @@ std::string watchedSize() {
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
         return "-1";
     return std::to_string((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
+// The process that started this one, so that a test can tell which run of
+// the installer started what; 0 when it cannot be found.
+DWORD parentProcess() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    DWORD parent = 0;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ProcessID == GetCurrentProcessId())
+            parent = entry.th32ParentProcessID;
+    CloseHandle(snapshot);
+    return parent;
 }
 
 void appendLine(const std::string &log, const std::string &line) {
@@ -52,7 +67,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     DWORD folderLength = GetCurrentDirectoryA(MAX_PATH, folder);
     std::string line = "program=" + std::string(self, length) + "\tcommandLine=" + GetCommandLineA() +
                        "\tdirectory=" + std::string(folder, folderLength) +
-                       "\twatched=" + watchedSize() + "\n";
+                       "\twatched=" + watchedSize() + "\tparent=" + std::to_string(parentProcess()) + "\n";
     appendLine(log, line);
     return 0;
 }

@@ -3,6 +3,8 @@
 
 #include <sstream>
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
 namespace e2e {
@@ -123,8 +125,8 @@ std::vector<Started> recorded(const std::string &log) {
     std::istringstream lines(std::string(bytes.begin(), bytes.end()));
     std::vector<Started> started;
     for (std::string line; std::getline(lines, line);)
-        started.push_back({field(line, "program"), field(line, "commandLine"),
-                           field(line, "directory"), field(line, "watched")});
+        started.push_back({field(line, "program"), field(line, "commandLine"), field(line, "directory"),
+                           field(line, "watched"), static_cast<DWORD>(std::stoul("0" + field(line, "parent")))});
     return started;
 }
 
@@ -142,6 +144,85 @@ std::string windowsDirectory() {
     char folder[MAX_PATH];
     UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
     return std::string(folder, length);
+}
+
+// Each running process with its parent and its program's file name.
+struct ProcessEntry {
+    DWORD id, parent;
+    std::string exe;
+};
+
+static std::vector<ProcessEntry> processes() {
+    std::vector<ProcessEntry> list;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        list.push_back({entry.th32ProcessID, entry.th32ParentProcessID, entry.szExeFile});
+    CloseHandle(snapshot);
+    return list;
+}
+
+DWORD parentOf(DWORD process) {
+    for (const ProcessEntry &entry : processes())
+        if (entry.id == process)
+            return entry.parent;
+    return 0;
+}
+
+DWORD waitForWriteStep(DWORD firstRun, DWORD timeoutMs) {
+    std::string exe;
+    DWORD started = GetTickCount();
+    for (;;) {
+        std::vector<ProcessEntry> list = processes();
+        for (const ProcessEntry &entry : list)
+            if (entry.id == firstRun)
+                exe = entry.exe;
+        for (const ProcessEntry &entry : list)
+            if (entry.parent == firstRun && !exe.empty() && entry.exe == exe)
+                return entry.id;
+        if (GetTickCount() - started > timeoutMs)
+            return 0;
+        Sleep(5);
+    }
+}
+
+HWND waitForWindowOf(DWORD process, DWORD timeoutMs) {
+    struct Search {
+        DWORD process;
+        HWND found;
+    } search = {process, nullptr};
+    DWORD started = GetTickCount();
+    while (search.found == nullptr && GetTickCount() - started <= timeoutMs) {
+        EnumWindows(
+            [](HWND window, LPARAM context) -> BOOL {
+                Search *s = reinterpret_cast<Search *>(context);
+                DWORD owner = 0;
+                GetWindowThreadProcessId(window, &owner);
+                char className[16] = {};
+                GetClassNameA(window, className, sizeof className);
+                if (owner == s->process && IsWindowVisible(window) && std::string(className) == "#32770") {
+                    s->found = window;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        if (search.found == nullptr)
+            Sleep(20);
+    }
+    return search.found;
+}
+
+HWND waitForWriteStepWindow(DWORD firstRun, DWORD timeoutMs) {
+    DWORD writer = waitForWriteStep(firstRun, timeoutMs);
+    EXPECT_NE(writer, 0u) << "the user's run started no write step";
+    if (writer == 0)
+        return nullptr;
+    EXPECT_NE(writer, firstRun);
+    HWND window = waitForWindowOf(writer, timeoutMs);
+    EXPECT_NE(window, nullptr) << "the write step showed no box";
+    return window;
 }
 
 } // namespace e2e

@@ -50,6 +50,7 @@ struct Started {
     std::string commandLine;
     std::string directory;
     std::string watched; // size of the watched file at start, "-" if none
+    DWORD parent = 0;    // the process that started it
 };
 
 // Points RECORDER_LOG (and RECORDER_WATCH, if given) of this process, and
@@ -63,5 +64,21 @@ std::vector<Started> recorded(const std::string &log);
 std::vector<Started> waitForRecorded(const std::string &log, size_t count, DWORD timeoutMs);
 
 std::string windowsDirectory();
+
+// The process that started `process`, 0 when it is unknown.
+DWORD parentOf(DWORD process);
+
+// The installer's write step: the running process started by `firstRun`
+// from the same package file, waited for up to `timeoutMs`; 0 if none.
+DWORD waitForWriteStep(DWORD firstRun, DWORD timeoutMs);
+
+// A dialog or message box of that process, waited for; null if none came.
+HWND waitForWindowOf(DWORD process, DWORD timeoutMs);
+
+// The box that the write step of `firstRun` shows (Retry/Cancel, the
+// damaged package): a window of a process other than the first run, which
+// the first run started from the same file. Null, with a test failure, when
+// there is none.
+HWND waitForWriteStepWindow(DWORD firstRun, DWORD timeoutMs);
 
 } // namespace e2e

@@ -121,7 +121,7 @@ TEST_F(Integrity, AChangedPayloadIsFoundAfterInstallAndTheOldFileStays) {
     ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(uidriver::itemText(dialog, 1018), "Ocean Waves") << "the check comes with the copy";
     uidriver::pressButton(dialog, IDOK);
-    expectDamagedBox(uidriver::waitForNextDialog(process, dialog, TIMEOUT));
+    expectDamagedBox(e2e::waitForWriteStepWindow(process.id, TIMEOUT));
     EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u);
     expectNothingStarted();
     EXPECT_EQ(e2e::readBytes(target), old);

@@ -272,12 +272,13 @@ TEST_F(ModuleRoute, ARecordHeldOpenWhenSavedAsksAndCancelStartsNothing) {
     uidriver::Process process = startPackage("Night Sky", payload);
     HWND dialog = uidriver::waitForDialog(process, TIMEOUT);
     ASSERT_NE(dialog, nullptr);
-    // The record is read before "INSTALL" is shown; hold it from now on.
-    HANDLE held = CreateFileA(recordFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+    // The player holds its record open from now on: it can be read (the
+    // write step reads it again), but not replaced.
+    HANDLE held = CreateFileA(recordFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     uidriver::pressButton(dialog, IDOK);
-    HWND box = uidriver::waitForNextDialog(process, dialog, TIMEOUT);
+    HWND box = e2e::waitForWriteStepWindow(process.id, TIMEOUT);
     ASSERT_NE(box, nullptr) << "no error box";
     std::string text = uidriver::messageBoxText(box);
     EXPECT_NE(text.find("KORVEL.ini"), std::string::npos) << text;
@@ -301,7 +302,7 @@ TEST_F(ModuleRoute, AModuleThatCannotBeWrittenLeavesTheRecordUntouched) {
     HWND dialog = uidriver::waitForDialog(process, TIMEOUT);
     ASSERT_NE(dialog, nullptr);
     uidriver::pressButton(dialog, IDOK);
-    HWND box = uidriver::waitForNextDialog(process, dialog, TIMEOUT);
+    HWND box = e2e::waitForWriteStepWindow(process.id, TIMEOUT);
     ASSERT_NE(box, nullptr) << "no error box";
     EXPECT_NE(uidriver::messageBoxText(box).find(module), std::string::npos);
     uidriver::pressButton(box, IDCANCEL);

@@ -111,6 +111,11 @@ TEST_F(ScreenSaverRoute, AnInstallerKilledWhileItCopiesLeavesTheOldSaverAndNoTem
     };
     ASSERT_EQ(temporaryFiles(), 0);
     uidriver::pressButton(dialog, IDOK);
+    // The copy is the write step's, a process of its own.
+    DWORD writer = e2e::waitForWriteStep(process.id, TIMEOUT);
+    ASSERT_NE(writer, 0u) << "no write step";
+    HANDLE writeStep = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, writer);
+    ASSERT_NE(writeStep, nullptr);
     bool copying = false;
     for (int poll = 0; poll < 20000 && !copying; ++poll) {
         copying = temporaryFiles() > 0;
@@ -118,8 +123,10 @@ TEST_F(ScreenSaverRoute, AnInstallerKilledWhileItCopiesLeavesTheOldSaverAndNoTem
             Sleep(1);
     }
     ASSERT_TRUE(copying) << "the copy was never seen";
-    TerminateProcess(process.handle, 9);
-    uidriver::waitForExit(process, TIMEOUT);
+    TerminateProcess(writeStep, 9);
+    WaitForSingleObject(writeStep, TIMEOUT);
+    CloseHandle(writeStep);
+    EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u) << "the user's run ends without starting anything";
     bool gone = false;
     for (int attempt = 0; attempt < 100 && !gone; ++attempt) {
         gone = temporaryFiles() == 0;
@@ -289,7 +296,10 @@ protected:
         if (dialog == nullptr)
             return nullptr;
         uidriver::pressButton(dialog, IDOK);
-        return uidriver::waitForNextDialog(process, dialog, TIMEOUT);
+        DWORD writer = e2e::waitForWriteStep(process.id, TIMEOUT);
+        EXPECT_NE(writer, 0u) << "no write step";
+        EXPECT_NE(writer, process.id);
+        return writer == 0 ? nullptr : e2e::waitForWindowOf(writer, TIMEOUT);
     }
     HANDLE held = INVALID_HANDLE_VALUE;
 };

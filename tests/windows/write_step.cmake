@@ -1,0 +1,2 @@
+add_e2e_test(write_step_test SOURCES write_step_test.cpp)
+target_link_libraries(write_step_test PRIVATE advapi32)
