@@ -137,8 +137,10 @@ char *joinText(const char *first, const char *second) {
     return text;
 }
 
-// The shell's verb on the file: no owner window, no working directory, and
-// finished with before it returns, since the installer may end right after.
+// The shell's verb on the file: no owner window, no working directory, no
+// error boxes of the shell's (as ShellExecute: the installer's own boxes
+// say what went wrong, where anything does), and finished with before it
+// returns, since the installer may end right after.
 static bool shellExecute(const char *verb, const char *file, const char *parameters, ULONG mask,
                          int show, HANDLE *process) {
     // Shell handlers may be COM objects; a failure here only means that
@@ -146,7 +148,7 @@ static bool shellExecute(const char *verb, const char *file, const char *paramet
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     SHELLEXECUTEINFOA run = {};
     run.cbSize = sizeof run;
-    run.fMask = mask | SEE_MASK_NOASYNC;
+    run.fMask = mask | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
     run.lpVerb = verb;
     run.lpFile = file;
     run.lpParameters = parameters;
@@ -164,13 +166,11 @@ void shellOpen(const char *target, const char *parameters) {
 }
 
 WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
-    // The process handle to wait on, and no shell error boxes: the
-    // installer says itself what went wrong. An empty path (one too long to
-    // hold) fails as a file that is not there. A run whose status cannot be
-    // read counts as cancelled.
+    // The process handle to wait on. An empty path (one too long to hold)
+    // fails as a file that is not there. A run whose status cannot be read
+    // counts as cancelled.
     HANDLE process;
-    if (!shellExecute("runas", packagePath, WRITE_STEP_ARGUMENT, SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI,
-                      SW_SHOWNORMAL, &process)) {
+    if (!shellExecute("runas", packagePath, WRITE_STEP_ARGUMENT, SEE_MASK_NOCLOSEPROCESS, SW_SHOWNORMAL, &process)) {
         *error = GetLastError();
         return *error == ERROR_CANCELLED ? WriteStepStart::Declined : WriteStepStart::Failed;
     }
