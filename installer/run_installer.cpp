@@ -22,6 +22,8 @@ constexpr int EXIT_NOT_STARTED = 1;
 static int finish(RouteOutcome outcome, RunMode mode) {
     if (outcome == RouteOutcome::Damaged)
         showDamagedPackage();
+    if (outcome == RouteOutcome::NameNotInSystemCodePage)
+        showNameNotInSystemCodePage();
     if (mode == RunMode::WriteStep) {
         switch (outcome) {
         case RouteOutcome::Written:

@@ -7,6 +7,7 @@
 #include "core/display_name.h"
 #include "dialogs/confirm_dialog.h"
 #include "module/player_record.h"
+#include "system/code_page.h"
 #include "system/route_steps.h"
 #include "system/services.h"
 
@@ -42,18 +43,27 @@ static void offerDownloadPage() {
         shellOpen(DOWNLOAD_PAGE_URL, nullptr);
 }
 
-// Loads the player's record and composes the paths from it and the
-// package's name. False, with *stopped saying why, when there is no player
-// (PlayerMissing) or the name or the paths are unusable (Damaged).
+// Loads the player's record, composes the paths from it and the package's
+// name, and puts the module's path into the record in memory. False, with
+// *stopped saying why, when there is no player (PlayerMissing), the name or
+// the paths are unusable (Damaged), or the name or the record's copy of the
+// path cannot be had in this computer's code page (NameNotInSystemCodePage).
 static bool findPlayer(const ContainerHeader &header, ModulePaths *paths, RouteOutcome *stopped) {
     *stopped = RouteOutcome::PlayerMissing;
     if (loadPlayerRecord() != PLAYER_DETECTED)
         return false;
     copyNameField(header, nameBuffer);
-    char playerDirectory[PLAYER_DIRECTORY_SIZE];
     *stopped = RouteOutcome::Damaged;
-    return readPlayerDirectory(playerRecord, playerDirectory) &&
-           isSafeDisplayName(nameBuffer, NAME_FIELD_SIZE) && composePaths(playerDirectory, nameBuffer, paths);
+    if (!isSafeDisplayName(nameBuffer, NAME_FIELD_SIZE))
+        return false;
+    *stopped = RouteOutcome::NameNotInSystemCodePage;
+    if (!convertText(CodePage::Utf8, CodePage::Process, nameBuffer, nameBuffer, NAME_BUFFER_SIZE))
+        return false;
+    *stopped = RouteOutcome::Damaged;
+    if (!composePaths(playerFolder, nameBuffer, paths))
+        return false;
+    *stopped = RouteOutcome::NameNotInSystemCodePage;
+    return recordModulePath(paths->moduleFile);
 }
 
 // The write step's part: the module, then its path in the record, both
@@ -64,9 +74,8 @@ static RouteOutcome writeModuleAndRecord(const ContainerHeader &header, const Mo
     RouteOutcome stopped;
     if (!writePayload(paths.moduleFile, header, &stopped))
         return stopped;
-    // The module is complete on disk before its path goes into the record.
-    // The path fits the field: composePaths kept it to 255 characters.
-    writeModulePath(playerRecord, paths.moduleFile);
+    // The module is complete on disk before the record, which holds its
+    // path since findPlayer, is saved.
     return savePlayerRecord() == 1 ? RouteOutcome::Written : RouteOutcome::WriteCancelled;
 }
 

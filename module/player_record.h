@@ -15,11 +15,21 @@ extern unsigned char *playerRecord;
 // would not fit.
 bool recordPath(char (&path)[256]);
 
+// The player's folder from the loaded record, in this process's code page
+// (the record holds it in the system's); set by loadPlayerRecord.
+extern char playerFolder[PLAYER_DIRECTORY_SIZE + 1];
+
 // 1 when the player was detected and its record is loaded into
 // playerRecord; 5 when it was not (no file, another length, unreadable, a
-// folder field without its NUL, or a folder that is not absolute). The file
-// is never changed here.
+// folder field without its NUL, a folder that the system's code page does
+// not read or that is too long once converted, or a folder that is not
+// absolute). The file is never changed here.
 int loadPlayerRecord();
+
+// Puts the module's path, converted to the system's code page, into the
+// loaded record in memory. False, changing nothing, when that code page
+// cannot hold the path or the field cannot.
+bool recordModulePath(const char *modulePath);
 
 // Writes playerRecord back whole, atomically, to the file it was loaded
 // from; when a write fails the user is told why and asked whether to retry.

@@ -7,6 +7,7 @@
 #include "core/display_name.h"
 #include "core/name_limits.h"
 #include "dialogs/confirm_dialog.h"
+#include "system/code_page.h"
 #include "system/route_steps.h"
 #include "system/services.h"
 
@@ -38,7 +39,13 @@ RouteOutcome installScreenSaver(const ContainerHeader &header, RunMode mode) {
     // plain file name, or paths that would not fit, make the package
     // unusable, and that is decided before the user is asked anything.
     ScreenSaverPaths paths;
-    if (!isSafeDisplayName(nameBuffer, NAME_FIELD_SIZE) || !composePaths(nameBuffer, &paths))
+    if (!isSafeDisplayName(nameBuffer, NAME_FIELD_SIZE))
+        return RouteOutcome::Damaged;
+    // Where this process's code page is not UTF-8, the dialog and the file
+    // name take the name in the system's.
+    if (!convertText(CodePage::Utf8, CodePage::Process, nameBuffer, nameBuffer, NAME_BUFFER_SIZE))
+        return RouteOutcome::NameNotInSystemCodePage;
+    if (!composePaths(nameBuffer, &paths))
         return RouteOutcome::Damaged;
 
     // The write step derives the same paths from the same checked file and

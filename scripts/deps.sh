@@ -8,7 +8,26 @@ packages="cmake make g++ clang libclang-rt-14-dev
 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 wine wine64 xvfb xauth x11-utils imagemagick
 googletest libgtest-dev libcli11-dev time python3
-osslsigncode openssl help2man dpkg-dev strace"
+osslsigncode openssl help2man dpkg-dev strace locales fonts-ipafont-gothic"
+
+# The locales that the Windows tests give Wine (its code page follows
+# LC_ALL): a Western one and a Russian one in two encodings.
+locales="en_US.UTF-8 ru_RU.UTF-8 ru_RU.CP1251"
+
+# Generates each of them that is missing (as root; otherwise says how).
+make_locales() {
+    for name in $locales; do
+        short=$(printf '%s' "$name" | tr 'A-Z' 'a-z' | sed 's/-//g')
+        if locale -a 2>/dev/null | tr 'A-Z' 'a-z' | sed 's/-//g' | grep -qx "$short"; then
+            continue
+        fi
+        if [ "$(id -u)" -ne 0 ]; then
+            echo "The locale $name is missing: make it with sudo localedef -i ${name%%.*} -f ${name#*.} $name" >&2
+            return 1
+        fi
+        localedef -i "${name%%.*}" -f "${name#*.}" "$name"
+    done
+}
 
 missing=""
 for package in $packages; do
@@ -20,6 +39,7 @@ for package in $packages; do
 done
 
 if [ -z "$missing" ]; then
+    make_locales
     exit 0
 fi
 if [ "$(id -u)" -ne 0 ]; then
@@ -32,3 +52,4 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update -q >/dev/null
 # shellcheck disable=SC2086
 apt-get install -y -q --no-install-recommends $missing >/dev/null
+make_locales

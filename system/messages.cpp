@@ -48,3 +48,10 @@ bool askRetryAfterFailedWrite(const char *path, uint32_t error) {
                         "or press Cancel to stop the installation.");
     return MessageBoxA(nullptr, message, MESSAGE_CAPTION, MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY;
 }
+
+void showNameNotInSystemCodePage() {
+    MessageBoxA(nullptr,
+                "This package's name has characters that this computer's language for non-Unicode "
+                "programs cannot show.",
+                MESSAGE_CAPTION, MB_OK | MB_ICONERROR);
+}

@@ -10,3 +10,8 @@ void showDamagedPackage();
 // `error`, the code that the failing call gave), and asks whether to try
 // again. True for Retry.
 bool askRetryAfterFailedWrite(const char *path, uint32_t error);
+
+// Says that the package cannot be installed on this computer: its name has
+// characters that the system's code page (the language for non-Unicode
+// programs) cannot hold, where a file name or the player's record needs it.
+void showNameNotInSystemCodePage();

@@ -10,6 +10,7 @@ enum class RouteOutcome {
     Started,        // the follow-up program runs: exit status 0
     StartFailed,    // installed, but the follow-up program could not be started
     Written,        // the write step wrote everything: its exit status 0
+    NameNotInSystemCodePage, // this computer's code page cannot hold the name: a box says so
 };
 
 // The write step's exit statuses, as the user's run reads them.

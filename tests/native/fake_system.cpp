@@ -11,6 +11,7 @@
 #include "dialogs/confirm_dialog.h"
 #include "installer/run_installer.h"
 #include "module/player_record.h"
+#include "system/code_page.h"
 #include "system/messages.h"
 #include "system/package_file.h"
 #include "system/services.h"
@@ -68,6 +69,8 @@ void showDialog(const char *resourceName) {
 // Message boxes.
 
 void showDamagedPackage() { current.journal.push_back("damaged box"); }
+
+void showNameNotInSystemCodePage() { current.journal.push_back("name not in code page box"); }
 
 bool askRetryAfterFailedWrite(const char *path, uint32_t error) {
     current.journal.push_back("ask retry " + std::string(path) + ": " + std::to_string(error));
@@ -253,4 +256,75 @@ int replaceSelfWith(const char *programPath, const char *const *arguments, int a
         commandLine += (i > 0 ? " " : "") + std::string(arguments[i]);
     current.journal.push_back("start " + std::string(programPath) + " | " + commandLine);
     return 0;
+}
+
+// Code pages.
+
+namespace fake {
+
+// The characters of a text in that code page, or false when it is not valid
+// there (UTF-8: well-formed, no surrogates; ISO 8859-1: anything).
+static bool decode(bool utf8, const std::string &text, std::u32string *characters) {
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char lead = static_cast<unsigned char>(text[i]);
+        if (!utf8 || lead < 0x80) {
+            characters->push_back(lead);
+            ++i;
+            continue;
+        }
+        int count = lead >= 0xF0 && lead < 0xF5   ? 3
+                    : lead >= 0xE0 && lead < 0xF0 ? 2
+                    : lead >= 0xC2 && lead < 0xE0 ? 1
+                                                  : -1;
+        if (count < 0 || i + static_cast<std::size_t>(count) >= text.size())
+            return false;
+        char32_t c = lead & (0x3F >> count);
+        for (int k = 1; k <= count; ++k) {
+            unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if ((count == 2 && c < 0x800) || (count == 3 && (c < 0x10000 || c > 0x10FFFF)) ||
+            (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        characters->push_back(c);
+        i += static_cast<std::size_t>(count) + 1;
+    }
+    return true;
+}
+
+static bool encode(bool utf8, const std::u32string &characters, std::string *text) {
+    for (char32_t c : characters) {
+        if (!utf8) {
+            if (c > 0xFF)
+                return false;
+            text->push_back(static_cast<char>(c));
+        } else if (c < 0x80) {
+            text->push_back(static_cast<char>(c));
+        } else {
+            int count = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+            static const unsigned char LEADS[] = {0, 0xC0, 0xE0, 0xF0};
+            text->push_back(static_cast<char>(LEADS[count] | (c >> (6 * count))));
+            for (int k = count - 1; k >= 0; --k)
+                text->push_back(static_cast<char>(0x80 | ((c >> (6 * k)) & 0x3F)));
+        }
+    }
+    return true;
+}
+
+static bool isUtf8(CodePage page) {
+    return page == CodePage::Utf8 || (page == CodePage::Process && current.utf8Process);
+}
+
+} // namespace fake
+
+bool convertText(CodePage from, CodePage to, const char *text, char *out, size_t size) {
+    std::u32string characters;
+    std::string converted;
+    if (!fake::decode(fake::isUtf8(from), text, &characters) ||
+        !fake::encode(fake::isUtf8(to), characters, &converted) || converted.size() >= size)
+        return false;
+    std::memcpy(out, converted.c_str(), converted.size() + 1);
+    return true;
 }

@@ -50,9 +50,15 @@ struct System {
     // One line a step: "dialog INSTALL: <name>", "dialog ERR",
     // "write <path>" (from memory or from the package), "write failed
     // <path>: <code>", "checksum mismatch <path>", "ask retry <path>:
-    // <code>", "damaged box", "open <target> | <parameters>",
-    // "start <program> | <command line>", "start failed <program>".
+    // <code>", "damaged box", "name not in code page box", "open <target> | <parameters>",
+    // "start <program> | <command line>", "start failed <program>", "write
+    // step" (its own steps follow), "write step status <status>",
+    // "elevation declined", "write step not started: <code>".
     std::vector<std::string> journal;
+    // The code pages: the system's is ISO 8859-1 here (every byte is the
+    // character of that number, nothing beyond U+00FF); the process's is
+    // UTF-8 while the manifest's setting holds, the system's otherwise.
+    bool utf8Process = true;
     // What the services handed out; the installer never frees it.
     std::vector<std::unique_ptr<unsigned char[]>> allocations;
 };

@@ -184,17 +184,19 @@ TEST_F(ScreenSaverRoute, AnExistingLongerSaverIsReplacedExactly) {
 }
 
 TEST_F(ScreenSaverRoute, NamesGoIntoTheFileNameUnchanged) {
-    struct { const char *what; std::string name; } cases[] = {
-        {"empty name", ""},
-        {"spaces", "Deep  Blue Sea"},
-        {"code page 1252 letters", "N\xE4" "chtliche Str\xF6mung"},
+    // The package holds the name in UTF-8; this test program sees it in its
+    // own code page, 1252.
+    struct { const char *what; std::string name; std::string seen; } cases[] = {
+        {"empty name", "", ""},
+        {"spaces", "Deep  Blue Sea", "Deep  Blue Sea"},
+        {"letters beyond ASCII", u8"N\u00E4chtliche Str\u00F6mung", "N\xE4" "chtliche Str\xF6mung"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        std::string path = target(c.name);
+        std::string path = target(c.seen);
         std::string shown;
         EXPECT_EQ(installWithDialog(startPackage(c.name, payload, ""), &shown), 0u);
-        EXPECT_EQ(shown, c.name);
+        EXPECT_EQ(shown, c.seen);
         EXPECT_EQ(e2e::readBytes(path), payload);
         auto started = startedPrograms(2);
         const e2e::Started *saver = find(started, path);
@@ -204,7 +206,7 @@ TEST_F(ScreenSaverRoute, NamesGoIntoTheFileNameUnchanged) {
         ASSERT_NE(panel, nullptr);
         EXPECT_NE(panel->commandLine.find("desk.cpl,InstallScreenSaver " + path), std::string::npos);
     }
-    // The 1252 bytes mean these letters: look the file up by its wide name.
+    // The file has exactly these letters: look it up by its wide name.
     ASSERT_EQ(GetACP(), 1252u);
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(L"C:\\windows\\N\u00E4chtliche Str\u00F6mung.scr", &found);

@@ -1,0 +1,16 @@
+// Text between the code pages in play. Display names are UTF-8; the
+// player's record is in the system's ANSI code page, because the player
+// reads it; the "A" calls take this process's code page, which is UTF-8
+// wherever the manifest's setting is honoured (Windows 10 version 1903 on)
+// and the system's own elsewhere.
+#pragma once
+
+#include <stddef.h>
+
+enum class CodePage { Utf8, Process, System };
+
+// Converts the NUL-ended text, NUL included, into out[0..size); out may be
+// the text itself. False when the text is not valid in `from`, holds a
+// character that `to` has no exact form for (no look-alike is put in its
+// place), or would not fit.
+bool convertText(CodePage from, CodePage to, const char *text, char *out, size_t size);
