@@ -11,8 +11,8 @@ googletest libgtest-dev libcli11-dev time python3
 osslsigncode openssl help2man dpkg-dev strace locales fonts-ipafont-gothic"
 
 # The locales that the Windows tests give Wine (its code page follows
-# LC_ALL): a Western one and a Russian one in two encodings.
-locales="en_US.UTF-8 ru_RU.UTF-8 ru_RU.CP1251"
+# LC_ALL): a Western one (1252) and a Russian one (1251).
+locales="en_US.UTF-8 ru_RU.UTF-8"
 
 # Generates each of them that is missing (as root; otherwise says how).
 make_locales() {

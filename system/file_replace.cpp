@@ -64,7 +64,7 @@ static HANDLE createTemporaryFile(const char *folder, uint32_t *error) {
             *error = ERROR_FILENAME_EXCED_RANGE;
             return INVALID_HANDLE_VALUE;
         }
-        HANDLE file = CreateFileA(temporary, GENERIC_WRITE | DELETE, 0, nullptr,
+        HANDLE file = CreateFileA(temporary, GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             if (markForDeletion(file, true))
@@ -81,15 +81,24 @@ static HANDLE createTemporaryFile(const char *folder, uint32_t *error) {
     return INVALID_HANDLE_VALUE;
 }
 
-// The old file's attributes go to its replacement. A target that does not
-// exist yet leaves the new file as the folder makes it.
-static bool keepAttributes(const char *path, HANDLE temporary) {
+// The old file's attributes and access rules (its DACL, with its inherited
+// entries and its protection from inheritance) go to its replacement, as
+// ReplaceFile keeps them. The owner is not copied: only a privilege lets a
+// program give a file to someone else, and the new file belongs to the one
+// who wrote it, as any replaced file would. A target that does not exist
+// yet leaves the new file as the folder makes it, with the inherited rules.
+static bool keepAttributesAndSecurity(const char *path, HANDLE temporary) {
     DWORD attributes = GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return true;
+    // Large enough for any DACL (at most 64 KiB) and the descriptor's header.
+    static unsigned char security[0x10000 + sizeof(SECURITY_DESCRIPTOR_RELATIVE)];
+    DWORD needed;
     FILE_BASIC_INFO basic = {}; // zero times: left as they are
     basic.FileAttributes = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY);
-    return SetFileInformationByHandle(temporary, FileBasicInfo, &basic, sizeof basic);
+    return GetFileSecurityA(path, DACL_SECURITY_INFORMATION, security, sizeof security, &needed) &&
+           SetKernelObjectSecurity(temporary, DACL_SECURITY_INFORMATION, security) &&
+           SetFileInformationByHandle(temporary, FileBasicInfo, &basic, sizeof basic);
 }
 
 // Renames the open file over `path`, replacing the target's directory entry
@@ -119,7 +128,7 @@ bool replaceFile(const char *path, FillFunction fill, void *context, uint32_t *e
     // The mark comes off only for the rename; should the rename fail, it
     // goes back on, so that closing removes the file.
     bool placed = fill(temporary, context) && FlushFileBuffers(temporary) &&
-                  keepAttributes(path, temporary) && markForDeletion(temporary, false);
+                  keepAttributesAndSecurity(path, temporary) && markForDeletion(temporary, false);
     if (placed && !renameOver(temporary, path)) {
         placed = false;
         *error = GetLastError();

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "core/bounded_text.h"
+#include "core/retry_advice.h"
 
 static const char MESSAGE_CAPTION[] = "Screen Saver Installation";
 
@@ -35,17 +36,33 @@ static void describeError(DWORD error, char (&text)[512]) {
     appendText(text, ".");
 }
 
+// The closing sentence, then what the user can do about each RetryAdvice in
+// its order (nothing for a reason the user cannot act on), one text after
+// another: one text takes fewer bytes than a text and a pointer for each.
+static const char *const RETRY_TEXTS =
+    "Press Retry to try again, or Cancel to stop the installation.\0"
+    "\0"
+    "Close any program that is using it. \0"
+    "Free some space on its drive. \0"
+    "Make sure it is not read-only or in use and you may change it. \0"
+    "Make sure its folder exists and its drive is connected. ";
+
 bool askRetryAfterFailedWrite(const char *path, uint32_t error) {
     char reason[512];
     describeError(error, reason);
-    // Every piece fits: the path has at most 255 characters, the reason 511.
+    const char *advice = RETRY_TEXTS;
+    for (int skip = static_cast<int>(retryAdviceFor(error)) + 1; skip > 0; --skip)
+        advice += boundedLength(advice, 256) + 1;
+    // Every piece fits: the path has at most 255 characters, the reason 511,
+    // the advice and the closing sentence less than 150.
     char message[1024];
     copyText(message, "The file\n");
     appendText(message, path);
     appendText(message, "\ncould not be written:\n");
     appendText(message, reason);
-    appendText(message, "\n\nClose any program that is using it, then press Retry, "
-                        "or press Cancel to stop the installation.");
+    appendText(message, "\n\n");
+    appendText(message, advice);
+    appendText(message, RETRY_TEXTS);
     return MessageBoxA(nullptr, message, MESSAGE_CAPTION, MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY;
 }
 

@@ -313,4 +313,29 @@ TEST_F(ModuleRoute, AModuleThatCannotBeWrittenLeavesTheRecordUntouched) {
     EXPECT_TRUE(startedPrograms(0).empty());
 }
 
+// A player's folder that has gone (the record still names it): the box says
+// so in the system's words and advises checking the folder and its drive,
+// not closing programs; Cancel leaves everything as it was.
+TEST_F(ModuleRoute, AMissingPlayerFolderGetsTheFolderAdvice) {
+    std::string gone = folder + "\\Removed Player\\";
+    Bytes record = makeRecord(gone);
+    e2e::writeBytes(recordFile, record);
+    uidriver::Process process = startPackage("Night Sky", payload);
+    HWND dialog = uidriver::waitForDialog(process, TIMEOUT);
+    ASSERT_NE(dialog, nullptr);
+    uidriver::pressButton(dialog, IDOK);
+    HWND box = e2e::waitForWriteStepWindow(process.id, TIMEOUT);
+    ASSERT_NE(box, nullptr) << "no error box";
+    std::string text = uidriver::messageBoxText(box);
+    uidriver::pressButton(box, IDCANCEL);
+    EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u);
+    EXPECT_NE(text.find(gone + "Night Sky.ss"), std::string::npos) << text;
+    EXPECT_NE(text.find("Make sure its folder exists and its drive is connected. Press Retry"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Close any program"), std::string::npos) << text;
+    EXPECT_FALSE(e2e::exists(gone));
+    EXPECT_EQ(e2e::readBytes(recordFile), record);
+    EXPECT_TRUE(startedPrograms(0).empty());
+}
+
 } // namespace

@@ -93,7 +93,8 @@ TEST_F(InstallerImage, IsAStrippedGuiProgramThatNeedsOnlySystemDlls) {
     EXPECT_EQ(headers.FileHeader.TimeDateStamp, 0u) << "a time stamp breaks reproducible builds";
 
     // No C run-time: msvcrt.dll is not among them.
-    const std::vector<std::string> system = {"kernel32.dll", "user32.dll", "shell32.dll", "ole32.dll"};
+    const std::vector<std::string> system = {"kernel32.dll", "user32.dll", "shell32.dll", "ole32.dll",
+                                             "advapi32.dll"};
     size_t descriptor = fileOffsetOf(directory(IMAGE_DIRECTORY_ENTRY_IMPORT).VirtualAddress);
     ASSERT_NE(descriptor, 0u);
     int count = 0;

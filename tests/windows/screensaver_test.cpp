@@ -340,4 +340,54 @@ TEST_F(HeldTarget, RetryAfterTheFileIsReleasedInstalls) {
     EXPECT_EQ(startedPrograms(2).size(), 2u);
 }
 
+// The system's own text for an error code, as the installer shows it.
+std::string systemText(DWORD error) {
+    char text[512];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                  text, sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' '))
+        --length;
+    return std::string(text, length);
+}
+
+// The box names the failing call's reason in the system's words and gives
+// the advice for that reason, not another's. Replacing a file that another
+// program holds open is refused: Windows and Wine give "access denied" for
+// it (a sharing violation where the holder's sharing is checked instead);
+// either way the advice must match the reason shown.
+TEST_F(HeldTarget, TheBoxGivesTheReasonAndTheAdviceThatFitsIt) {
+    std::string path = target("Held For Advice");
+    e2e::writeBytes(path, Bytes(1000, 'o'));
+    hold(path);
+    uidriver::Process process = startPackage("Held For Advice", payload, "");
+    HWND box = installIntoHeldFile(process);
+    ASSERT_NE(box, nullptr) << "no error box";
+    std::string text = uidriver::messageBoxText(box);
+    uidriver::pressButton(box, IDCANCEL);
+    EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u);
+
+    const struct {
+        DWORD error;
+        const char *advice;
+    } reasons[] = {
+        {ERROR_SHARING_VIOLATION, "Close any program that is using it. "},
+        {ERROR_ACCESS_DENIED, "Make sure it is not read-only or in use and you may change it. "},
+    };
+    int shown = 0;
+    for (const auto &reason : reasons) {
+        std::string words = systemText(reason.error);
+        ASSERT_FALSE(words.empty());
+        bool named = text.find(":\n" + words + "\n\n") != std::string::npos;
+        EXPECT_EQ(text.find(reason.advice) != std::string::npos, named)
+            << "error " << reason.error << (named ? " named without its advice" : "'s advice for another reason")
+            << ":\n" << text;
+        shown += named;
+    }
+    EXPECT_EQ(shown, 1) << "the reason is neither a sharing violation nor access denied:\n" << text;
+    EXPECT_NE(text.find("Press Retry to try again, or Cancel to stop the installation."), std::string::npos)
+        << text;
+    release();
+    EXPECT_EQ(e2e::readBytes(path), Bytes(1000, 'o'));
+}
+
 } // namespace

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <sddl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -204,6 +206,104 @@ TEST(WriteFileFromPackage, APackageThatEndsEarlyIsAFailedWriteThatKeepsTheOldFil
     EXPECT_EQ(writeFileFromPackage(target.c_str(), 1000, 3u << 20, nullptr, &error), PayloadCopy::Failed);
     EXPECT_EQ(error, static_cast<uint32_t>(ERROR_HANDLE_EOF));
     EXPECT_EQ(e2e::snapshot(folder), before) << "the old file as it was, no temporary file";
+}
+
+// A file's DACL as SDDL text ("D:P(A;;FA;;;BA)..."), or "" when it cannot
+// be read.
+std::string daclOf(const std::string &path) {
+    DWORD needed = 0;
+    GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    std::vector<unsigned char> descriptor(needed);
+    char *text = nullptr;
+    if (needed == 0 ||
+        !GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed) ||
+        !ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor.data(), SDDL_REVISION_1,
+                                                              DACL_SECURITY_INFORMATION, &text, nullptr))
+        return "";
+    std::string dacl(text);
+    LocalFree(text);
+    return dacl;
+}
+
+bool setDacl(const std::string &path, const std::string &sddl) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    BOOL set = SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor);
+    LocalFree(descriptor);
+    return set;
+}
+
+// This process's user, as SDDL names it.
+std::string userSid() {
+    HANDLE token;
+    unsigned char buffer[256];
+    DWORD length = 0;
+    char *text = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return "";
+    BOOL ok = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &length) &&
+              ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER *>(buffer)->User.Sid, &text);
+    CloseHandle(token);
+    std::string sid = ok ? text : "";
+    LocalFree(text);
+    return sid;
+}
+
+// A DACL set on the old file beforehand is the replacement's. Wine (without
+// security in extended attributes, as built here) keeps of a DACL only what
+// the Unix permission bits can say, and reads them back as a DACL: the
+// cases it cannot tell from a new file's rules show nothing there and are
+// said so; the others are checked.
+TEST(WriteWholeFile, AReplacedFileKeepsItsDacl) {
+    std::string folder = e2e::workFolder("write-dacl");
+    std::string target = folder + "\\kept.scr";
+    e2e::writeBytes(target, bytesOf("old"));
+    const std::string fresh = daclOf(target);
+    const std::string user = userSid();
+    ASSERT_FALSE(fresh.empty());
+    ASSERT_FALSE(user.empty());
+    const struct {
+        const char *what;
+        std::string dacl;
+    } cases[] = {
+        {"the user and the system only", "D:(A;;FA;;;SY)(A;;FA;;;" + user + ")"},
+        {"everyone may change it", "D:(A;;FA;;;SY)(A;;FA;;;" + user + ")(A;;FA;;;WD)"},
+        {"protected, administrators, everyone reads", "D:P(A;;FA;;;BA)(A;;FR;;;WD)"},
+    };
+    int checked = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::writeBytes(target, bytesOf("old"));
+        ASSERT_TRUE(setDacl(target, c.dacl));
+        const std::string kept = daclOf(target); // what the system made of it
+        if (kept == fresh) {
+            std::printf("note: %s: \"%s\" reads back as a new file's DACL here; not shown\n", c.what,
+                        c.dacl.c_str());
+            continue;
+        }
+        uint32_t error = 0;
+        ASSERT_TRUE(writeWholeFile(target.c_str(), "new", 3, &error)) << error;
+        EXPECT_EQ(e2e::readBytes(target), bytesOf("new"));
+        EXPECT_EQ(daclOf(target), kept) << "the replacement did not take the old file's DACL";
+        EXPECT_EQ(e2e::snapshot(folder).size(), 1u) << "no temporary file left";
+        ++checked;
+    }
+    setDacl(target, fresh);
+    if (checked == 0)
+        GTEST_SKIP() << "this system keeps none of these DACLs apart from a new file's";
+}
+
+// With no old file, the new one gets what the folder gives any new file.
+TEST(WriteWholeFile, ANewFileHasTheRulesOfAnyNewFileInItsFolder) {
+    std::string folder = e2e::workFolder("write-new-dacl");
+    std::string byHand = folder + "\\made by hand.bin";
+    e2e::writeBytes(byHand, bytesOf("x"));
+    std::string created = folder + "\\created.scr";
+    uint32_t error = 0;
+    ASSERT_TRUE(writeWholeFile(created.c_str(), "abc", 3, &error)) << error;
+    EXPECT_FALSE(daclOf(created).empty());
+    EXPECT_EQ(daclOf(created), daclOf(byHand));
 }
 
 TEST(ShellOpen, RunsTheProgramWithItsParameters) {
