@@ -193,7 +193,7 @@ measure() {
     payload=$data/payload-$size.scr
     # The saver's stamp is awaited wherever a saver is installed.
     stamp=""
-    if [ "$program" != bare ] && [ "$(bytesOf "$size")" -gt 0 ]; then
+    if [ "$program" != bare ] && [ "$program" != writestep ] && [ "$(bytesOf "$size")" -gt 0 ]; then
         stamp="--stamp $(winpath "$run/stamp.log")"
     fi
     # INSTALL is found by its name control (1018), NSIS's message box by its
@@ -202,6 +202,9 @@ measure() {
     case $program in
     bare) set -- "$(winpath "$bin/bare.exe")" ;;
     installer | old) set -- "$(winpath "$packages/$program-$size.exe")" ;;
+    # The installer's write step run alone, as the installer starts it
+    # after Install: its memory is its own process's.
+    writestep) set -- --no-dialog "$(winpath "$packages/installer-$size.exe")" /write-step ;;
     baseline) set -- "$(winpath "$bin/baseline.exe")" "$(winpath "$payload")" "$name" ;;
     nsis) item=65535; set -- "$(winpath "$packages/nsis-$size.exe")" ;;
     esac
@@ -209,8 +212,13 @@ measure() {
     # Nothing that an earlier run wrote is still on its way to the disk.
     sync
     # shellcheck disable=SC2086
-    wine "$(winpath "$bin/driver.exe")" --out "$(winpath "$run/result.txt")" --item "$item" --press 1 \
-        --settle "$settle" --timeout 120000 $stamp "$@" </dev/null >>"$log" 2>&1 || true
+    if [ "$program" = writestep ]; then
+        wine "$(winpath "$bin/driver.exe")" --out "$(winpath "$run/result.txt")" --timeout 120000 "$@" \
+            </dev/null >>"$log" 2>&1 || true
+    else
+        wine "$(winpath "$bin/driver.exe")" --out "$(winpath "$run/result.txt")" --item "$item" --press 1 \
+            --settle "$settle" --timeout 120000 $stamp "$@" </dev/null >>"$log" 2>&1 || true
+    fi
     figures=$(head -n 1 "$run/result.txt" 2>/dev/null || true)
     [ -n "$figures" ] || fail "the driver gave no result for $program $size (see $log)"
     printf '%s\t%s\t%s\t%s\n' "$round" "$program" "$size" "$figures" >>"$results"
@@ -229,6 +237,11 @@ check() {
     shown=$(sed -n 's/^dialog_text=//p' "$run/result.txt")
     saver=$(sed -n 's/^saver_command_line=//p' "$run/result.txt" | tr -d '"')
     status=$(echo "$figures" | value exit)
+    if [ "$program" = writestep ]; then
+        [ "$status" = 0 ] || fail "write step $size: exit status $status"
+        cmp -s "$target" "$data/payload-$size.scr" || fail "write step $size: the installed file is not the payload"
+        return 0
+    fi
     case $program in
     installer | old) want="$name" ;;
     bare | baseline) want="[NAME]" ;;
@@ -274,7 +287,7 @@ pack() {
     fi
 }
 
-programs="bare installer"
+programs="bare installer writestep"
 [ -n "$oldInstaller" ] && programs="$programs old"
 programs="$programs baseline nsis"
 started=$(date +%s)
@@ -382,6 +395,13 @@ END {
     nAgainst = split("baseline", against, " ")
     table("Install pressed to the saver started, ms: median [fastest-slowest]",
           "install", 1, 0, 0, against, 1)
+    # The write step is a process of its own: its peak is not in the
+    # installer column above.
+    printf "\nPeak working set of the write step run alone (the installer with /write-step), MiB\n"
+    printf "%-8s %-23s %-14s\n", "payload", "write step", "step/bare"
+    for (i = 1; i <= n; i++)
+        printf "%-8s %s %s\n", label(s[i]), cell("writestep|" s[i] "|peak", 1024, 1),
+               ratio("writestep|" s[i] "|peak", "bare|" s[i] "|peak")
 }'
 
 echo
