@@ -127,7 +127,7 @@ TEST_F(InstallerImage, RunsFromSwapWhenStartedFromRemovableOrNetworkMedia) {
 }
 
 TEST_F(InstallerImage, FitsItsSizeCeilingWithAllItsResources) {
-    // The icon alone takes 10,134 bytes of it.
+    // The icon (six palette PNGs) takes 2,799 bytes of it.
     EXPECT_LE(image.size(), 24576u);
 }
 
