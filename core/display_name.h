@@ -1,11 +1,33 @@
-// Whether a package's display name can safely become a file name.
+// Whether a package's display name can safely become a file name. The
+// installer checks the name with this before it composes any path from it,
+// and saverpack before it packs one, so that both take the same names.
 #pragma once
 
 #include <stddef.h>
 
-// True for a plain file name: no control characters, none of
-// < > : " / \ | ? *, and not a reserved device name (CON, PRN, AUX, NUL,
-// COM1-9, LPT1-9, with or without an extension, in any letter case). The
-// empty name is allowed. Looks at no more than `limit` bytes; a text without
-// a NUL among them is refused.
+// Why a display name cannot become a file name.
+enum class NameProblem : unsigned char {
+    None,
+    NoEnd,      // no NUL within the limit
+    NotUtf8,    // a byte that begins no well-formed UTF-8 character
+    Control,    // a C0 or C1 control character (U+0000-001F, U+007F-009F)
+    Forbidden,  // one of < > : " / \ | ? *
+    OnlyDots,   // ".", "..", "...": the folder itself, or its parent
+    DeviceName, // CON, PRN, AUX, NUL, COM0-9, LPT0-9, COM¹-³, LPT¹-³
+};
+
+// Checks the NUL-ended UTF-8 name in name[0..limit), character by
+// character: well-formed UTF-8 only (no overlong forms, no surrogates,
+// nothing above U+10FFFF), no control characters, none of
+// < > : " / \ | ? *, not only dots, and not a device name that Windows
+// reserves in every folder (CON, PRN, AUX, NUL, COM0-9, LPT0-9 and COM or
+// LPT with a superscript ¹ ² ³, in any letter case, with or without an
+// extension, and with spaces before the extension). The empty name is
+// allowed. Looks at no more than `limit` bytes; a text without a NUL among
+// them is refused. Lengths are the caller's, in bytes. *at is the byte
+// offset of the character at fault (of its first byte), 0 for the problems
+// of the whole name.
+NameProblem findNameProblem(const char *name, size_t limit, size_t *at);
+
+// True when findNameProblem finds none.
 bool isSafeDisplayName(const char *name, size_t limit);

@@ -32,36 +32,33 @@ std::size_t screenSaverNameLimit() {
     return longestScreenSaverName(STANDARD_WINDOWS_DIRECTORY_LENGTH);
 }
 
-bool checkNameForKind(std::string_view tag, std::string_view utf8, const std::string &encoded,
-                      unsigned codePage, std::string *error, std::string *warning) {
+bool checkNameForKind(std::string_view tag, std::string_view name, std::string *error, std::string *warning) {
     warning->clear();
     for (std::string_view extension : {std::string_view(".scr"), std::string_view(".ss")}) {
-        if (!endsWithNoCase(utf8, extension))
+        if (!endsWithNoCase(name, extension))
             continue;
-        std::string_view bare = utf8.substr(0, utf8.size() - extension.size());
-        *error = "the display name " + inQuotes(utf8) + " ends in " +
-                 inQuotes(utf8.substr(bare.size())) + ", but the installer adds " +
-                 (tag == SCREEN_SAVER_TAG ? "\".scr\"" : "\".ss\"") + " itself; use --name " +
-                 inQuotes(bare);
+        std::string_view bare = name.substr(0, name.size() - extension.size());
+        *error = "the display name " + inQuotes(name) + " ends in " + inQuotes(name.substr(bare.size())) +
+                 ", but the installer adds " + (tag == SCREEN_SAVER_TAG ? "\".scr\"" : "\".ss\"") +
+                 " itself; use --name " + inQuotes(bare);
         return false;
     }
     if (tag == SCREEN_SAVER_TAG) {
         std::size_t limit = screenSaverNameLimit();
-        if (encoded.size() > limit) {
-            *error = "the display name is " + bytes(encoded.size()) + " long in code page " +
-                     std::to_string(codePage) + "; a screen saver's name may have at most " +
-                     std::to_string(limit) + ", so that C:\\Windows\\<name>.scr and the control panel request "
-                     "for it fit the installer's 255 characters: shorten the name";
+        if (name.size() > limit) {
+            *error = "the display name is " + bytes(name.size()) + " long in UTF-8; a screen saver's name may have "
+                     "at most " + std::to_string(limit) + ", so that C:\\Windows\\<name>.scr and the control panel "
+                     "request for it fit the installer's 255 bytes: shorten the name";
             return false;
         }
         return true;
     }
     // The player's folder is only known on the computer that installs.
-    std::size_t folderRoom = COMPOSED_TEXT_LIMIT - std::min(COMPOSED_TEXT_LIMIT, encoded.size() + 3);
+    std::size_t folderRoom = COMPOSED_TEXT_LIMIT - std::min(COMPOSED_TEXT_LIMIT, name.size() + 3);
     if (folderRoom < TYPICAL_PLAYER_DIRECTORY_LENGTH)
-        *warning = "the display name is " + bytes(encoded.size()) + " long, so the module's path <folder>" +
-                   "<name>.ss fits the installer's 255 characters only where the player's folder has at most " +
-                   std::to_string(folderRoom) + " characters; elsewhere the installer refuses the package. "
+        *warning = "the display name is " + bytes(name.size()) + " long, so the module's path <folder>" +
+                   "<name>.ss fits the installer's 255 bytes only where the player's folder takes at most " +
+                   bytes(folderRoom) + " in UTF-8; elsewhere the installer refuses the package. "
                    "A shorter name is safer";
     return true;
 }

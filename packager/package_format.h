@@ -53,7 +53,8 @@ Bytes nameField(std::string_view name, const IntegrityRecord &record);
 
 struct PackageInfo {
     std::string tag;          // "SCR" or "MOD"
-    std::string name;         // the display name, in the package's code page
+    std::string name;         // the display name as stored: UTF-8, or in an
+                              // older package a Windows code page
     std::uint32_t payloadOffset;
     std::uint64_t payloadSize;
     bool hasIntegrityRecord;  // the record's length is then payloadSize, and

@@ -11,7 +11,6 @@
 #include "core/certificate_table.h"
 #include "core/container.h"
 #include "core/crc32c.h"
-#include "core/display_name.h"
 #include "core/integrity_record.h"
 #include "packager/file_io.h"
 #include "packager/package_format.h"
@@ -224,9 +223,22 @@ bool Inspection::run(const std::filesystem::path &path, PackageSummary *summary)
     PackageSummary found;
     found.tag.assign(header.kind == PackageKind::ScreenSaver ? SCREEN_SAVER_TAG : MODULE_TAG);
     found.name = header.nameField;
-    if (!isSafeDisplayName(header.nameField, NAME_FIELD_SIZE))
-        return refuse(DAMAGED + "its display name " + inQuotes(found.name) +
-                      " is not a plain file name, so the installer refuses it");
+    // A name that is not UTF-8 is an older saverpack's, in a Windows code
+    // page, which the installer packed with it checked byte by byte: for
+    // that check every byte above 127 stands for a letter.
+    std::string nameProblem;
+    NameProblem problem = explainNameProblem(found.name, &nameProblem);
+    found.nameIsUtf8 = problem != NameProblem::NotUtf8;
+    if (!found.nameIsUtf8) {
+        std::string bytewise = found.name;
+        for (char &c : bytewise)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                c = '_';
+        problem = explainNameProblem(bytewise, &nameProblem);
+    }
+    if (problem != NameProblem::None)
+        return refuse(DAMAGED + "its display name " + inQuotes(found.name) + " " + nameProblem +
+                      ", so the installer refuses it");
     found.payloadOffset = header.payloadOffset;
     found.payloadSize = header.payloadLength;
     found.hasIntegrityRecord = header.hasIntegrityRecord;

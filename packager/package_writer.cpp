@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
-#include "packager/codepage.h"
 #include "core/container.h"
 #include "core/display_name.h"
 #include "core/integrity_record.h"
+#include "core/utf8.h"
 #include "packager/file_io.h"
 #include "packager/installer_check.h"
 #include "packager/kind_checks.h"
@@ -192,30 +192,62 @@ bool checkInputs(const PackageRequest &request, OpenInput &installer, OpenInput 
 
 } // namespace
 
-bool encodeDisplayName(std::string_view utf8, unsigned codePage, std::string *encoded,
-                       std::string *error) {
-    std::string name;
+NameProblem explainNameProblem(std::string_view name, std::string *why) {
+    const std::string text(name);
+    std::size_t at = text.find('\0');
+    NameProblem problem = at != std::string::npos ? NameProblem::Control
+                                                  : findNameProblem(text.c_str(), text.size() + 1, &at);
+    const std::string where = " at byte " + std::to_string(at);
+    char code[16];
+    switch (problem) {
+    case NameProblem::None:
+        why->clear();
+        return problem;
+    case NameProblem::NoEnd: // not with the NUL that c_str() gives
+        *why = "has no end";
+        return problem;
+    case NameProblem::NotUtf8:
+        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(text[at]));
+        *why = "is not valid UTF-8: byte " + std::to_string(at) + " (" + code +
+               ") begins no well-formed character (names are stored in UTF-8, so give it in UTF-8)";
+        return problem;
+    case NameProblem::Control: {
+        std::size_t next = at;
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(decodeUtf8(text.c_str(), &next)));
+        *why = "has a control character, " + std::string(code) + "," + where + ": a file name cannot hold one";
+        return problem;
+    }
+    case NameProblem::Forbidden:
+        *why = "has '" + text.substr(at, 1) + "'" + where +
+               ": a file name cannot hold any of < > : \" / \\ | ? *";
+        return problem;
+    case NameProblem::OnlyDots:
+        *why = "is only dots, which Windows takes for a folder (this one or its parent), not a file name";
+        return problem;
+    case NameProblem::DeviceName: {
+        std::string stem = text.substr(0, text.find('.'));
+        stem.erase(stem.find_last_not_of(' ') + 1);
+        *why = "is " +
+               (stem.size() == text.size() ? "a device name" : "the device name " + inQuotes(stem) + " with an extension") +
+               ": Windows reserves the device names in every folder, with or without an extension (CON, PRN, AUX, "
+               "NUL, COM0-9, LPT0-9, and COM or LPT followed by a superscript 1, 2 or 3)";
+        return problem;
+    }
+    }
+    return problem;
+}
+
+bool checkDisplayName(std::string_view name, std::string *error) {
     std::string why;
-    if (!utf8ToCodePage(utf8, codePage, &name, &why)) {
-        // Ill-formed bytes are not echoed: they would garble the message.
-        bool wellFormed = findInvalidUtf8(utf8) == std::string_view::npos;
-        *error = "the display name " + (wellFormed ? inQuotes(utf8) + " " : "") + why;
+    if (explainNameProblem(name, &why) != NameProblem::None) {
+        *error = "the display name " + inQuotes(name) + " " + why;
         return false;
     }
     if (name.size() > DISPLAY_NAME_LIMIT) {
-        *error = "the display name is " + std::to_string(name.size()) + " bytes long in code page " +
-                 std::to_string(codePage) + "; at most " + std::to_string(DISPLAY_NAME_LIMIT) +
-                 " fit beside the payload's integrity record";
+        *error = "the display name is " + std::to_string(name.size()) + " bytes long in UTF-8; at most " +
+                 std::to_string(DISPLAY_NAME_LIMIT) + " fit beside the payload's integrity record";
         return false;
     }
-    if (!isSafeDisplayName(name.c_str(), name.size() + 1)) {
-        *error = "the display name " + inQuotes(utf8) +
-                 " is not a plain file name, so the installer would refuse it "
-                 "(no control characters, none of < > : \" / \\ | ? *, "
-                 "not a device name such as CON or COM1, not only dots)";
-        return false;
-    }
-    *encoded = std::move(name);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/display_name.h"
 #include "core/integrity_record.h"
 
 namespace packager {
@@ -15,16 +16,22 @@ namespace packager {
 // as a signed 32-bit count.
 inline constexpr std::uint64_t PACKAGE_SIZE_LIMIT = std::uint64_t(1) << 31;
 
-// Longest display name, in bytes of its code page: the name and its NUL
-// must leave the name field's last 16 bytes to the integrity record.
+// Longest display name, in bytes of its UTF-8: the name and its NUL must
+// leave the name field's last 16 bytes to the integrity record.
 inline constexpr std::size_t DISPLAY_NAME_LIMIT = RECORDED_NAME_LIMIT;
 
-// Converts a UTF-8 display name into `codePage` and checks that the
-// installer will take it: at most 238 bytes, and a plain file name (the
-// installer's own isSafeDisplayName). On failure *error is a sentence about
-// the name ("the display name ... ").
-bool encodeDisplayName(std::string_view utf8, unsigned codePage, std::string *encoded,
-                       std::string *error);
+// The installer's own check of a display name (the core's findNameProblem),
+// with the reason as the rest of a sentence that follows the quoted name
+// ("has '|' at byte 4: ..."). Gives NameProblem::None, and *why empty,
+// for a name the installer takes. A NUL inside the name counts as the
+// control character it is.
+NameProblem explainNameProblem(std::string_view name, std::string *why);
+
+// Checks that the installer will take a display name, which saverpack
+// stores as UTF-8, exactly as given: a plain file name (explainNameProblem)
+// of at most DISPLAY_NAME_LIMIT bytes. On failure *error is a sentence
+// about the name ("the display name ... ").
+bool checkDisplayName(std::string_view name, std::string *error);
 
 // Why a package of an installer and a payload of these sizes cannot be
 // made, or empty when it can.
@@ -32,7 +39,7 @@ std::string packageSizeProblem(std::uint64_t installerSize, std::uint64_t payloa
 
 struct PackageRequest {
     std::string_view tag;       // "SCR" or "MOD"
-    std::string name;           // from encodeDisplayName
+    std::string name;           // UTF-8, as checkDisplayName takes it
     std::filesystem::path installer;
     std::filesystem::path payload;
     std::filesystem::path output;

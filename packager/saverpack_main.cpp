@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/container.h"
-#include "packager/codepage.h"
 #include "packager/installer_location.h"
 #include "packager/kind_checks.h"
 #include "packager/package_format.h"
@@ -134,13 +133,11 @@ int unknownCommand(const std::string &word) {
 struct PackOptions {
     std::string name;
     std::string installer;
-    unsigned codePage = packager::DEFAULT_CODE_PAGE;
     std::string output;
     std::string payload;
 };
 
 struct InspectOptions {
-    unsigned codePage = packager::DEFAULT_CODE_PAGE;
     std::string package;
 };
 
@@ -154,9 +151,15 @@ std::string installerLookupText() {
     return text;
 }
 
-const char *const CODE_PAGE_HELP =
-    "Windows ANSI code page of the computers that will run the package "
-    "(874, 932, 936, 949, 950, 1250-1258; default 1252)";
+// What a display name may be, with the installer's own limits.
+std::string nameRulesText() {
+    return "The display name is stored as UTF-8, exactly as given, and must be a plain file name: at most " +
+           std::to_string(packager::DISPLAY_NAME_LIMIT) + " bytes (a screen saver's at most " +
+           std::to_string(packager::screenSaverNameLimit()) +
+           "), well-formed UTF-8, no control characters, none of < > : \" / \\ | ? *, not only dots, and not "
+           "a device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, and COM or LPT followed by a superscript 1, 2 "
+           "or 3), with or without an extension.\n\n";
+}
 
 struct PackCommand {
     CLI::App *command = nullptr;
@@ -173,29 +176,33 @@ PackCommand addPackCommand(CLI::App &app, const char *kind, const char *descript
     pack.command->allow_extras();
     pack.name = pack.command->add_option(
         "--name", options.name,
-        std::string("Display name (UTF-8), required: shown when installing, and the installed file's name "
-                    "without its ") +
-            (std::string(kind) == "scr" ? ".scr" : ".ss"));
+        std::string("Display name, required: stored as UTF-8, shown when installing, and the installed file's "
+                    "name without its ") +
+            (std::string(kind) == "scr" ? ".scr" : ".ss") + " (see below)");
     pack.command->add_option("--installer", options.installer, "The installer.exe to pack (see below)");
-    pack.command->add_option("--codepage", options.codePage, CODE_PAGE_HELP);
     pack.output = pack.command->add_option("-o,--output", options.output,
                                            "The package file to write, required (e.g. \"Ocean Waves Setup.exe\")");
     pack.payload = pack.command->add_option(
         "payload", options.payload,
         std::string("The file to install, required (") +
             (std::string(kind) == "scr" ? "a screen saver, .scr" : "a player module, .ss") + ")");
-    pack.command->footer(installerLookupText());
+    pack.command->footer(nameRulesText() + installerLookupText());
     return pack;
 }
 
 // The first argument CLI11 did not take: an unknown option, or one file too
-// many.
+// many. The code page option of earlier versions is named as such, since
+// scripts may still give it.
 int unexpectedArgument(const std::string &command, const std::vector<std::string> &extras, const char *options,
                        const char *operand) {
     const std::string &first = extras.front();
+    if (first == "--codepage" || first.rfind("--codepage=", 0) == 0)
+        return fail("saverpack no longer takes --codepage: display names are stored as UTF-8, exactly as given; "
+                    "leave the option out (see saverpack " + command + " --help)",
+                    USAGE_ERROR);
     if (first.size() > 1 && first[0] == '-')
-        return fail("unknown option " + packager::inQuotes(first) + " for saverpack " + command +
-                        "; its options are " + options + " (see saverpack " + command + " --help)",
+        return fail("unknown option " + packager::inQuotes(first) + " for saverpack " + command + "; " + options +
+                        " (see saverpack " + command + " --help)",
                     USAGE_ERROR);
     return fail("unexpected argument " + packager::inQuotes(first) + ": saverpack " + command + " takes one " +
                     operand + " (see saverpack " + command + " --help)",
@@ -212,15 +219,6 @@ int missing(const PackCommand &pack, const std::string &command) {
     if (pack.payload->count() == 0)
         return fail("a payload is required: name the file to install after the options" + see, USAGE_ERROR);
     return 0;
-}
-
-bool checkCodePage(unsigned codePage, int *status) {
-    if (packager::isSupportedCodePage(codePage))
-        return true;
-    *status = fail("code page " + std::to_string(codePage) +
-                       " is not supported (874, 932, 936, 949, 950 and 1250-1258 are)",
-                   USAGE_ERROR);
-    return false;
 }
 
 bool findInstaller(std::string_view argv0, fs::path *found) {
@@ -240,15 +238,13 @@ bool findInstaller(std::string_view argv0, fs::path *found) {
 }
 
 int pack(std::string_view tag, const PackOptions &options, std::string_view argv0) {
-    int status;
-    if (!checkCodePage(options.codePage, &status))
-        return status;
     packager::PackageRequest request;
     request.tag = tag;
+    request.name = options.name;
     std::string error;
     std::string warning;
-    if (!packager::encodeDisplayName(options.name, options.codePage, &request.name, &error) ||
-        !packager::checkNameForKind(tag, options.name, request.name, options.codePage, &error, &warning))
+    if (!packager::checkDisplayName(options.name, &error) ||
+        !packager::checkNameForKind(tag, options.name, &error, &warning))
         return fail(error, FAILED);
     if (!options.installer.empty())
         request.installer = fs::u8path(options.installer);
@@ -284,19 +280,13 @@ int packDropped(const std::string &file, std::string_view argv0) {
     return pack(droppedKind(file), options, argv0);
 }
 
-// The name as UTF-8, or with its bytes spelt out when the code page has no
-// meaning for them.
-std::string shownName(const std::string &name, unsigned codePage) {
-    std::string utf8;
-    if (packager::codePageToUtf8(name, codePage, &utf8))
-        return utf8;
-    std::string spelt;
-    for (unsigned char c : name) {
-        char text[8];
-        std::snprintf(text, sizeof text, c < 0x80 ? "%c" : "\\x%02X", c);
-        spelt += text;
-    }
-    return spelt + " (not text in code page " + std::to_string(codePage) + ")";
+// The name as UTF-8; an older package's name in a code page with the
+// bytes that are not UTF-8 spelt out (\xE9), and said so.
+std::string shownName(const packager::PackageSummary &summary) {
+    std::string shown = packager::shownText(summary.name);
+    if (!summary.nameIsUtf8)
+        shown += " (not UTF-8: an older saverpack's name in a Windows code page)";
+    return shown;
 }
 
 // Whether the payload is the one packed: the record's length and checksum.
@@ -337,16 +327,14 @@ void printSignature(const packager::PackageSummary &summary) {
 }
 
 int inspect(const InspectOptions &options) {
-    int status;
-    if (!checkCodePage(options.codePage, &status))
-        return status;
     packager::PackageSummary summary;
     std::string error;
     if (!packager::inspectPackage(fs::u8path(options.package), &summary, &error))
         return fail(error, FAILED);
     const char *kind = summary.tag == packager::SCREEN_SAVER_TAG ? "screen saver" : "player module";
     std::printf("kind:           %s (%s)\n", summary.tag.c_str(), kind);
-    std::printf("name:           %s\n", shownName(summary.name, options.codePage).c_str());
+    // Through emitLine, so that a console shows the name in any script.
+    emitLine(stdout, "name:           " + shownName(summary));
     std::printf("payload offset: %u\n", static_cast<unsigned>(summary.payloadOffset));
     std::printf("payload size:   %llu\n", static_cast<unsigned long long>(summary.payloadSize));
     std::printf("payload sha256: %s\n", summary.payloadSha256.c_str());
@@ -399,7 +387,7 @@ int run(int argc, const char *const *argv) {
     app.footer(std::string("A .scr or .ss file given alone (saverpack \"Ocean Waves.scr\", or the file dropped onto "
                            "saverpack.exe) is packed beside itself as \"Ocean Waves Setup.exe\": a screen saver "
                            "for .scr, a player module for .ss, named after the file.\n\n") +
-               installerLookupText());
+               nameRulesText() + installerLookupText());
     PackOptions screenSaver;
     PackOptions module;
     InspectOptions inspection;
@@ -408,8 +396,6 @@ int run(int argc, const char *const *argv) {
     CLI::App *inspectCommand = app.add_subcommand("inspect", "Show what a package holds");
     inspectCommand->allow_extras();
     inspectCommand->footer("A bare installer or a damaged package is said so, with the reason, and the status is 1.");
-    inspectCommand->add_option("--codepage", inspection.codePage,
-                               "Code page the display name is in (default 1252)");
     CLI::Option *packageOption =
         inspectCommand->add_option("package", inspection.package, "The package file, required");
     app.add_subcommand("help", "Show this help, or a command's: saverpack help scr");
@@ -425,7 +411,7 @@ int run(int argc, const char *const *argv) {
         std::string see = first == "-h" || first == "--help" ? "saverpack --help" : "saverpack " + first + " --help";
         return fail(std::string(e.what()) + " (see " + see + ")", USAGE_ERROR);
     }
-    const char *const packOptions = "--name, -o/--output, --installer, --codepage and --help";
+    const char *const packOptions = "its options are --name, -o/--output, --installer and --help";
     for (PackCommand *given : {&scr, &mod}) {
         if (!given->command->parsed())
             continue;
@@ -438,7 +424,7 @@ int run(int argc, const char *const *argv) {
                              : pack(packager::MODULE_TAG, module, argv0);
     }
     if (!inspectCommand->remaining().empty())
-        return unexpectedArgument("inspect", inspectCommand->remaining(), "--codepage and --help", "package file");
+        return unexpectedArgument("inspect", inspectCommand->remaining(), "its only option is --help", "package file");
     if (packageOption->count() == 0)
         return fail("a package is required: name the package file to read (see saverpack inspect --help)",
                     USAGE_ERROR);
@@ -474,20 +460,31 @@ static void waitForKey() {
 }
 
 // The command line arrives as UTF-16; the rest of the program works in UTF-8.
+// An unpaired surrogate is no character, and would otherwise become U+FFFD
+// unnoticed: a name would not be stored as given.
 int wmain(int argc, wchar_t **argv) {
     bool ownConsole = consoleIsOwn();
     std::vector<std::string> arguments;
+    int status = 0;
     for (int i = 0; i < argc; ++i) {
-        int size = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string argument(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
-        WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, argument.data(), size, nullptr, nullptr);
+        int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, argv[i], -1, nullptr, 0, nullptr, nullptr);
+        if (size <= 0) {
+            status = fail("argument " + std::to_string(i) + " holds an unpaired UTF-16 surrogate, which is no "
+                          "character: give names and paths of whole characters",
+                          USAGE_ERROR);
+            break;
+        }
+        std::string argument(static_cast<std::size_t>(size), '\0');
+        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, argv[i], -1, argument.data(), size, nullptr, nullptr);
         argument.resize(argument.size() - 1); // the NUL
         arguments.push_back(std::move(argument));
     }
-    std::vector<const char *> pointers;
-    for (const std::string &argument : arguments)
-        pointers.push_back(argument.c_str());
-    int status = run(argc, pointers.data());
+    if (status == 0) {
+        std::vector<const char *> pointers;
+        for (const std::string &argument : arguments)
+            pointers.push_back(argument.c_str());
+        status = run(argc, pointers.data());
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     if (ownConsole)

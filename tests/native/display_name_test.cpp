@@ -1,7 +1,10 @@
-// Which display names can become a file name.
+// Which display names can become a file name, and where a refused one goes
+// wrong: the one check that the installer and saverpack share.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/display_name.h"
 
@@ -9,38 +12,112 @@ namespace {
 
 struct NameCase {
     std::string name;
-    bool safe;
+    NameProblem problem;
+    size_t at = 0; // the byte where the refused character begins
 };
+
+std::string spelt(const std::string &text) {
+    std::string out;
+    for (unsigned char c : text) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, c >= 0x20 && c < 0x7F ? "%c" : "\\x%02X", c);
+        out += escape;
+    }
+    return out;
+}
+
+constexpr NameProblem OK = NameProblem::None;
+constexpr NameProblem NOT_UTF8 = NameProblem::NotUtf8;
+constexpr NameProblem CONTROL = NameProblem::Control;
+constexpr NameProblem FORBIDDEN = NameProblem::Forbidden;
+constexpr NameProblem DOTS = NameProblem::OnlyDots;
+constexpr NameProblem DEVICE = NameProblem::DeviceName;
 
 class DisplayNameTest : public testing::TestWithParam<NameCase> {};
 
 TEST_P(DisplayNameTest, IsJudgedAsAPlainFileName) {
     const NameCase &c = GetParam();
-    EXPECT_EQ(isSafeDisplayName(c.name.c_str(), 255), c.safe) << '"' << c.name << '"';
+    size_t at = 99;
+    EXPECT_EQ(findNameProblem(c.name.c_str(), 255, &at), c.problem) << '"' << spelt(c.name) << '"';
+    EXPECT_EQ(at, c.at) << '"' << spelt(c.name) << '"';
+    EXPECT_EQ(isSafeDisplayName(c.name.c_str(), 255), c.problem == OK) << '"' << spelt(c.name) << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, DisplayNameTest,
     testing::Values(
-        NameCase{"Ocean Waves", true}, NameCase{"", true}, NameCase{"Nacht \xFC" "ber K\xF6ln", true},
-        NameCase{"v1.2 (final)", true}, NameCase{"CONSOLE", true}, NameCase{"COM0", true},
-        NameCase{"COM10", true}, NameCase{"LPT", true}, NameCase{"AUXILIARY.txt", true},
-        NameCase{".hidden", true}, NameCase{"a..b", true},
-        NameCase{"..\\evil", false}, NameCase{"a/b", false}, NameCase{"C:evil", false},
-        NameCase{"C:\\Windows\\x", false}, NameCase{"..", false}, NameCase{".", false},
-        NameCase{"...", false}, NameCase{"a:b", false}, NameCase{"a<b", false},
-        NameCase{"a>b", false}, NameCase{"a\"b", false}, NameCase{"a|b", false},
-        NameCase{"a?b", false}, NameCase{"a*b", false}, NameCase{"tab\there", false},
-        NameCase{"line\nfeed", false}, NameCase{"\x7f", false}, NameCase{"CON", false},
-        NameCase{"con", false}, NameCase{"Prn", false}, NameCase{"AUX.txt", false},
-        NameCase{"NUL.tar.gz", false}, NameCase{"nul ", false}, NameCase{"NUL .x", false},
-        NameCase{"COM1", false}, NameCase{"com9", false}, NameCase{"LPT1", false},
-        NameCase{"lpt9.scr", false}));
+        // Plain names, in any script.
+        NameCase{"Ocean Waves", OK}, NameCase{"", OK}, NameCase{"v1.2 (final)", OK}, NameCase{".hidden", OK},
+        NameCase{"a..b", OK}, NameCase{"N\xC3\xA4" "chtliche Str\xC3\xB6mung", OK},
+        NameCase{"\xD0\x9D\xD0\xBE\xD1\x87\xD0\xBD\xD0\xBE\xD0\xB5 \xD0\xBD\xD0\xB5\xD0\xB1\xD0\xBE", OK}, // Ночное небо
+        NameCase{"\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", OK},                                        // Ωμέγα
+        NameCase{"\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88", OK}, // ソフト, whose Shift JIS holds a '\'
+        NameCase{"\xE5\xA4\x9C\xE7\xA9\xBA", OK},              // 夜空
+        NameCase{"\xF0\x9F\x8C\x8A Waves", OK},                // an emoji, four bytes
+        NameCase{"\xC2\xA0", OK},                              // U+00A0, the first after the C1 controls
+        NameCase{"\xED\x9F\xBF\xEE\x80\x80", OK},              // U+D7FF and U+E000, around the surrogates
+        NameCase{"\xF4\x8F\xBF\xBF", OK},                      // U+10FFFF, the last code point
+        NameCase{"\xEF\xBC\x9C\xEF\xBC\x9E", OK},              // full-width < and >, other characters
+        // Not UTF-8: overlong forms, surrogates, beyond U+10FFFF, sequences
+        // cut short, bytes that begin nothing, and code page text.
+        NameCase{"\xC0\xAF", NOT_UTF8, 0}, NameCase{"a\xC0\xAF", NOT_UTF8, 1}, NameCase{"\xC1\xBF", NOT_UTF8, 0},
+        NameCase{"\xE0\x80\xAF", NOT_UTF8, 0}, NameCase{"\xE0\x9F\xBF", NOT_UTF8, 0},
+        NameCase{"\xF0\x8F\xBF\xBF", NOT_UTF8, 0}, NameCase{"\xED\xA0\x80", NOT_UTF8, 0},
+        NameCase{"x\xED\xBF\xBF", NOT_UTF8, 1}, NameCase{"\xF4\x90\x80\x80", NOT_UTF8, 0},
+        NameCase{"\xF5\x80\x80\x80", NOT_UTF8, 0}, NameCase{"\xFF", NOT_UTF8, 0}, NameCase{"ab\x80", NOT_UTF8, 2},
+        NameCase{"\xC3(", NOT_UTF8, 0}, NameCase{"abc\xE2\x82", NOT_UTF8, 3}, NameCase{"\xF0\x9F\x8C", NOT_UTF8, 0},
+        NameCase{"Soft\xE3", NOT_UTF8, 4}, // a lead byte last, before the installer's ".scr"
+        NameCase{"Nacht \xFC" "ber K\xF6ln", NOT_UTF8, 6},              // code page 1252
+        NameCase{"\x83\x5C\x83\x74\x83\x67", NOT_UTF8, 0},              // ソフト in code page 932
+        NameCase{"\xCE\xA9|\xFF", FORBIDDEN, 2}, NameCase{"\xFF|", NOT_UTF8, 0}, // the first fault counts
+        // Control characters: C0, DEL and C1 (as UTF-8).
+        NameCase{"tab\there", CONTROL, 3}, NameCase{"line\nfeed", CONTROL, 4}, NameCase{"\x01", CONTROL, 0},
+        NameCase{"\x1F", CONTROL, 0}, NameCase{"\x7F", CONTROL, 0}, NameCase{"a\x7F", CONTROL, 1},
+        NameCase{"\xC2\x85", CONTROL, 0}, NameCase{"x\xC2\x80", CONTROL, 1}, NameCase{"\xC2\x9F", CONTROL, 0},
+        NameCase{"\xCE\xA9\x01", CONTROL, 2},
+        // The characters Windows refuses in a file name.
+        NameCase{"a<b", FORBIDDEN, 1}, NameCase{"a>b", FORBIDDEN, 1}, NameCase{"a:b", FORBIDDEN, 1},
+        NameCase{"a\"b", FORBIDDEN, 1}, NameCase{"a/b", FORBIDDEN, 1}, NameCase{"a\\b", FORBIDDEN, 1},
+        NameCase{"a|b", FORBIDDEN, 1}, NameCase{"a?b", FORBIDDEN, 1}, NameCase{"a*b", FORBIDDEN, 1},
+        NameCase{"..\\evil", FORBIDDEN, 2}, NameCase{"C:evil", FORBIDDEN, 1}, NameCase{"\xE5\xA4\x9C/x", FORBIDDEN, 3},
+        // Only dots: the folder itself or its parent.
+        NameCase{".", DOTS}, NameCase{"..", DOTS}, NameCase{"...", DOTS},
+        // Device names, in any letter case, with or without an extension,
+        // and with spaces before the extension.
+        NameCase{"CON", DEVICE}, NameCase{"con", DEVICE}, NameCase{"Prn", DEVICE}, NameCase{"aUx", DEVICE},
+        NameCase{"NUL", DEVICE}, NameCase{"con.txt", DEVICE}, NameCase{"AUX.txt", DEVICE},
+        NameCase{"NUL.tar.gz", DEVICE}, NameCase{"nul ", DEVICE}, NameCase{"NUL .x", DEVICE},
+        NameCase{"CON.", DEVICE}, NameCase{"COM0", DEVICE}, NameCase{"COM1", DEVICE}, NameCase{"com9", DEVICE},
+        NameCase{"LPT0", DEVICE}, NameCase{"LPT1", DEVICE}, NameCase{"lpt9.scr", DEVICE},
+        NameCase{"COM\xC2\xB9", DEVICE}, NameCase{"com\xC2\xB2", DEVICE}, NameCase{"COM\xC2\xB3", DEVICE},
+        NameCase{"LPT\xC2\xB9", DEVICE}, NameCase{"Lpt\xC2\xB2", DEVICE}, NameCase{"LPT\xC2\xB3", DEVICE},
+        NameCase{"COM\xC2\xB9.foo", DEVICE}, NameCase{"LPT\xC2\xB3 .txt", DEVICE},
+        // Names that only begin like a device name, or are not quite one.
+        NameCase{"CONSOLE", OK}, NameCase{"COM10", OK}, NameCase{"LPT", OK}, NameCase{"COM", OK},
+        NameCase{"AUXILIARY.txt", OK}, NameCase{"NULL", OK}, NameCase{"COM1x", OK}, NameCase{"con-tent", OK},
+        NameCase{" CON", OK}, NameCase{"COM\xC2\xB9\xC2\xB2", OK}, NameCase{"COM\xC2\xB0", OK},
+        NameCase{"COM\xE2\x81\xB4", OK}, // superscript four: not reserved
+        NameCase{"PRN1", OK}, NameCase{"C\xC3\x96N", OK}));
 
 TEST(DisplayNameLimits, TextWithoutNulWithinLimitIsRefused) {
     const char name[4] = {'a', 'b', 'c', 'd'};
+    size_t at = 99;
+    EXPECT_EQ(findNameProblem(name, 4, &at), NameProblem::NoEnd);
+    EXPECT_EQ(at, 0u);
     EXPECT_FALSE(isSafeDisplayName(name, 4));
     EXPECT_TRUE(isSafeDisplayName("abc", 4));
+}
+
+// A sequence cut short by the NUL at the very end of the buffer: the check
+// stops there (AddressSanitizer sees a read past the heap block).
+TEST(DisplayNameLimits, ASequenceCutShortAtTheBuffersEndIsReadNoFurther) {
+    for (const std::string &name : {std::string("ab\xE3"), std::string("ab\xF0\x9F\x8C"), std::string("\xC3")}) {
+        std::vector<char> exact(name.begin(), name.end());
+        exact.push_back('\0');
+        size_t at = 99;
+        EXPECT_EQ(findNameProblem(exact.data(), exact.size(), &at), NameProblem::NotUtf8) << spelt(name);
+        EXPECT_EQ(at, name[0] == '\xC3' ? 0u : 2u);
+    }
 }
 
 } // namespace

@@ -2,12 +2,12 @@
 # a user runs it.
 add_executable(saverpack_tests
   saverpack_cli_test.cpp
-  saverpack_codepage_test.cpp
   saverpack_file_io_test.cpp
   saverpack_installer_check_test.cpp
   saverpack_integrity_test.cpp
   saverpack_sha256_test.cpp
   saverpack_support.cpp
+  saverpack_text_test.cpp
   saverpack_usage_test.cpp
 )
 target_link_libraries(saverpack_tests PRIVATE packager GTest::gtest_main)

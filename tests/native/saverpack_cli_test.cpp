@@ -54,9 +54,7 @@ std::string inspectText(const std::string &tag, const std::string &name, std::si
 struct PackCase {
     const char *what;
     const char *command;
-    std::string name;      // as given, UTF-8
-    unsigned codePage;     // 0: not given, 1252 then
-    std::string stored;    // the name field's text
+    std::string name;      // as given, and as stored: UTF-8
     std::size_t installerSize;
     std::size_t payloadSize;
     bool warned = false;   // a module name long enough for the folder warning
@@ -64,29 +62,36 @@ struct PackCase {
 
 TEST(Packing, GivesTheLibrarysBytesAndInspectReadsThemBack) {
     const std::string umlaut = "N\xC3\xA4" "chtliche Wellen";
+    const std::string night = "\xE5\xA4\x9C";     // 夜, three bytes
+    const std::string wave = "\xF0\x9F\x8C\x8A"; // an emoji, four bytes
     const PackCase cases[] = {
-        {"screen saver", "scr", "Ocean Waves", 0, "Ocean Waves", 4096, 1000},
-        {"module", "mod", "Ocean Waves", 0, "Ocean Waves", 4096, 1000},
-        {"screen saver, umlaut", "scr", umlaut, 0, "N\xE4" "chtliche Wellen", 4096, 777},
-        {"module, umlaut", "mod", umlaut, 1252, "N\xE4" "chtliche Wellen", 4096, 777},
-        {"empty name", "scr", "", 0, "", 4096, 100},
-        {"longest module name: 238 bytes in the code page, 476 in UTF-8", "mod", repeat("\xC3\xA4", 238), 0,
-         std::string(238, '\xE4'), 4096, 10, true},
-        {"longest module name in double bytes: 119 characters, 238 bytes", "mod", repeat("\xE5\xA4\x9C", 119), 932,
-         repeat("\x96\xE9", 119), 4096, 10, true},
-        {"longest screen saver name: 212 bytes in the code page, 424 in UTF-8", "scr", repeat("\xC3\xA4", 212), 0,
-         std::string(212, '\xE4'), 4096, 100},
-        {"longest screen saver name in double bytes: 106 characters, 212 bytes", "scr",
-         repeat("\xE5\xA4\x9C", 106), 932, repeat("\x96\xE9", 106), 4096, 100},
-        {"the longest module name without the folder warning: 188 bytes", "mod", std::string(188, 'm'), 0,
-         std::string(188, 'm'), 4096, 10},
-        {"one byte more warns", "mod", std::string(189, 'm'), 0, std::string(189, 'm'), 4096, 10, true},
-        {"Greek", "mod", "\xCE\xA9mega", 1253, "\xD9mega", 4096, 10},
-        {"Japanese", "scr", "\xE5\xA4\x9C", 932, "\x96\xE9", 4096, 100},
-        {"empty payload", "mod", "Empty", 0, "Empty", 4096, 0},
+        {"screen saver", "scr", "Ocean Waves", 4096, 1000},
+        {"module", "mod", "Ocean Waves", 4096, 1000},
+        {"screen saver, umlaut", "scr", umlaut, 4096, 777},
+        {"module, umlaut", "mod", umlaut, 4096, 777},
+        {"Cyrillic", "mod", "\xD0\x9D\xD0\xBE\xD1\x87\xD0\xBD\xD0\xBE\xD0\xB5 \xD0\xBD\xD0\xB5\xD0\xB1\xD0\xBE",
+         4096, 10},
+        {"Greek", "mod", "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", 4096, 10},
+        {"Japanese, whose code page 932 bytes hold a backslash", "scr", "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88",
+         4096, 100},
+        {"an emoji", "scr", wave + " Waves", 4096, 100},
+        {"only the start of a device name", "mod", "CONSOLE", 4096, 10},
+        {"a device name's letters and a number past 9", "scr", "COM10", 4096, 100},
+        {"empty name", "scr", "", 4096, 100},
+        {"longest module name: 238 bytes, in 119 two-byte characters", "mod", repeat("\xC3\xA4", 119), 4096, 10,
+         true},
+        {"longest module name in three-byte characters: 79 of them and one byte, 238 bytes", "mod",
+         repeat(night, 79) + "x", 4096, 10, true},
+        {"longest screen saver name: 212 bytes, in 106 two-byte characters", "scr", repeat("\xC3\xA4", 106), 4096,
+         100},
+        {"longest screen saver name in four-byte characters: 53 of them, 212 bytes", "scr", repeat(wave, 53), 4096,
+         100},
+        {"the longest module name without the folder warning: 188 bytes", "mod", std::string(188, 'm'), 4096, 10},
+        {"one byte more warns", "mod", std::string(189, 'm'), 4096, 10, true},
+        {"empty payload", "mod", "Empty", 4096, 0},
         // Beyond the installer's head that the checks read, and beyond one
         // copy buffer, by odd amounts.
-        {"large installer and payload", "scr", "Big", 0, "Big", 100 * 1024 + 3, 3 * 1024 * 1024 + 17},
+        {"large installer and payload", "scr", "Big", 100 * 1024 + 3, 3 * 1024 * 1024 + 17},
     };
     for (const PackCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,16 +103,11 @@ TEST(Packing, GivesTheLibrarysBytesAndInspectReadsThemBack) {
         Bytes payload = screenSaver ? programBytes(c.payloadSize, 9) : patternBytes(c.payloadSize, 9);
         writeBytes(folder / "installer.exe", installer);
         writeBytes(folder / "payload.bin", payload);
-        Arguments codePage;
-        if (c.codePage != 0)
-            codePage = {"--codepage", std::to_string(c.codePage)};
-
         Arguments pack{c.command, "--name", c.name, "--installer", "installer.exe", "-o", "out.exe", "payload.bin"};
-        pack.insert(pack.begin() + 1, codePage.begin(), codePage.end());
         RunResult packed = runSaverpack(pack, folder.path());
         ASSERT_EQ(packed.status, 0) << packed.err;
         if (c.warned)
-            EXPECT_EQ(packed.err.rfind("saverpack: warning: the display name is " + std::to_string(c.stored.size()) +
+            EXPECT_EQ(packed.err.rfind("saverpack: warning: the display name is " + std::to_string(c.name.size()) +
                                            " bytes long, so the module's path <folder><name>.ss fits",
                                        0),
                       0u)
@@ -118,14 +118,12 @@ TEST(Packing, GivesTheLibrarysBytesAndInspectReadsThemBack) {
         // The success line: what was written, what it installs as, how big.
         EXPECT_EQ(packed.out, "Wrote \"out.exe\": installs \"" + c.name + "\" as " + c.name +
                                   (screenSaver ? ".scr, " : ".ss, ") + grouped(payload.size()) + " bytes\n");
-        Bytes expected = packager::buildPackage(installer, tag, c.stored, payload);
+        Bytes expected = packager::buildPackage(installer, tag, c.name, payload);
         EXPECT_TRUE(readBytes(folder / "out.exe") == expected) << "the package differs from buildPackage's";
         Snapshot entries = snapshot(folder.path());
         EXPECT_EQ(entries.size(), 3u) << "only the inputs and the package, no temporary file";
 
-        Arguments inspect{"inspect", "out.exe"};
-        inspect.insert(inspect.begin() + 1, codePage.begin(), codePage.end());
-        RunResult shown = runSaverpack(inspect, folder.path());
+        RunResult shown = runSaverpack({"inspect", "out.exe"}, folder.path());
         EXPECT_EQ(shown.status, 0) << shown.err;
         EXPECT_EQ(shown.out, inspectText(tag, c.name, c.installerSize, payload));
     }
@@ -204,11 +202,13 @@ struct Refusal {
     bool needsNonRoot = false; // the superuser reads any file
 };
 
-const char *const NOT_PLAIN = " is not a plain file name, so the installer would refuse it (no control "
-                              "characters, none of < > : \" / \\ | ? *, not a device name such as CON or "
-                              "COM1, not only dots)";
-const char *const NAME_LIMIT = " in code page 1252; at most 238 fit beside the payload's integrity record";
-const char *const CODE_PAGES = " is not supported (874, 932, 936, 949, 950 and 1250-1258 are)";
+const char *const FORBIDDEN = ": a file name cannot hold any of < > : \" / \\ | ? *";
+const char *const DEVICES = ": Windows reserves the device names in every folder, with or without an extension (CON, "
+                            "PRN, AUX, NUL, COM0-9, LPT0-9, and COM or LPT followed by a superscript 1, 2 or 3)";
+const char *const NOT_UTF8 = " begins no well-formed character (names are stored in UTF-8, so give it in UTF-8)";
+const char *const NAME_LIMIT = " in UTF-8; at most 238 fit beside the payload's integrity record";
+const char *const NO_CODE_PAGE = "saverpack no longer takes --codepage: display names are stored as UTF-8, exactly as "
+                                 "given; leave the option out (see saverpack ";
 const char *const TOO_BIG = "; it must be smaller than 2 GiB (2147483648 bytes), the most the installer can read";
 const char *const NOT_PROGRAM = "is not a Windows program: ";
 const char *const REPLACES = "; packing would replace it";
@@ -222,36 +222,59 @@ std::vector<Refusal> refusals() {
         {"no output", {"mod", "--name", "n", "payload.bin"}, 2, "--output is required", false},
         {"no payload", {"scr", "--name", "n", "-o", "out.exe"}, 2, "payload is required", false},
         {"two payloads", {"scr", "--name", "n", "-o", "out.exe", "payload.bin", "link.bin"}, 2, "link.bin", false},
-        {"code page not a number", {"scr", "--codepage", "abc", "--name", "n", "-o", "out.exe", "payload.bin"}, 2,
-         "--codepage", false},
-        {"UTF-8 is no ANSI code page", {"scr", "--codepage", "65001", "--name", "n", "-o", "out.exe", "payload.bin"},
-         2, "code page 65001" + std::string(CODE_PAGES)},
-        {"EBCDIC is no ANSI code page", {"mod", "--codepage", "37", "--name", "n", "-o", "out.exe", "payload.bin"},
-         2, "code page 37" + std::string(CODE_PAGES)},
+        {"the code page of earlier versions", {"scr", "--codepage", "1252", "--name", "n", "-o", "out.exe",
+                                               "payload.bin"},
+         2, NO_CODE_PAGE + std::string("scr --help)")},
+        {"the code page, with '='", {"mod", "--name", "n", "--codepage=932", "-o", "out.exe", "payload.bin"}, 2,
+         NO_CODE_PAGE + std::string("mod --help)")},
+        {"the code page for inspect", {"inspect", "--codepage", "1252", "package.exe"}, 2,
+         NO_CODE_PAGE + std::string("inspect --help)")},
 
-        // The display name.
+        // The display name: its length in bytes of UTF-8.
         {"239 bytes", pack(std::string(239, 'a')), 1, "the display name is 239 bytes long" + std::string(NAME_LIMIT)},
-        {"239 bytes in the code page, 478 in UTF-8", pack(repeat("\xC3\xA4", 239)), 1,
+        {"120 two-byte characters, 240 bytes", pack(repeat("\xC3\xA4", 120)), 1,
+         "the display name is 240 bytes long" + std::string(NAME_LIMIT)},
+        {"a four-byte character across the limit", pack(std::string(235, 'a') + "\xF0\x9F\x8C\x8A"), 1,
          "the display name is 239 bytes long" + std::string(NAME_LIMIT)},
         {"255 bytes, which older packages held but for the NUL", pack(std::string(255, 'a')), 1,
          "the display name is 255 bytes long" + std::string(NAME_LIMIT)},
-        {"120 double-byte characters, 240 bytes",
-         {"scr", "--codepage", "932", "--name", repeat("\xE5\xA4\x9C", 120), "--installer", "installer.exe", "-o",
-          "out.exe", "payload.bin"},
-         1, "the display name is 240 bytes long in code page 932; at most 238 fit beside the payload's integrity "
-            "record"},
-        {"a character the installer refuses", pack("Snow|Flake"), 1, "the display name 'Snow|Flake'" + std::string(NOT_PLAIN)},
-        {"a path", pack("..\\evil"), 1, "the display name '..\\evil'" + std::string(NOT_PLAIN)},
-        {"a device name", pack("lpt1.scr"), 1, "the display name 'lpt1.scr'" + std::string(NOT_PLAIN)},
-        {"only dots", pack(".."), 1, "the display name '..'" + std::string(NOT_PLAIN)},
-        {"a control character", pack("a\tb"), 1, "the display name 'a\\x09b'" + std::string(NOT_PLAIN)},
-        {"not in the code page", pack("\xCE\xA9mega"), 1,
-         "the display name '\xCE\xA9mega' has a character that code page 1252 cannot represent: '\xCE\xA9' (U+03A9)"},
-        {"no best fit either", pack("\xC5\x81" "odz"), 1,
-         "the display name '\xC5\x81odz' has a character that code page 1252 cannot represent: '\xC5\x81' (U+0141)"},
-        {"invalid UTF-8", pack("Caf\xE9"), 1, "the display name is not valid UTF-8 (byte 0xE9 at position 3)"},
-        {"overlong UTF-8", pack("a\xC0\xAF"), 1, "the display name is not valid UTF-8 (byte 0xC0 at position 1)"},
-        {"a surrogate in UTF-8", pack("\xED\xA0\x80"), 1, "the display name is not valid UTF-8 (byte 0xED at position 0)"},
+        // Its characters, each refusal with its reason and place.
+        {"a character the installer refuses", pack("Snow|Flake"), 1,
+         "the display name 'Snow|Flake' has '|' at byte 4" + std::string(FORBIDDEN)},
+        {"a path", pack("..\\evil"), 1, "the display name '..\\evil' has '\\' at byte 2" + std::string(FORBIDDEN)},
+        {"after a multi-byte character", pack("\xE5\xA4\x9C?"), 1,
+         "the display name '\xE5\xA4\x9C?' has '?' at byte 3" + std::string(FORBIDDEN)},
+        {"a device name", pack("CON"), 1, "the display name 'CON' is a device name" + std::string(DEVICES)},
+        {"a device name with an extension", pack("lpt1.scr"), 1,
+         "the display name 'lpt1.scr' is the device name 'lpt1' with an extension" + std::string(DEVICES)},
+        {"COM0", pack("com0.txt"), 1,
+         "the display name 'com0.txt' is the device name 'com0' with an extension" + std::string(DEVICES)},
+        {"a superscript device name", pack("COM\xC2\xB9"), 1,
+         "the display name 'COM\xC2\xB9' is a device name" + std::string(DEVICES)},
+        {"a superscript device name, an extension and a space", pack("lpt\xC2\xB3 .foo"), 1,
+         "the display name 'lpt\xC2\xB3 .foo' is the device name 'lpt\xC2\xB3' with an extension" +
+             std::string(DEVICES)},
+        {"only dots", pack(".."), 1,
+         "the display name '..' is only dots, which Windows takes for a folder (this one or its parent), not a "
+         "file name"},
+        {"a control character", pack("a\tb"), 1,
+         "the display name 'a\\x09b' has a control character, U+0009, at byte 1: a file name cannot hold one"},
+        {"DEL", pack("\x7F"), 1,
+         "the display name '\\x7F' has a control character, U+007F, at byte 0: a file name cannot hold one"},
+        {"a C1 control character in UTF-8", pack("\xCE\xA9\xC2\x85"), 1,
+         "the display name '\xCE\xA9\\xC2\\x85' has a control character, U+0085, at byte 2: a file name cannot "
+         "hold one"},
+        // Not UTF-8: spelt out in the message, and the first bad byte named.
+        {"code page 1252", pack("Caf\xE9"), 1,
+         "the display name 'Caf\\xE9' is not valid UTF-8: byte 3 (0xE9)" + std::string(NOT_UTF8)},
+        {"overlong", pack("a\xC0\xAF"), 1,
+         "the display name 'a\\xC0\\xAF' is not valid UTF-8: byte 1 (0xC0)" + std::string(NOT_UTF8)},
+        {"a surrogate", pack("\xED\xA0\x80"), 1,
+         "the display name '\\xED\\xA0\\x80' is not valid UTF-8: byte 0 (0xED)" + std::string(NOT_UTF8)},
+        {"above U+10FFFF", pack("\xF4\x90\x80\x80"), 1,
+         "the display name '\\xF4\\x90\\x80\\x80' is not valid UTF-8: byte 0 (0xF4)" + std::string(NOT_UTF8)},
+        {"a lead byte last", pack("Soft\xE3"), 1,
+         "the display name 'Soft\\xE3' is not valid UTF-8: byte 4 (0xE3)" + std::string(NOT_UTF8)},
 
         // The payload.
         {"missing payload", pack("n", "missing.bin"), 1,
@@ -396,6 +419,9 @@ TEST(Inspect, SaysWhyAFileIsNoUsablePackage) {
     std::fill_n(noNul.begin() + 4096, 255, 'x');
     writeBytes(folder / "no-nul.exe", noNul);
     writeBytes(folder / "unsafe.exe", packager::buildPackage(installer, "SCR", "CON", {1}));
+    writeBytes(folder / "superscript.exe", packager::buildOlderPackage(installer, "SCR", "COM\xC2\xB2.x", {1}));
+    writeBytes(folder / "pipe.exe", packager::buildPackage(installer, "MOD", "\x83|", {1}));
+    writeBytes(folder / "backslash.exe", packager::buildOlderPackage(installer, "MOD", "\x83\\\x83t", {1}));
     writeBytes(folder / "huge.exe", packager::buildPackage(installer, "SCR", "Big", {}));
     fs::resize_file(folder / "huge.exe", packager::PACKAGE_SIZE_LIMIT);
     fs::create_directory(folder / "folder");
@@ -408,9 +434,18 @@ TEST(Inspect, SaysWhyAFileIsNoUsablePackage) {
         {"cut short", "cut.exe",
          "'cut.exe' is a damaged package: its payload offset (4096) leaves no room for the name field in its 4196 bytes"},
         {"name without NUL", "no-nul.exe", "'no-nul.exe' is a damaged package: its name field has no NUL"},
-        {"unsafe name", "unsafe.exe",
-         "'unsafe.exe' is a damaged package: its display name 'CON' is not a plain file name, so the installer "
-         "refuses it"},
+        {"a device name", "unsafe.exe",
+         "'unsafe.exe' is a damaged package: its display name 'CON' is a device name" + std::string(DEVICES) +
+             ", so the installer refuses it"},
+        {"a superscript device name, in an older package", "superscript.exe",
+         "'superscript.exe' is a damaged package: its display name 'COM\xC2\xB2.x' is the device name "
+         "'COM\xC2\xB2' with an extension" + std::string(DEVICES) + ", so the installer refuses it"},
+        {"a character no file name holds, in an older package's code page name", "pipe.exe",
+         "'pipe.exe' is a damaged package: its display name '\\x83|' has '|' at byte 1" + std::string(FORBIDDEN) +
+             ", so the installer refuses it"},
+        {"a code page name with a backslash in its second byte", "backslash.exe",
+         "'backslash.exe' is a damaged package: its display name '\\x83\\\\x83t' has '\\' at byte 1" +
+             std::string(FORBIDDEN) + ", so the installer refuses it"},
         {"2 GiB", "huge.exe", "'huge.exe' is 2 GiB or larger, more than the installer can read"},
         {"missing", "missing.exe", "cannot read package 'missing.exe': No such file or directory"},
         {"folder", "folder", "cannot read package 'folder': not a regular file"},
@@ -427,13 +462,26 @@ TEST(Inspect, SaysWhyAFileIsNoUsablePackage) {
     EXPECT_NE(usage.err.find("package is required"), std::string::npos) << usage.err;
 }
 
-TEST(Inspect, SpellsOutNameBytesTheCodePageDoesNotDefine) {
-    ScratchFolder folder;
-    Bytes payload{5};
-    writeBytes(folder / "p.exe", packager::buildPackage(makeInstaller(), "SCR", "A\x81Z", payload));
-    RunResult run = runSaverpack({"inspect", "p.exe"}, folder.path());
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, inspectText("SCR", "A\\x81Z (not text in code page 1252)", 4096, payload));
+// A package from before names were UTF-8: its name in code page 1252 or
+// 932, shown with the bytes that are not UTF-8 spelt out, and not refused:
+// the installer packed with it read the name in its code page.
+TEST(Inspect, ShowsAnOlderCodePageNameWithItsBytesSpeltOut) {
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"Nacht \xFC" "ber K\xF6ln", "Nacht \\xFCber K\\xF6ln"},
+        {"\x96\xE9\x8B\xF3", "\\x96\\xE9\\x8B\\xF3"}, // 夜空 in code page 932
+    };
+    for (const auto &c : cases) {
+        ScratchFolder folder;
+        Bytes payload{5};
+        writeBytes(folder / "p.exe", packager::buildPackage(makeInstaller(), "SCR", c.name, payload));
+        RunResult run = runSaverpack({"inspect", "p.exe"}, folder.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, inspectText("SCR", c.shown + " (not UTF-8: an older saverpack's name in a Windows code page)",
+                                       4096, payload));
+    }
 }
 
 // The program copied elsewhere finds the installer that lies beside it, or

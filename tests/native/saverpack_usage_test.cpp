@@ -21,7 +21,7 @@ using Arguments = std::vector<std::string>;
 const std::string ERROR = "saverpack: error: ";
 const std::string COMMANDS = "the commands are scr, mod, inspect and help, and a .scr or .ss file alone is packed "
                              "beside itself (see saverpack --help)";
-const std::string PACK_OPTIONS = "its options are --name, -o/--output, --installer, --codepage and --help";
+const std::string PACK_OPTIONS = "its options are --name, -o/--output, --installer and --help";
 
 struct UsageCase {
     const char *what;
@@ -45,8 +45,7 @@ TEST(Usage, WrongCommandLinesAreNamedWithTheFix) {
         {"an unknown option among good ones", {"mod", "--name", "n", "--outptu", "o.exe", "p.ss"},
          "unknown option '--outptu' for saverpack mod; " + PACK_OPTIONS + " (see saverpack mod --help)"},
         {"an unknown option of inspect", {"inspect", "--verbose", "p.exe"},
-         "unknown option '--verbose' for saverpack inspect; its options are --codepage and --help (see saverpack "
-         "inspect --help)"},
+         "unknown option '--verbose' for saverpack inspect; its only option is --help (see saverpack inspect --help)"},
         {"two payloads", {"mod", "--name", "n", "-o", "o.exe", "a.ss", "b.ss"},
          "unexpected argument 'b.ss': saverpack mod takes one payload file (see saverpack mod --help)"},
         {"no name", {"scr", "-o", "o.exe", "p.scr"},
@@ -92,6 +91,27 @@ TEST(Usage, VersionAndHelpOfEachCommand) {
     }
     EXPECT_NE(runSaverpack({"scr", "--help"}, folder.path()).out.find("--name"), std::string::npos);
     EXPECT_TRUE(snapshot(folder.path()).empty());
+}
+
+// The help (and so the manual page, made from --help) gives the name rules
+// with the installer's limits, and no longer offers a code page.
+TEST(Usage, HelpGivesTheNameRules) {
+    ScratchFolder folder;
+    const std::string rules =
+        "The display name is stored as UTF-8, exactly as given, and must be a plain file name: at most 238 bytes (a "
+        "screen saver's at most 212), well-formed UTF-8, no control characters, none of < > : \" / \\ | ? *, not "
+        "only dots, and not a device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, and COM or LPT followed by a "
+        "superscript 1, 2 or 3), with or without an extension.";
+    for (const Arguments &arguments : {Arguments{"--help"}, Arguments{"scr", "--help"}, Arguments{"mod", "--help"},
+                                       Arguments{"inspect", "--help"}}) {
+        SCOPED_TRACE(arguments.front());
+        std::string out = runSaverpack(arguments, folder.path()).out;
+        // CLI11 may wrap the footer's lines: compare with spaces for breaks.
+        for (char &c : out)
+            c = c == '\n' ? ' ' : c;
+        EXPECT_EQ(out.find(rules) != std::string::npos, arguments.front() != "inspect") << out;
+        EXPECT_EQ(out.find("codepage"), std::string::npos) << out;
+    }
 }
 
 // The program copied into bin/ with an installer beside it, as installed.
@@ -166,9 +186,9 @@ struct KindRefusal {
 
 TEST(KindChecks, RefusedWithTheFixAndNothingWritten) {
     const std::string tooLong =
-        "the display name is 213 bytes long in code page 1252; a screen saver's name may have at most 212, so "
-        "that C:\\Windows\\<name>.scr and the control panel request for it fit the installer's 255 characters: "
-        "shorten the name";
+        "the display name is 213 bytes long in UTF-8; a screen saver's name may have at most 212, so that "
+        "C:\\Windows\\<name>.scr and the control panel request for it fit the installer's 255 bytes: shorten the "
+        "name";
     const KindRefusal cases[] = {
         {"a screen saver named with its extension", "scr", "My Saver.scr", "saver.scr", "out.exe",
          "the display name 'My Saver.scr' ends in '.scr', but the installer adds \".scr\" itself; use --name "
@@ -181,10 +201,10 @@ TEST(KindChecks, RefusedWithTheFixAndNothingWritten) {
         {"a module named as a screen saver", "mod", "Night.scr", "module.ss", "out.exe",
          "the display name 'Night.scr' ends in '.scr', but the installer adds \".ss\" itself; use --name 'Night'"},
         {"213 bytes: past the control panel request", "scr", std::string(213, 'n'), "saver.scr", "out.exe", tooLong},
-        {"213 bytes in the code page, 426 in UTF-8", "scr", [] {
+        {"213 bytes in 71 three-byte characters", "scr", [] {
              std::string text;
-             for (int i = 0; i < 213; ++i)
-                 text += "\xC3\xA4";
+             for (int i = 0; i < 71; ++i)
+                 text += "\xE5\xA4\x9C";
              return text;
          }(), "saver.scr", "out.exe", tooLong},
         {"a 2-byte screen saver", "scr", "Tiny", "tiny.scr", "out.exe",

@@ -1,7 +1,7 @@
 // saverpack.exe as a Windows user runs it: the command line arrives in
-// UTF-16, the name is stored in code page 1252 by the system's conversion,
-// installer.exe is found beside the program, the integrity record is
-// written and inspected, and bad input leaves nothing.
+// UTF-16, the name is stored as UTF-8, exactly as given, installer.exe is
+// found beside the program, the integrity record is written and inspected,
+// and bad input leaves nothing.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -128,7 +128,7 @@ TEST(SaverpackOnWindows, MakesThePackageTheLibraryMakes) {
                        "chtliche Wellen.scr, 70,000 bytes\r\n");
     Bytes package;
     ASSERT_TRUE(packager::readFile(narrow(folder) + "\\package.exe", &package));
-    EXPECT_TRUE(package == packager::buildPackage(installer, "SCR", "N\xE4" "chtliche Wellen", payload))
+    EXPECT_TRUE(package == packager::buildPackage(installer, "SCR", "N\xC3\xA4" "chtliche Wellen", payload))
         << "the package differs from buildPackage's";
     EXPECT_EQ(entries(folder), (std::set<std::wstring>{L"payload.scr", L"package.exe"}));
 
@@ -138,6 +138,8 @@ TEST(SaverpackOnWindows, MakesThePackageTheLibraryMakes) {
                   static_cast<unsigned>(crc32cExtend(0, payload.data(), payload.size())));
     run = runSaverpack(L"inspect package.exe", folder);
     EXPECT_EQ(run.status, 0u) << run.err;
+    EXPECT_NE(run.err.find("name:           N\xC3\xA4" "chtliche Wellen\r\npayload offset: "), std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("payload size:   70000\r\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(std::string(record) + "signature:      none\r\n"), std::string::npos) << run.err;
 
@@ -151,26 +153,89 @@ TEST(SaverpackOnWindows, MakesThePackageTheLibraryMakes) {
                            " (by its integrity record), and it is not signed: bytes were added after it was packed\r\n");
 }
 
+// Names in any script, given in UTF-16 (the emoji as a surrogate pair),
+// are stored as their UTF-8 and shown so by inspect; an older package's
+// code page name shows its bytes spelt out.
+TEST(SaverpackOnWindows, StoresNamesInAnyScriptAsUtf8) {
+    const struct {
+        const char *what;
+        std::wstring name;
+        std::string utf8;
+    } cases[] = {
+        {"Cyrillic", L"\u041D\u043E\u0447\u043D\u043E\u0435 \u043D\u0435\u0431\u043E",
+         "\xD0\x9D\xD0\xBE\xD1\x87\xD0\xBD\xD0\xBE\xD0\xB5 \xD0\xBD\xD0\xB5\xD0\xB1\xD0\xBE"},
+        {"Greek", L"\u03A9\u03BC\u03AD\u03B3\u03B1", "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1"},
+        {"Japanese, whose code page 932 bytes hold a backslash", L"\u30BD\u30D5\u30C8",
+         "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88"},
+        {"an emoji", L"\U0001F30A Waves", "\xF0\x9F\x8C\x8A Waves"},
+    };
+    Bytes installer;
+    ASSERT_TRUE(packager::readFile(INSTALLER_EXE, &installer));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring folder = freshFolder(L"saverpack-scripts");
+        ASSERT_TRUE(packager::writeFile(narrow(folder) + "\\payload.ss", {1, 2, 3}));
+        RunResult run = runSaverpack(L"mod --name \"" + c.name + L"\" -o package.exe payload.ss", folder);
+        EXPECT_EQ(run.status, 0u) << run.err;
+        EXPECT_EQ(run.err, "Wrote \"package.exe\": installs \"" + c.utf8 + "\" as " + c.utf8 + ".ss, 3 bytes\r\n");
+        Bytes package;
+        ASSERT_TRUE(packager::readFile(narrow(folder) + "\\package.exe", &package));
+        EXPECT_TRUE(package == packager::buildPackage(installer, "MOD", c.utf8, {1, 2, 3}));
+        run = runSaverpack(L"inspect package.exe", folder);
+        EXPECT_EQ(run.status, 0u) << run.err;
+        EXPECT_NE(run.err.find("\r\nname:           " + c.utf8 + "\r\n"), std::string::npos) << run.err;
+    }
+
+    std::wstring folder = freshFolder(L"saverpack-scripts");
+    ASSERT_TRUE(packager::writeFile(narrow(folder) + "\\older.exe",
+                                    packager::buildPackage(installer, "MOD", "Caf\xE9", {1, 2, 3})));
+    RunResult run = runSaverpack(L"inspect older.exe", folder);
+    EXPECT_EQ(run.status, 0u) << run.err;
+    EXPECT_NE(run.err.find("\r\nname:           Caf\\xE9 (not UTF-8: an older saverpack's name in a Windows code "
+                           "page)\r\n"),
+              std::string::npos)
+        << run.err;
+}
+
 TEST(SaverpackOnWindows, RefusesBadInputAndWritesNothing) {
+    const std::string devices =
+        ": Windows reserves the device names in every folder, with or without an extension (CON, PRN, AUX, NUL, "
+        "COM0-9, LPT0-9, and COM or LPT followed by a superscript 1, 2 or 3)";
     struct {
         const char *what;
         std::wstring arguments;
         std::string error;
+        DWORD status = 1;
     } cases[] = {
-        {"a character code page 1252 lacks", L"mod --name \"\u03A9mega\" -o out.exe payload.ss",
-         "saverpack: error: the display name '\xCE\xA9mega' has a character that code page 1252 cannot "
-         "represent: '\xCE\xA9' (U+03A9)"},
+        {"a superscript device name", L"mod --name \"COM\u00B9\" -o out.exe payload.ss",
+         "saverpack: error: the display name 'COM\xC2\xB9' is a device name" + devices},
+        {"a device name with an extension", L"scr --name con.txt -o out.exe payload.ss",
+         "saverpack: error: the display name 'con.txt' is the device name 'con' with an extension" + devices},
+        {"a character no file name holds", L"mod --name \"\u03A9|\" -o out.exe payload.ss",
+         "saverpack: error: the display name '\xCE\xA9|' has '|' at byte 2: a file name cannot hold any of "
+         "< > : \" / \\ | ? *"},
+        {"a C1 control character", L"mod --name \"a\u0085\" -o out.exe payload.ss",
+         "saverpack: error: the display name 'a\\xC2\\x85' has a control character, U+0085, at byte 1: a file "
+         "name cannot hold one"},
+        {"an unpaired surrogate, which is no character", L"mod --name \"a\xD800\" -o out.exe payload.ss",
+         "saverpack: error: argument 3 holds an unpaired UTF-16 surrogate, which is no character: give names and "
+         "paths of whole characters",
+         2},
         {"the payload, spelt differently", L"mod --name Stars -o .\\PAYLOAD.SS payload.ss",
          "saverpack: error: the output '.\\PAYLOAD.SS' is the payload; packing would replace it"},
         {"a name one byte longer than the record leaves room for",
          L"mod --name " + std::wstring(239, L'n') + L" -o out.exe payload.ss",
-         "saverpack: error: the display name is 239 bytes long in code page 1252; at most 238 fit beside the "
-         "payload's integrity record"},
+         "saverpack: error: the display name is 239 bytes long in UTF-8; at most 238 fit beside the payload's "
+         "integrity record"},
+        {"two-byte characters past the record's room", L"mod --name " + std::wstring(120, L'\u00E4') +
+                                                            L" -o out.exe payload.ss",
+         "saverpack: error: the display name is 240 bytes long in UTF-8; at most 238 fit beside the payload's "
+         "integrity record"},
         {"a screen saver's name too long for the control panel request",
          L"scr --name " + std::wstring(213, L'n') + L" -o out.exe payload.ss",
-         "saverpack: error: the display name is 213 bytes long in code page 1252; a screen saver's name may have "
-         "at most 212, so that C:\\Windows\\<name>.scr and the control panel request for it fit the "
-         "installer's 255 characters: shorten the name"},
+         "saverpack: error: the display name is 213 bytes long in UTF-8; a screen saver's name may have at most "
+         "212, so that C:\\Windows\\<name>.scr and the control panel request for it fit the installer's 255 "
+         "bytes: shorten the name"},
         {"a name with the extension", L"scr --name \"My Saver.SCR\" -o out.exe payload.ss",
          "saverpack: error: the display name 'My Saver.SCR' ends in '.SCR', but the installer adds \".scr\" "
          "itself; use --name 'My Saver'"},
@@ -187,7 +252,7 @@ TEST(SaverpackOnWindows, RefusesBadInputAndWritesNothing) {
         std::wstring folder = freshFolder(L"saverpack-refuse");
         ASSERT_TRUE(packager::writeFile(narrow(folder) + "\\payload.ss", {1, 2, 3}));
         RunResult run = runSaverpack(c.arguments, folder);
-        EXPECT_EQ(run.status, 1u) << run.err;
+        EXPECT_EQ(run.status, c.status) << run.err;
         // stderr in text mode: the line ends in CR LF.
         EXPECT_EQ(run.err, c.error + "\r\n");
         EXPECT_EQ(entries(folder), std::set<std::wstring>{L"payload.ss"});
@@ -210,7 +275,10 @@ TEST(SaverpackOnWindows, TheCommandLineNamesWhatIsWrong) {
          "file alone is packed beside itself (see saverpack --help)\r\n"},
         {"an unknown option", L"scr --bogus", 2,
          "saverpack: error: unknown option '--bogus' for saverpack scr; its options are --name, -o/--output, "
-         "--installer, --codepage and --help (see saverpack scr --help)\r\n"},
+         "--installer and --help (see saverpack scr --help)\r\n"},
+        {"the code page of earlier versions", L"scr --codepage 1252 --name n -o out.exe payload.scr", 2,
+         "saverpack: error: saverpack no longer takes --codepage: display names are stored as UTF-8, exactly as "
+         "given; leave the option out (see saverpack scr --help)\r\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
