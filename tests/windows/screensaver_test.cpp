@@ -292,7 +292,8 @@ protected:
         release();
         ScreenSaverRoute::TearDown();
     }
-    // Presses "&Install" and gives the error box that follows.
+    // Presses "&Install" and gives the error box that follows: the write
+    // step's, a process started by the user's run from the same package.
     HWND installIntoHeldFile(const uidriver::Process &process) {
         HWND dialog = uidriver::waitForDialog(process, TIMEOUT);
         if (dialog == nullptr)
