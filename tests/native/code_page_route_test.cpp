@@ -23,14 +23,6 @@ const std::string FOLDER_IN_RECORD = "C:\\Spieler f\xFCr Tr\xE4ume\\";
 const std::string FOLDER = u8"C:\\Spieler für Träume\\";
 const std::string HOST = FOLDER + "y7 screen savers.scr";
 
-Bytes playerRecordWith(const std::string &playerDirectory) {
-    Bytes record(PLAYER_RECORD_SIZE);
-    for (std::size_t i = 0; i < record.size(); ++i)
-        record[i] = static_cast<unsigned char>(i * 7 + 1);
-    std::memcpy(&record[PLAYER_DIRECTORY_OFFSET], playerDirectory.c_str(), playerDirectory.size() + 1);
-    return record;
-}
-
 class CodePages : public RouteTest {
 protected:
     void SetUp() override {

@@ -8,6 +8,7 @@
 
 #include "core/bounded_text.h"
 #include "core/crc32c.h"
+#include "core/utf8.h"
 #include "dialogs/confirm_dialog.h"
 #include "installer/run_installer.h"
 #include "module/player_record.h"
@@ -266,30 +267,14 @@ namespace fake {
 // there (UTF-8: well-formed, no surrogates; ISO 8859-1: anything).
 static bool decode(bool utf8, const std::string &text, std::u32string *characters) {
     for (std::size_t i = 0; i < text.size();) {
-        unsigned char lead = static_cast<unsigned char>(text[i]);
-        if (!utf8 || lead < 0x80) {
-            characters->push_back(lead);
-            ++i;
+        if (!utf8) {
+            characters->push_back(static_cast<unsigned char>(text[i++]));
             continue;
         }
-        int count = lead >= 0xF0 && lead < 0xF5   ? 3
-                    : lead >= 0xE0 && lead < 0xF0 ? 2
-                    : lead >= 0xC2 && lead < 0xE0 ? 1
-                                                  : -1;
-        if (count < 0 || i + static_cast<std::size_t>(count) >= text.size())
-            return false;
-        char32_t c = lead & (0x3F >> count);
-        for (int k = 1; k <= count; ++k) {
-            unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if ((count == 2 && c < 0x800) || (count == 3 && (c < 0x10000 || c > 0x10FFFF)) ||
-            (c >= 0xD800 && c <= 0xDFFF))
+        std::uint32_t c = decodeUtf8(text.c_str(), &i);
+        if (c == NOT_UTF8)
             return false;
         characters->push_back(c);
-        i += static_cast<std::size_t>(count) + 1;
     }
     return true;
 }

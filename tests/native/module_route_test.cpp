@@ -23,18 +23,6 @@ const std::string WRITE_STEP = "write step";
 const std::string WRITTEN = "write step status 0";
 const std::string CANCELLED = "write step status 1";
 
-// A player's record: patterned bytes, the folder, and an older module path
-// with more patterned bytes behind its NUL.
-Bytes playerRecordWith(const std::string &playerDirectory) {
-    Bytes record(PLAYER_RECORD_SIZE);
-    for (std::size_t i = 0; i < record.size(); ++i)
-        record[i] = static_cast<unsigned char>(i * 7 + 1);
-    std::memcpy(&record[PLAYER_DIRECTORY_OFFSET], playerDirectory.c_str(), playerDirectory.size() + 1);
-    const char old[] = "C:\\Player\\An older module with a longer name.ss";
-    std::memcpy(&record[MODULE_PATH_OFFSET], old, sizeof old);
-    return record;
-}
-
 // The record as the route must leave it: the module path and its NUL from
 // offset 510 on, every other byte as loaded.
 Bytes withModulePath(Bytes record, const std::string &path) {

@@ -11,6 +11,7 @@
 
 #include "core/bounded_text.h"
 #include "core/container.h"
+#include "core/player_record_fields.h"
 #include "installer/run_installer.h"
 #include "packager/package_format.h"
 #include "tests/native/fake_system.h"
@@ -88,6 +89,18 @@ inline Package makePackage(const char *tag, const std::string &name, const Bytes
 }
 
 inline Bytes payloadOf(const std::string &text) { return Bytes(text.begin(), text.end()); }
+
+// A player's record: patterned bytes, the folder, and an older module path
+// with more patterned bytes behind its NUL.
+inline Bytes playerRecordWith(const std::string &playerDirectory) {
+    Bytes record(PLAYER_RECORD_SIZE);
+    for (std::size_t i = 0; i < record.size(); ++i)
+        record[i] = static_cast<unsigned char>(i * 7 + 1);
+    std::memcpy(&record[PLAYER_DIRECTORY_OFFSET], playerDirectory.c_str(), playerDirectory.size() + 1);
+    const char old[] = "C:\\Player\\An older module with a longer name.ss";
+    std::memcpy(&record[MODULE_PATH_OFFSET], old, sizeof old);
+    return record;
+}
 
 // A fresh fake system for each test.
 class RouteTest : public testing::Test {

@@ -5,6 +5,8 @@
 
 #include <tlhelp32.h>
 
+#include "tests/tools/ui_driver.h"
+
 #include <gtest/gtest.h>
 
 namespace e2e {
@@ -188,30 +190,14 @@ DWORD waitForWriteStep(DWORD firstRun, DWORD timeoutMs) {
 }
 
 HWND waitForWindowOf(DWORD process, DWORD timeoutMs) {
-    struct Search {
-        DWORD process;
-        HWND found;
-    } search = {process, nullptr};
-    DWORD started = GetTickCount();
-    while (search.found == nullptr && GetTickCount() - started <= timeoutMs) {
-        EnumWindows(
-            [](HWND window, LPARAM context) -> BOOL {
-                Search *s = reinterpret_cast<Search *>(context);
-                DWORD owner = 0;
-                GetWindowThreadProcessId(window, &owner);
-                char className[16] = {};
-                GetClassNameA(window, className, sizeof className);
-                if (owner == s->process && IsWindowVisible(window) && std::string(className) == "#32770") {
-                    s->found = window;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        if (search.found == nullptr)
-            Sleep(20);
-    }
-    return search.found;
+    uidriver::Process attached;
+    attached.handle = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+    attached.id = process;
+    if (attached.handle == nullptr)
+        return nullptr;
+    HWND window = uidriver::waitForDialog(attached, timeoutMs);
+    CloseHandle(attached.handle);
+    return window;
 }
 
 HWND waitForWriteStepWindow(DWORD firstRun, DWORD timeoutMs) {

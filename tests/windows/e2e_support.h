@@ -72,7 +72,8 @@ DWORD parentOf(DWORD process);
 // from the same package file, waited for up to `timeoutMs`; 0 if none.
 DWORD waitForWriteStep(DWORD firstRun, DWORD timeoutMs);
 
-// A dialog or message box of that process, waited for; null if none came.
+// A dialog or message box of that process (one the test did not start),
+// waited for as uidriver::waitForDialog waits; null if none came.
 HWND waitForWindowOf(DWORD process, DWORD timeoutMs);
 
 // The box that the write step of `firstRun` shows (Retry/Cancel, the

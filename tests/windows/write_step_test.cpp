@@ -207,7 +207,7 @@ TEST_F(WriteStep, RunAloneItWritesOrRefusesAndNeverStartsAnything) {
         uidriver::Process process = uidriver::startProgram(path, "\"" + path + "\" " + c.arguments, folder);
         ASSERT_NE(process.handle, nullptr);
         if (c.damagedBox) {
-            HWND box = e2e::waitForWindowOf(process.id, TIMEOUT);
+            HWND box = uidriver::waitForDialog(process, TIMEOUT);
             ASSERT_NE(box, nullptr) << "no damaged-package box";
             EXPECT_NE(uidriver::messageBoxText(box).find("damaged"), std::string::npos);
             uidriver::pressButton(box, IDOK);
