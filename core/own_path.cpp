@@ -29,7 +29,40 @@ bool parseOwnPath(const char *commandLine, char (&ownPath)[OWN_PATH_SIZE]) {
     return true;
 }
 
-RunMode runModeOf(const char *commandLine) {
+static const char HEX_DIGITS[] = "0123456789ABCDEF";
+
+// `count` upper-case hex digits of value at out, most significant first.
+static char *putHex(char *out, uint64_t value, int count) {
+    for (int i = count - 1; i >= 0; --i, value >>= 4)
+        out[i] = HEX_DIGITS[value & 15];
+    return out + count;
+}
+
+// Reads exactly `count` upper-case hex digits; false for anything else.
+static bool readHex(const char *&text, int count, uint64_t *value) {
+    *value = 0;
+    for (int i = 0; i < count; ++i, ++text) {
+        char c = *text;
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0)
+            return false;
+        *value = *value << 4 | static_cast<uint64_t>(digit);
+    }
+    return true;
+}
+
+void formatWriteStepArguments(const FileIdentity &shown, char (&out)[WRITE_STEP_ARGUMENTS_SIZE]) {
+    char *at = out;
+    for (const char *c = WRITE_STEP_ARGUMENT; *c != '\0'; ++c)
+        *at++ = *c;
+    *at++ = ' ';
+    at = putHex(at, shown.volumeSerial, 8);
+    *at++ = '-';
+    at = putHex(at, shown.fileIndex, 16);
+    *at = '\0';
+}
+
+RunMode runModeOf(const char *commandLine, FileIdentity *shown) {
     size_t length = 0;
     const char *rest = ownPathToken(commandLine, &length) + length;
     if (*rest != '\0')
@@ -39,7 +72,14 @@ RunMode runModeOf(const char *commandLine) {
     for (const char *expected = WRITE_STEP_ARGUMENT; *expected != '\0'; ++expected, ++rest)
         if (*rest != *expected)
             return RunMode::Confirm;
+    uint64_t serial = 0, index = 0;
+    if (*rest++ != ' ' || !readHex(rest, 8, &serial) || *rest++ != '-' || !readHex(rest, 16, &index))
+        return RunMode::Refused;
     while (*rest == ' ')
         ++rest;
-    return *rest == '\0' ? RunMode::WriteStep : RunMode::Refused;
+    if (*rest != '\0')
+        return RunMode::Refused;
+    shown->volumeSerial = static_cast<uint32_t>(serial);
+    shown->fileIndex = index;
+    return RunMode::WriteStep;
 }

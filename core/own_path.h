@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
 // Room for 255 characters and the NUL.
 constexpr size_t OWN_PATH_SIZE = 256;
@@ -18,19 +19,44 @@ constexpr size_t OWN_PATH_SIZE = 256;
 // than 255 characters: a cut path could name some other file.
 bool parseOwnPath(const char *commandLine, char (&ownPath)[OWN_PATH_SIZE]);
 
-// The one argument that makes a run the write step: the second run of the
-// same file, started with administrator rights after "Install", which
-// writes the files and reports by its exit status.
+// The argument that makes a run the write step: the second run of the same
+// file, started with administrator rights after "Install", which writes the
+// files and reports by its exit status. The identity of the file that the
+// user's run holds open follows it, so that the write step installs only
+// that file: "/write-step VVVVVVVV-IIIIIIIIIIIIIIII", the volume's serial
+// number and the file's index in upper-case hexadecimal.
 constexpr char WRITE_STEP_ARGUMENT[] = "/write-step";
+
+// A file as the file system tells it from every other: the serial number
+// of its volume and its index there. Two handles with the same identity
+// are of the same file, whatever path each was opened by.
+struct FileIdentity {
+    uint32_t volumeSerial;
+    uint64_t fileIndex;
+};
+
+inline bool operator==(const FileIdentity &a, const FileIdentity &b) {
+    return a.volumeSerial == b.volumeSerial && a.fileIndex == b.fileIndex;
+}
+
+// The write step's arguments: WRITE_STEP_ARGUMENT, a space, 8 and 16 hex
+// digits joined by "-", and the NUL.
+constexpr size_t WRITE_STEP_ARGUMENTS_SIZE = sizeof WRITE_STEP_ARGUMENT + 8 + 1 + 16 + 1;
+
+// The arguments that start the write step for the file of that identity.
+void formatWriteStepArguments(const FileIdentity &shown, char (&out)[WRITE_STEP_ARGUMENTS_SIZE]);
 
 enum class RunMode {
     Confirm,   // the user's run: the dialog, then the write step, then the start
-    WriteStep, // exactly WRITE_STEP_ARGUMENT after the own path
-    Refused,   // WRITE_STEP_ARGUMENT with anything more: nothing is done
+    WriteStep, // WRITE_STEP_ARGUMENT and a file identity after the own path
+    Refused,   // WRITE_STEP_ARGUMENT in any other form: nothing is done
 };
 
 // Reads what follows the own path (cut as parseOwnPath cuts it), blanks
-// skipped: exactly WRITE_STEP_ARGUMENT, with nothing but blanks after it,
-// is the write step; a text that starts like it but says more is refused;
-// anything else is ignored, as every argument was before the write step.
-RunMode runModeOf(const char *commandLine);
+// skipped: WRITE_STEP_ARGUMENT, one space and an identity in the form that
+// formatWriteStepArguments writes, with nothing but blanks after it, is the
+// write step, and *shown is that identity; a text that starts like
+// WRITE_STEP_ARGUMENT in any other form (without the identity, as typed by
+// hand, or with more) is refused; anything else is ignored, as every
+// argument was before the write step.
+RunMode runModeOf(const char *commandLine, FileIdentity *shown);

@@ -46,11 +46,27 @@ bool isAbsoluteFolder(const char *folder) {
     return nameLength(server + serverLength + 1) > 0;
 }
 
-bool copyFolderWithBackslash(char (&out)[PLAYER_DIRECTORY_SIZE + 1], const char *folder) {
+// Whether the text's last character (not its last byte: in a double-byte
+// code page a backslash byte may be the second half of a character) is a
+// backslash.
+static bool endsInBackslash(const char *text, size_t length, LeadBytePredicate isLeadByte) {
+    bool backslash = false;
+    for (size_t i = 0; i < length; ++i) {
+        backslash = text[i] == '\\';
+        if (isLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < length) {
+            backslash = false;
+            ++i;
+        }
+    }
+    return backslash;
+}
+
+bool copyFolderWithBackslash(char (&out)[PLAYER_DIRECTORY_SIZE + 1], const char *folder,
+                             LeadBytePredicate isLeadByte) {
     size_t length = boundedLength(folder, sizeof out);
     if (length >= sizeof out)
         return false;
-    if (length > 0 && folder[length - 1] == '\\')
+    if (endsInBackslash(folder, length, isLeadByte))
         return copyText(out, folder);
     if (length + 1 >= sizeof out)
         return false;

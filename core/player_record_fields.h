@@ -26,6 +26,11 @@ bool writeModulePath(unsigned char *record, const char *modulePath);
 // "\\?\" and "\\.\" device forms). The final backslash may be missing.
 bool isAbsoluteFolder(const char *folder);
 
-// The folder text with exactly one final backslash added when it has none.
-// False, leaving out unchanged, when the result would not fit.
-bool copyFolderWithBackslash(char (&out)[PLAYER_DIRECTORY_SIZE + 1], const char *folder);
+// Whether a byte starts a two-byte character in the code page of a text.
+typedef bool (*LeadBytePredicate)(unsigned char byte);
+
+// The folder text with exactly one final backslash added when its last
+// character (read with `isLeadByte`) is not one. False, leaving out
+// unchanged, when the result would not fit.
+bool copyFolderWithBackslash(char (&out)[PLAYER_DIRECTORY_SIZE + 1], const char *folder,
+                             LeadBytePredicate isLeadByte);

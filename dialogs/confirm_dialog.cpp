@@ -5,15 +5,11 @@
 #include "dialogs/dialog_procedure.h"
 
 #include <commctrl.h>
-#include <shlobj.h>
 
 #include "dialogs/resource_ids.h"
 
 // The program's own module: the linker's symbol for where it is loaded.
 extern "C" IMAGE_DOS_HEADER __ImageBase;
-
-char nameBuffer[NAME_BUFFER_SIZE];
-bool confirmed;
 
 void showDialog(const char *resourceName) {
     // The result is not used: both buttons end the dialog with 1, and a
@@ -29,7 +25,7 @@ INT_PTR CALLBACK confirmDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         // Install starts the write step with administrator rights: the
         // shield says so where this run does not hold them already. "ERR"
         // never elevates, so its first button never carries it.
-        if (GetDlgItem(dialog, ITEM_NAME) != nullptr && !IsUserAnAdmin())
+        if (GetDlgItem(dialog, ITEM_NAME) != nullptr && !run.elevated)
             SendDlgItemMessageA(dialog, IDOK, BCM_SETSHIELD, 0, TRUE);
         return TRUE; // the system focuses the first tab stop, button 1
     case WM_COMMAND:

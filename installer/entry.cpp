@@ -4,6 +4,7 @@
 
 #include "core/bounded_text.h"
 #include "installer/run_installer.h"
+#include "system/services.h"
 
 // DLLs that the shell and the dialogs load by name, which the loader would
 // otherwise look for beside the package first where the search cannot be
@@ -23,18 +24,32 @@ static void preloadFromSystemFolder() {
     for (const char *name : PRELOADED_DLLS) {
         char path[MAX_PATH];
         // A DLL that is not there, or a path that would not fit, is skipped.
+        // Altered search: the DLL's own imports are looked for beside it,
+        // in the system folder, not beside the package.
         if (copyText(path, folder) && appendText(path, "\\") && appendText(path, name) &&
             appendText(path, ".dll"))
-            LoadLibraryA(path);
+            LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     }
+}
+
+// Windows Vista is 6.0 (the manifest's supportedOS list makes the version
+// true up to 10). There the restricted search, where an update added it,
+// makes shell objects fail to load.
+static bool isVista() {
+    DWORD version = GetVersion();
+    return LOBYTE(LOWORD(version)) == 6 && HIBYTE(LOWORD(version)) == 0;
 }
 
 // A downloaded installer runs from a folder full of other downloads, so DLLs
 // may come from the system folder only. SetDefaultDllDirectories is looked
-// up at run time: systems without it still start, and there the DLLs that
-// would be looked for beside the package are loaded from the system folder
-// first.
+// up at run time: systems without it (and Vista) still start, and there
+// the DLLs that would be looked for beside the package are loaded from the
+// system folder first.
 static void restrictDllSearchToSystemFolder() {
+    if (isVista()) {
+        preloadFromSystemFolder();
+        return;
+    }
     typedef BOOL(WINAPI * SetDefaultDllDirectoriesFunction)(DWORD);
     // Loaded already: this only hands out its handle.
     HMODULE kernel = LoadLibraryA("kernel32.dll");
@@ -44,6 +59,14 @@ static void restrictDllSearchToSystemFolder() {
                                 reinterpret_cast<void *>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
     if (setDefaultDllDirectories == nullptr || !setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
         preloadFromSystemFolder();
+}
+
+// The own path and what the rest of the line asks for, into the run state.
+// A token too long for ownPath leaves it empty, and the open then fails.
+static void readCommandLine() {
+    const char *commandLine = GetCommandLineA();
+    parseOwnPath(commandLine, ownPath);
+    run.mode = runModeOf(commandLine, &run.shownFile);
 }
 
 // The program's entry point, in place of the C run-time's start-up, which
@@ -56,8 +79,7 @@ extern "C" void installerEntry() {
     // reports, not a system prompt.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     restrictDllSearchToSystemFolder();
-    // A token too long for ownPath leaves it empty, and the open then fails.
-    const char *commandLine = GetCommandLineA();
-    parseOwnPath(commandLine, ownPath);
-    ExitProcess(static_cast<UINT>(runInstaller(runModeOf(commandLine))));
+    readCommandLine();
+    run.elevated = processIsElevated();
+    ExitProcess(static_cast<UINT>(runInstaller()));
 }

@@ -9,8 +9,6 @@
 #include "system/package_file.h"
 #include "system/route_outcome.h"
 
-char ownPath[OWN_PATH_SIZE];
-
 constexpr int EXIT_STARTED = 0;
 constexpr int EXIT_NOT_STARTED = 1;
 
@@ -19,7 +17,8 @@ constexpr int EXIT_NOT_STARTED = 1;
 // Retry/Cancel box, "ERR", or the write step's own boxes). The write step
 // reports to the user's run what it did; the damaged-package box is the
 // run's that found the damage.
-static int finish(RouteOutcome outcome, RunMode mode) {
+static int finish(RouteOutcome outcome) {
+    RunMode mode = run.mode;
     if (outcome == RouteOutcome::Damaged)
         showDamagedPackage();
     if (outcome == RouteOutcome::NameNotInSystemCodePage)
@@ -96,29 +95,73 @@ static bool readPackageHeader(ContainerHeader *header, ContainerStatus *status) 
     return true;
 }
 
-int runInstaller(RunMode mode) {
-    // A command line that starts like the write step's but says more is
-    // nobody's: nothing is read or written for it.
-    if (mode == RunMode::Refused)
+// How the own file was found.
+enum class OwnFile {
+    Opened,
+    Unopened, // the user's run: it cannot be opened; the run ends silently
+    Failed,   // the write step: it cannot be opened or read (*error says why)
+    NotShown, // the write step: it is not the file that the user's run showed
+};
+
+// The user's run opens the file that its command line names, used as given:
+// a relative path resolves against the current directory. The write step
+// opens the file of its own running image, never one that its command line
+// names, and only if that is the file that the user's run holds open. The
+// file stays open to the end.
+static OwnFile openOwnFile(uint32_t *error) {
+    if (run.mode != RunMode::WriteStep)
+        return openPackageFile(ownPath) ? OwnFile::Opened : OwnFile::Unopened;
+    switch (openOwnImage(run.shownFile, error)) {
+    case OwnImage::Opened:
+        return OwnFile::Opened;
+    case OwnImage::NotTheShownFile:
+        return OwnFile::NotShown;
+    case OwnImage::Failed:
+        break;
+    }
+    return OwnFile::Failed;
+}
+
+// The write step's status for an own file that it could not open or read:
+// the code in its low half (a code that does not fit there, or none, reads
+// as the system's "cannot read from the specified device").
+static int ownFileFailed(uint32_t error) {
+    constexpr uint32_t ERROR_READ_FAULT_CODE = 30;
+    if (error == 0 || error > WRITE_STEP_ERROR_MASK)
+        error = ERROR_READ_FAULT_CODE;
+    return static_cast<int>(WRITE_STEP_OWN_FILE_FAILED | error);
+}
+
+int runInstaller() {
+    // A command line that starts like the write step's but is not its
+    // whole form is nobody's: nothing is read or written for it.
+    if (run.mode == RunMode::Refused)
         return EXIT_NOT_STARTED;
-    // The path is used as the command line gave it: a relative one resolves
-    // against the current directory. The file stays open to the end.
-    if (!openPackageFile(ownPath))
+    uint32_t error = 0;
+    switch (openOwnFile(&error)) {
+    case OwnFile::Opened:
+        break;
+    case OwnFile::Unopened:
         return EXIT_NOT_STARTED; // an own file that cannot be opened ends the run silently
+    case OwnFile::Failed:
+        return ownFileFailed(error); // the user's run says so
+    case OwnFile::NotShown:
+        return finish(RouteOutcome::Damaged);
+    }
 
     ContainerHeader header;
     ContainerStatus status = ContainerStatus::UnknownKind;
-    if (!readPackageHeader(&header, &status))
-        return EXIT_NOT_STARTED; // nor does one that cannot be read
+    if (!readPackageHeader(&header, &status)) // nor does one that cannot be read
+        return run.mode == RunMode::WriteStep ? ownFileFailed(packageFileError()) : EXIT_NOT_STARTED;
     switch (status) {
     case ContainerStatus::UnknownKind:
         return EXIT_NOT_STARTED;
     case ContainerStatus::Damaged:
-        return finish(RouteOutcome::Damaged, mode);
+        return finish(RouteOutcome::Damaged);
     case ContainerStatus::Valid:
         break;
     }
     if (header.kind == PackageKind::ScreenSaver)
-        return finish(installScreenSaver(header, mode), mode);
-    return finish(installModule(header, mode), mode);
+        return finish(installScreenSaver(header, run.mode));
+    return finish(installModule(header, run.mode));
 }

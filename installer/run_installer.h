@@ -1,15 +1,14 @@
 // The installer's main routine and its own path.
 #pragma once
 
-#include "core/own_path.h"
+#include "core/run_state.h"
 #include "system/route_outcome.h"
 
-// The installer's own path: the first token of the command line.
-extern char ownPath[OWN_PATH_SIZE];
-
-// Opens the own file, reads its container header, hands the run to
-// the route of its kind, and turns what the route did into the one message
-// it calls for and the exit status: 0 once a follow-up program runs, 1 for
-// every other end. The write step's statuses are WRITE_STEP_WRITTEN and the
-// others of route_outcome.h; a refused command line ends with 1 at once.
-int runInstaller(RunMode mode);
+// For the run that the run state describes (its ownPath, mode and shown
+// file, set from the command line): opens the own file, reads its
+// container header, hands the run to the route of its kind, and turns what
+// the route did into the one message it calls for and the exit status: 0
+// once a follow-up program runs, 1 for every other end. The write step's
+// statuses are WRITE_STEP_WRITTEN and the others of route_outcome.h; a
+// refused command line ends with 1 at once.
+int runInstaller();

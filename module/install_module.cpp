@@ -25,7 +25,7 @@ struct ModulePaths {
 // field stays as it is).
 static bool composePaths(const char *playerDirectory, const char *displayName, ModulePaths *paths) {
     char folder[PLAYER_DIRECTORY_SIZE + 1];
-    if (!copyFolderWithBackslash(folder, playerDirectory))
+    if (!copyFolderWithBackslash(folder, playerDirectory, isProcessLeadByte))
         return false;
     if (!copyText(paths->moduleFile, folder) || !appendText(paths->moduleFile, displayName) ||
         !appendText(paths->moduleFile, ".ss"))
@@ -45,12 +45,14 @@ static void offerDownloadPage() {
 
 // Loads the player's record, composes the paths from it and the package's
 // name, and puts the module's path into the record in memory. False, with
-// *stopped saying why, when there is no player (PlayerMissing), the name or
+// *stopped saying why, when there is no player (PlayerMissing), the record
+// could not be read and the user cancelled (WriteCancelled), the name or
 // the paths are unusable (Damaged), or the name or the record's copy of the
 // path cannot be had in this computer's code page (NameNotInSystemCodePage).
 static bool findPlayer(const ContainerHeader &header, ModulePaths *paths, RouteOutcome *stopped) {
-    *stopped = RouteOutcome::PlayerMissing;
-    if (loadPlayerRecord() != PLAYER_DETECTED)
+    int found = loadPlayerRecord();
+    *stopped = found == PLAYER_RECORD_CANCELLED ? RouteOutcome::WriteCancelled : RouteOutcome::PlayerMissing;
+    if (found != PLAYER_DETECTED)
         return false;
     copyNameField(header, nameBuffer);
     *stopped = RouteOutcome::Damaged;
@@ -74,9 +76,16 @@ static RouteOutcome writeModuleAndRecord(const ContainerHeader &header, const Mo
     RouteOutcome stopped;
     if (!writePayload(paths.moduleFile, header, &stopped))
         return stopped;
-    // The module is complete on disk before the record, which holds its
-    // path since findPlayer, is saved.
-    return savePlayerRecord() == 1 ? RouteOutcome::Written : RouteOutcome::WriteCancelled;
+    // The module is complete on disk before the record is saved, read again
+    // for each attempt so that what the player wrote meanwhile stays.
+    switch (savePlayerRecord(paths.moduleFile)) {
+    case 1:
+        return RouteOutcome::Written;
+    case PLAYER_NOT_DETECTED:
+        return RouteOutcome::PlayerMissing;
+    default:
+        return RouteOutcome::WriteCancelled;
+    }
 }
 
 RouteOutcome installModule(const ContainerHeader &header, RunMode mode) {
@@ -98,7 +107,7 @@ RouteOutcome installModule(const ContainerHeader &header, RunMode mode) {
     if (!confirmed)
         return RouteOutcome::Declined;
 
-    stopped = runWriteStep(paths.moduleFile);
+    stopped = runWriteStep(paths.moduleFile, header.payloadLength);
     if (stopped == RouteOutcome::PlayerMissing)
         offerDownloadPage(); // the record went away while "INSTALL" was open
     if (stopped != RouteOutcome::Written)

@@ -2,33 +2,62 @@
 #include "module/player_record.h"
 
 #include "core/bounded_text.h"
+#include "core/run_state.h"
 #include "system/code_page.h"
-#include "system/route_steps.h"
+#include "system/messages.h"
 #include "system/services.h"
-
-unsigned char *playerRecord = nullptr;
-char playerFolder[PLAYER_DIRECTORY_SIZE + 1];
-
-// Where playerRecord was loaded from, and so where it is saved.
-static char loadedRecordPath[256];
 
 bool recordPath(char (&path)[256]) {
     const char *composed = windowsPath("KORVEL.ini");
     return composed != nullptr && copyText(path, composed);
 }
 
+// Windows error codes, written out so that the route stays portable: the
+// two that say a file is not there.
+constexpr uint32_t ERROR_FILE_NOT_FOUND_CODE = 2;
+constexpr uint32_t ERROR_PATH_NOT_FOUND_CODE = 3;
+
+static bool isMissing(uint32_t error) {
+    return error == ERROR_FILE_NOT_FOUND_CODE || error == ERROR_PATH_NOT_FOUND_CODE;
+}
+
+// Reads the record whole into *record. PLAYER_DETECTED once read;
+// PLAYER_NOT_DETECTED for no file or one of another length; a record that
+// is there but cannot be opened or read (another program holds it) gets
+// the Retry/Cancel box, and PLAYER_RECORD_CANCELLED for Cancel.
+static int readRecord(const char *path, unsigned char **record) {
+    for (;;) {
+        uint32_t error = 0;
+        int32_t length = fileLength(path, &error);
+        if (length == -1 && error != 0 && !isMissing(error)) {
+            if (!askRetryAfterFailedRead(path, error))
+                return PLAYER_RECORD_CANCELLED;
+            continue;
+        }
+        if (length != static_cast<int32_t>(PLAYER_RECORD_SIZE) || !fileExists(path))
+            return PLAYER_NOT_DETECTED;
+        int32_t got = -1;
+        *record = readWholeFile(path, &got, &error);
+        if (*record == nullptr && !isMissing(error)) {
+            if (!askRetryAfterFailedRead(path, error))
+                return PLAYER_RECORD_CANCELLED;
+            continue;
+        }
+        // The file may have changed since it was measured: only a whole
+        // record of the right length counts.
+        return *record != nullptr && got == static_cast<int32_t>(PLAYER_RECORD_SIZE) ? PLAYER_DETECTED
+                                                                                   : PLAYER_NOT_DETECTED;
+    }
+}
+
 int loadPlayerRecord() {
     char path[256];
     if (!recordPath(path))
         return PLAYER_NOT_DETECTED;
-    if (fileLength(path) != static_cast<int32_t>(PLAYER_RECORD_SIZE) || !fileExists(path))
-        return PLAYER_NOT_DETECTED;
-    int32_t length = -1;
-    unsigned char *record = readWholeFile(path, &length);
-    // The file may have changed since it was measured: only a whole record
-    // of the right length counts.
-    if (record == nullptr || length != static_cast<int32_t>(PLAYER_RECORD_SIZE))
-        return PLAYER_NOT_DETECTED;
+    unsigned char *record = nullptr;
+    int found = readRecord(path, &record);
+    if (found != PLAYER_DETECTED)
+        return found;
     // The folder must say where the player is: an empty or relative one
     // would resolve against the current directory, the download folder.
     // The folder is checked as this process reads it: in a double-byte code
@@ -39,7 +68,7 @@ int loadPlayerRecord() {
                      sizeof playerFolder) ||
         !isAbsoluteFolder(playerFolder))
         return PLAYER_NOT_DETECTED;
-    copyText(loadedRecordPath, path); // same size: always fits
+    copyText(run.recordPath, path); // same size: always fits
     playerRecord = record;
     return PLAYER_DETECTED;
 }
@@ -50,6 +79,20 @@ bool recordModulePath(const char *modulePath) {
            writeModulePath(playerRecord, converted);
 }
 
-int savePlayerRecord() {
-    return writeAskingOnFailure(loadedRecordPath, playerRecord, PLAYER_RECORD_SIZE) ? 1 : 0;
+int savePlayerRecord(const char *modulePath) {
+    for (;;) {
+        // The player may have written the record while the module was
+        // copied, or while a Retry box was open: each attempt patches the
+        // record as it is then.
+        int found = loadPlayerRecord();
+        if (found != PLAYER_DETECTED)
+            return found == PLAYER_RECORD_CANCELLED ? 0 : PLAYER_NOT_DETECTED;
+        if (!recordModulePath(modulePath))
+            return 0; // the same path converted before the write: not reached
+        uint32_t error = 0;
+        if (writeWholeFile(run.recordPath, playerRecord, PLAYER_RECORD_SIZE, &error))
+            return 1;
+        if (!askRetryAfterFailedWrite(run.recordPath, error))
+            return 0;
+    }
 }

@@ -23,11 +23,14 @@ static bool copyComposed(char (&out)[256], const char *composed) {
 }
 
 // Composes all three texts, or gives false when any would not fit: nothing
-// is ever cut.
+// is ever cut. rundll32.exe is taken from the Windows folder where one is
+// there, and otherwise from the system folder, where every Windows of the
+// NT family keeps it.
 static bool composePaths(const char *displayName, ScreenSaverPaths *paths) {
     return copyComposed(paths->targetPath, windowsPath(displayName)) &&
            appendText(paths->targetPath, ".scr") &&
            copyComposed(paths->launcherPath, windowsPath("rundll32.exe")) &&
+           (fileExists(paths->launcherPath) || copyComposed(paths->launcherPath, systemPath("rundll32.exe"))) &&
            copyText(paths->launcherParameters, CONTROL_PANEL_REQUEST_PREFIX) &&
            appendText(paths->launcherParameters, paths->targetPath);
 }
@@ -58,7 +61,7 @@ RouteOutcome installScreenSaver(const ContainerHeader &header, RunMode mode) {
     if (!confirmed)
         return RouteOutcome::Declined;
 
-    stopped = runWriteStep(paths.targetPath);
+    stopped = runWriteStep(paths.targetPath, header.payloadLength);
     if (stopped != RouteOutcome::Written)
         return stopped;
 

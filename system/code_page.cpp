@@ -32,3 +32,7 @@ bool convertText(CodePage from, CodePage to, const char *text, char *out, size_t
                                static_cast<int>(size), nullptr, toUtf8 ? nullptr : &usedDefault) != 0 &&
            !usedDefault;
 }
+
+bool isProcessLeadByte(unsigned char byte) {
+    return IsDBCSLeadByte(byte);
+}

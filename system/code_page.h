@@ -14,3 +14,7 @@ enum class CodePage { Utf8, Process, System };
 // character that `to` has no exact form for (no look-alike is put in its
 // place), or would not fit.
 bool convertText(CodePage from, CodePage to, const char *text, char *out, size_t size);
+
+// Whether the byte starts a two-byte character in this process's code page
+// (never in UTF-8, where no byte of a longer character is a backslash).
+bool isProcessLeadByte(unsigned char byte);

@@ -49,56 +49,109 @@ static bool markForDeletion(HANDLE file, bool remove) {
     return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
+// A temporary file of the writer's own: its handle and its name.
+struct Temporary {
+    HANDLE file;
+    char path[MAX_PATH];
+};
+
 // Creates a new file under a name that nobody holds (never opening an
 // existing file or link), for this writer alone, marked for deletion: if
 // the installer ends before the file is put in place, by a failure, a
 // crash or a kill, the system removes it.
-static HANDLE createTemporaryFile(const char *folder, uint32_t *error) {
+static bool createTemporaryFile(const char *folder, Temporary *temporary, uint32_t *error) {
     // The time-stamp counter tells this run's names from other runs'; the
     // attempts step past names that exist already.
     uint32_t seed = static_cast<uint32_t>(__rdtsc());
     for (uint32_t attempt = 0; attempt < 100; ++attempt) {
-        char temporary[MAX_PATH];
-        if (!copyText(temporary, folder) || !appendText(temporary, "ssi") ||
-            !appendHex(temporary, seed + attempt * 0x9E3779B9u) || !appendText(temporary, ".tmp")) {
+        if (!copyText(temporary->path, folder) || !appendText(temporary->path, "ssi") ||
+            !appendHex(temporary->path, seed + attempt * 0x9E3779B9u) || !appendText(temporary->path, ".tmp")) {
             *error = ERROR_FILENAME_EXCED_RANGE;
-            return INVALID_HANDLE_VALUE;
+            return false;
         }
-        HANDLE file = CreateFileA(temporary, GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            if (markForDeletion(file, true))
-                return file;
+        // It keeps what its folder gives it until it is in place, so that it
+        // can always be deleted.
+        temporary->file = CreateFileA(temporary->path, GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (temporary->file != INVALID_HANDLE_VALUE) {
+            if (markForDeletion(temporary->file, true))
+                return true;
             *error = GetLastError();
-            CloseHandle(file);
-            DeleteFileA(temporary); // new, ours, and not yet in use
-            return INVALID_HANDLE_VALUE;
+            CloseHandle(temporary->file);
+            DeleteFileA(temporary->path); // new, ours, and not yet in use
+            return false;
         }
         *error = GetLastError();
         if (*error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS)
-            return INVALID_HANDLE_VALUE;
+            return false;
     }
-    return INVALID_HANDLE_VALUE;
+    return false;
 }
 
-// The old file's attributes and access rules (its DACL, with its inherited
-// entries and its protection from inheritance) go to its replacement, as
-// ReplaceFile keeps them. The owner is not copied: only a privilege lets a
-// program give a file to someone else, and the new file belongs to the one
-// who wrote it, as any replaced file would. A target that does not exist
-// yet leaves the new file as the folder makes it, with the inherited rules.
-static bool keepAttributesAndSecurity(const char *path, HANDLE temporary) {
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return true;
+// Closes the temporary file so that it goes: through its deletion mark
+// where that can be set again, else by its name.
+static void discard(Temporary *temporary, bool marked) {
+    if (!marked && !markForDeletion(temporary->file, true)) {
+        CloseHandle(temporary->file);
+        DeleteFileA(temporary->path);
+        return;
+    }
+    CloseHandle(temporary->file);
+}
+
+// What a replaced file hands on to its replacement: its attributes and
+// access rules (its DACL, with its inherited entries and its protection
+// from inheritance), as ReplaceFile keeps them. The owner is not copied:
+// only a privilege lets a program give a file to someone else, and the new
+// file belongs to the one who wrote it, as any replaced file would.
+struct OldFile {
+    bool exists;
+    DWORD attributes;
     // Large enough for any DACL (at most 64 KiB) and the descriptor's header.
-    static unsigned char security[0x10000 + sizeof(SECURITY_DESCRIPTOR_RELATIVE)];
+    unsigned char security[0x10000 + sizeof(SECURITY_DESCRIPTOR_RELATIVE)];
+};
+
+// In .bss: 64 KiB that only a replacing write touches.
+static OldFile old;
+
+// Reads what the target has now; a target that does not exist yet leaves
+// the new file as its folder makes it, with the inherited rules.
+static bool readOldFile(const char *path) {
+    old.attributes = GetFileAttributesA(path);
+    old.exists = old.attributes != INVALID_FILE_ATTRIBUTES;
     DWORD needed;
+    return !old.exists ||
+           GetFileSecurityA(path, DACL_SECURITY_INFORMATION, old.security, sizeof old.security, &needed);
+}
+
+// Gives the file in place, through its handle, what the old one had. Only
+// once it is in place: a read-only attribute or rule on the temporary file
+// would keep it from being deleted on a failure. The file's contents are in
+// place by then, whatever this gives: a rule or attribute that cannot be
+// set leaves it as its folder made it, which is how any new file starts.
+static void handOnOldFile(HANDLE file) {
+    if (!old.exists)
+        return;
+    SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, old.security);
     FILE_BASIC_INFO basic = {}; // zero times: left as they are
-    basic.FileAttributes = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY);
-    return GetFileSecurityA(path, DACL_SECURITY_INFORMATION, security, sizeof security, &needed) &&
-           SetKernelObjectSecurity(temporary, DACL_SECURITY_INFORMATION, security) &&
-           SetFileInformationByHandle(temporary, FileBasicInfo, &basic, sizeof basic);
+    basic.FileAttributes = old.attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY);
+    if (basic.FileAttributes == 0)
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+}
+
+// The rename that replaces a read-only target, from Windows 10 version
+// 1809 on: the information class FileRenameInfoEx, whose first field is a
+// set of flags where the older class has its one "replace" byte.
+constexpr FILE_INFO_BY_HANDLE_CLASS RENAME_INFO_EX = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD RENAME_REPLACE_IF_EXISTS = 0x1;
+constexpr DWORD RENAME_IGNORE_READONLY_ATTRIBUTE = 0x40;
+
+// The older class's information with the flags in its first four bytes.
+static void setRenameFlags(FILE_RENAME_INFO *info, DWORD flags) {
+    unsigned char *first = reinterpret_cast<unsigned char *>(info);
+    for (int i = 0; i < 4; ++i, flags >>= 8)
+        first[i] = static_cast<unsigned char>(flags);
 }
 
 // Renames the open file over `path`, replacing the target's directory entry
@@ -111,9 +164,28 @@ static bool renameOver(HANDLE file, const char *path) {
     int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, rename.info.FileName, MAX_PATH);
     if (length == 0)
         return false;
-    rename.info.ReplaceIfExists = TRUE;
     rename.info.FileNameLength = static_cast<DWORD>((length - 1) * sizeof(WCHAR));
-    return SetFileInformationByHandle(file, FileRenameInfo, &rename, sizeof rename);
+    setRenameFlags(&rename.info, RENAME_REPLACE_IF_EXISTS | RENAME_IGNORE_READONLY_ATTRIBUTE);
+    if (SetFileInformationByHandle(file, RENAME_INFO_EX, &rename, sizeof rename))
+        return true;
+    // Older systems have neither: the plain rename, with the read-only bit
+    // taken off the target just before and put back should it fail.
+    DWORD error = GetLastError();
+    if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION &&
+        error != ERROR_CALL_NOT_IMPLEMENTED)
+        return false;
+    bool readOnly = old.exists && (old.attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (readOnly && !SetFileAttributesA(path, old.attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)))
+        return false;
+    setRenameFlags(&rename.info, 0);
+    rename.info.ReplaceIfExists = TRUE;
+    if (SetFileInformationByHandle(file, FileRenameInfo, &rename, sizeof rename))
+        return true;
+    error = GetLastError();
+    if (readOnly)
+        SetFileAttributesA(path, old.attributes);
+    SetLastError(error);
+    return false;
 }
 
 bool replaceFile(const char *path, FillFunction fill, void *context, uint32_t *error) {
@@ -122,20 +194,27 @@ bool replaceFile(const char *path, FillFunction fill, void *context, uint32_t *e
         *error = ERROR_FILENAME_EXCED_RANGE;
         return false;
     }
-    HANDLE temporary = createTemporaryFile(folder, error);
-    if (temporary == INVALID_HANDLE_VALUE)
+    Temporary temporary;
+    if (!createTemporaryFile(folder, &temporary, error))
         return false;
-    // The mark comes off only for the rename; should the rename fail, it
-    // goes back on, so that closing removes the file.
-    bool placed = fill(temporary, context) && FlushFileBuffers(temporary) &&
-                  keepAttributesAndSecurity(path, temporary) && markForDeletion(temporary, false);
-    if (placed && !renameOver(temporary, path)) {
-        placed = false;
+    if (!fill(temporary.file, context) || !FlushFileBuffers(temporary.file) || !readOldFile(path)) {
         *error = GetLastError();
-        markForDeletion(temporary, true);
-    } else if (!placed) {
-        *error = GetLastError();
+        discard(&temporary, true);
+        return false;
     }
-    CloseHandle(temporary);
-    return placed;
+    // The mark comes off only for the rename; should the rename fail, it
+    // goes back on (or the file goes by its name), so that nothing is left.
+    if (!markForDeletion(temporary.file, false)) {
+        *error = GetLastError();
+        discard(&temporary, false);
+        return false;
+    }
+    if (!renameOver(temporary.file, path)) {
+        *error = GetLastError();
+        discard(&temporary, false);
+        return false;
+    }
+    handOnOldFile(temporary.file);
+    CloseHandle(temporary.file);
+    return true;
 }

@@ -11,10 +11,12 @@ typedef bool (*FillFunction)(HANDLE temporary, void *context);
 
 // Creates a new temporary file in the target's folder under a name nobody
 // holds, marked for deletion while it is open; has `fill` write the
-// contents; flushes it; gives it the old file's attributes; and renames it
-// over `path` through its own handle, in one step. On any failure, and if
-// the process ends before that (a crash, a kill), the temporary file goes,
-// the target stays as it was, and *error holds the code of the failing call.
+// contents; flushes it; renames it over `path` through its own handle, in
+// one step (a read-only target too); and then gives it, through the same
+// handle, the old file's attributes and access rules. On any failure, and
+// if the process ends before the rename (a crash, a kill), the temporary
+// file goes, the target stays as it was, and *error holds the code of the
+// failing call.
 bool replaceFile(const char *path, FillFunction fill, void *context, uint32_t *error);
 
 // Writes exactly `count` bytes; false when the system wrote fewer.

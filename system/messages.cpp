@@ -47,23 +47,37 @@ static const char *const RETRY_TEXTS =
     "Make sure it is not read-only or in use and you may change it. \0"
     "Make sure its folder exists and its drive is connected. ";
 
-bool askRetryAfterFailedWrite(const char *path, uint32_t error) {
+// The box for a file that could not be written or read: its path, the
+// system's reason and the advice that fits (a read needs no space and no
+// right to change the file). True for Retry.
+static bool askRetry(const char *path, uint32_t error, bool reading) {
     char reason[512];
     describeError(error, reason);
+    RetryAdvice choice = retryAdviceFor(error);
+    if (reading && (choice == RetryAdvice::FreeSpace || choice == RetryAdvice::CheckAccess))
+        choice = RetryAdvice::None;
     const char *advice = RETRY_TEXTS;
-    for (int skip = static_cast<int>(retryAdviceFor(error)) + 1; skip > 0; --skip)
+    for (int skip = static_cast<int>(choice) + 1; skip > 0; --skip)
         advice += boundedLength(advice, 256) + 1;
     // Every piece fits: the path has at most 255 characters, the reason 511,
     // the advice and the closing sentence less than 150.
     char message[1024];
     copyText(message, "The file\n");
     appendText(message, path);
-    appendText(message, "\ncould not be written:\n");
+    appendText(message, reading ? "\ncould not be read:\n" : "\ncould not be written:\n");
     appendText(message, reason);
     appendText(message, "\n\n");
     appendText(message, advice);
     appendText(message, RETRY_TEXTS);
     return MessageBoxA(nullptr, message, MESSAGE_CAPTION, MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY;
+}
+
+bool askRetryAfterFailedWrite(const char *path, uint32_t error) {
+    return askRetry(path, error, false);
+}
+
+bool askRetryAfterFailedRead(const char *path, uint32_t error) {
+    return askRetry(path, error, true);
 }
 
 void showNameNotInSystemCodePage() {

@@ -11,6 +11,10 @@ void showDamagedPackage();
 // again. True for Retry.
 bool askRetryAfterFailedWrite(const char *path, uint32_t error);
 
+// Says that `path` could not be read and why, as askRetryAfterFailedWrite
+// does for a write. True for Retry.
+bool askRetryAfterFailedRead(const char *path, uint32_t error);
+
 // Says that the package cannot be installed on this computer: its name has
 // characters that the system's code page (the language for non-Unicode
 // programs) cannot hold, where a file name or the player's record needs it.

@@ -3,43 +3,115 @@
 
 #include <windows.h>
 
+#include <stddef.h>
+
 #include "core/crc32c.h"
+#include "core/run_state.h"
 #include "system/file_replace.h"
 
-// Null until opened (CreateFile never gives null for a file it opened), so
-// that the handle starts as zero and needs no initialised data section.
-static HANDLE packageFile = nullptr;
-static uint64_t packageLength = 0;
-char packagePath[PACKAGE_PATH_SIZE];
+// The program's own module: the linker's symbol for where it is loaded.
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+static uint32_t lastReadError = 0;
 
 // The payload goes through this buffer, a chunk at a time: memory stays the
 // same whatever the payload's size.
 constexpr uint32_t COPY_CHUNK_SIZE = 1 << 20;
 // In .bss, so that it costs the file nothing; its pages are touched only
-// when a payload is copied.
+// when a payload is copied or the own image's headers are compared.
 alignas(4096) static unsigned char copyBuffer[COPY_CHUNK_SIZE];
 
-bool openPackageFile(const char *path) {
-    // Readers only: nobody may change the file while the run relies on it.
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
+static HANDLE packageHandle() {
+    return static_cast<HANDLE>(run.packageFile);
+}
+
+// Readers only: nobody may change the file while the run relies on it. The
+// handle and length go into the run state; false when the file cannot be
+// opened or is no plain file.
+static bool keepOpenFile(HANDLE file) {
     LARGE_INTEGER size;
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size) || size.QuadPart < 0) {
+        DWORD error = GetLastError();
         CloseHandle(file);
+        SetLastError(error == NO_ERROR ? ERROR_INVALID_HANDLE : error);
         return false;
     }
-    packageFile = file;
-    packageLength = static_cast<uint64_t>(size.QuadPart);
-    // A path too long to hold leaves it empty (the call writes nothing
-    // then): the write step then cannot start, which the user is told.
-    GetFullPathNameA(path, MAX_PATH, packagePath, nullptr);
+    run.packageFile = file;
+    run.packageLength = static_cast<uint64_t>(size.QuadPart);
     return true;
 }
 
+constexpr DWORD PACKAGE_OPEN_FLAGS = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+
+bool openPackageFile(const char *path) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, PACKAGE_OPEN_FLAGS,
+                              nullptr);
+    return file != INVALID_HANDLE_VALUE && keepOpenFile(file);
+}
+
+static bool identityOf(HANDLE file, FileIdentity *identity) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information))
+        return false;
+    identity->volumeSerial = information.dwVolumeSerialNumber;
+    identity->fileIndex = static_cast<uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
+    return true;
+}
+
+// The running image's headers, as the loader mapped them, are the file's
+// first bytes, but for the load address, which the loader may write into
+// its copy: a file whose headers (its kind tag and payload offset among
+// them) differ is not the image that runs.
+static bool isRunningImage(uint32_t *error) {
+    uintptr_t base = reinterpret_cast<uintptr_t>(&__ImageBase);
+    const unsigned char *image = reinterpret_cast<const unsigned char *>(base);
+    const IMAGE_NT_HEADERS *headers = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + __ImageBase.e_lfanew);
+    uint32_t size = headers->OptionalHeader.SizeOfHeaders;
+    if (size > COPY_CHUNK_SIZE)
+        size = COPY_CHUNK_SIZE;
+    if (!readPackageFile(0, copyBuffer, size)) {
+        *error = lastReadError;
+        return false;
+    }
+    size_t loadAddress = static_cast<size_t>(__ImageBase.e_lfanew) + offsetof(IMAGE_NT_HEADERS, OptionalHeader.ImageBase);
+    for (size_t i = 0; i < size; ++i)
+        if ((i < loadAddress || i >= loadAddress + sizeof headers->OptionalHeader.ImageBase) &&
+            copyBuffer[i] != image[i])
+            return false;
+    return true;
+}
+
+OwnImage openOwnImage(const FileIdentity &shown, uint32_t *error) {
+    // The path the loader mapped the image from; room for a long one.
+    static WCHAR imagePath[1024];
+    DWORD length = GetModuleFileNameW(nullptr, imagePath, sizeof imagePath / sizeof *imagePath);
+    if (length == 0 || length >= sizeof imagePath / sizeof *imagePath) {
+        *error = length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
+        return OwnImage::Failed;
+    }
+    HANDLE file = CreateFileW(imagePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, PACKAGE_OPEN_FLAGS,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE || !keepOpenFile(file)) {
+        *error = GetLastError();
+        return OwnImage::Failed;
+    }
+    FileIdentity opened;
+    if (!identityOf(file, &opened)) {
+        *error = GetLastError();
+        return OwnImage::Failed;
+    }
+    *error = 0;
+    if (!isRunningImage(error))
+        return *error != 0 ? OwnImage::Failed : OwnImage::NotTheShownFile;
+    return opened == shown ? OwnImage::Opened : OwnImage::NotTheShownFile;
+}
+
 uint64_t packageFileLength() {
-    return packageLength;
+    return run.packageLength;
+}
+
+uint32_t packageFileError() {
+    return lastReadError;
 }
 
 // One read at an offset; gives the count read (0 at the end of the file) or
@@ -49,7 +121,7 @@ static int64_t readAt(uint64_t offset, unsigned char *buffer, uint32_t count) {
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD got = 0;
-    if (!ReadFile(packageFile, buffer, count, &got, &at))
+    if (!ReadFile(packageHandle(), buffer, count, &got, &at))
         return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
     return got;
 }
@@ -73,8 +145,10 @@ static bool readExactlyAt(uint64_t offset, unsigned char *buffer, uint32_t count
 }
 
 bool readPackageFile(uint64_t offset, void *buffer, uint32_t count) {
-    return packageFile != nullptr &&
-           readExactlyAt(offset, static_cast<unsigned char *>(buffer), count);
+    if (run.packageFile != nullptr && readExactlyAt(offset, static_cast<unsigned char *>(buffer), count))
+        return true;
+    lastReadError = run.packageFile == nullptr ? ERROR_INVALID_HANDLE : GetLastError();
+    return false;
 }
 
 struct PayloadSpan {
@@ -111,7 +185,7 @@ static bool fillFromPackage(HANDLE temporary, void *context) {
 
 PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t count,
                                  const uint32_t *expectedChecksum, uint32_t *error) {
-    if (packageFile == nullptr) {
+    if (run.packageFile == nullptr) {
         *error = ERROR_INVALID_HANDLE;
         return PayloadCopy::Failed;
     }

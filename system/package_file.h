@@ -5,22 +5,35 @@
 
 #include <stdint.h>
 
-// The opened file's full path, for the write step: the same file, wherever
-// that run's current directory is. Empty when it would not fit.
-constexpr unsigned PACKAGE_PATH_SIZE = 260;
-extern char packagePath[PACKAGE_PATH_SIZE];
+#include "core/own_path.h"
 
-// Opens the file for reading, sharing it with readers only: while it is
-// open, other programs may read it but not write, truncate, rename or
-// delete it. False when it cannot be opened or is no plain file.
+// The user's run: opens the file that its command line names, for reading,
+// sharing it with readers only: while it is open, other programs may read
+// it but not write, truncate, rename or delete it. False when it cannot be
+// opened or is no plain file.
 bool openPackageFile(const char *path);
+
+enum class OwnImage {
+    Opened,
+    Failed,          // it could not be opened or read: *error holds the code
+    NotTheShownFile, // another file than the running image, or than the one shown
+};
+
+// The write step: opens the file of its own running image (never a file
+// that its command line names), as openPackageFile opens a file, and checks
+// that it is the running image and the very file that the user's run holds
+// open, the one of identity `shown`.
+OwnImage openOwnImage(const FileIdentity &shown, uint32_t *error);
 
 // The open file's length, as its handle gives it.
 uint64_t packageFileLength();
 
 // Reads exactly `count` bytes at `offset` into buffer. False on a failure
-// or when the file ends first.
+// or when the file ends first; packageFileError then tells why.
 bool readPackageFile(uint64_t offset, void *buffer, uint32_t count);
+
+// The system's error code of the last read of the package file that failed.
+uint32_t packageFileError();
 
 enum class PayloadCopy {
     Written,
@@ -35,10 +48,12 @@ enum class WriteStepStart {
     Failed,   // it could not be started: *error holds the system's code
 };
 
-// Runs the opened package again, by its full path, as the write step: the
-// shell's "runas" (administrator rights, with the system's prompt where the
-// user has none yet) and WRITE_STEP_ARGUMENT as its only argument; waits
-// for it to end.
+// Runs the opened package again as the write step: the shell's "runas"
+// (administrator rights, with the system's prompt where the user has none
+// yet) on the opened file's final path (the drive and folders it really
+// lies in, so that a drive letter of this session only still finds it)
+// with the write step's arguments for that file's identity; waits for it
+// to end.
 WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error);
 
 // Replaces the file at `path` with `count` bytes of the package file from

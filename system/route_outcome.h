@@ -9,12 +9,20 @@ enum class RouteOutcome {
     WriteCancelled, // a write failed and the user pressed Cancel
     Started,        // the follow-up program runs: exit status 0
     StartFailed,    // installed, but the follow-up program could not be started
-    Written,        // the write step wrote everything: its exit status 0
+    Written,        // the write step wrote everything: WRITE_STEP_WRITTEN
     NameNotInSystemCodePage, // this computer's code page cannot hold the name: a box says so
 };
 
-// The write step's exit statuses, as the user's run reads them.
-constexpr unsigned WRITE_STEP_WRITTEN = 0;
-constexpr unsigned WRITE_STEP_CANCELLED = 1; // also: it did not run to its end
-constexpr unsigned WRITE_STEP_DAMAGED = 2;   // it showed the damaged-package box
-constexpr unsigned WRITE_STEP_NO_PLAYER = 3; // the player's record is gone
+// The write step's exit statuses, as the user's run reads them. None of
+// them is a status that a process gets when it is killed (Wine reports 0,
+// TerminateProcess gives the killer's code) or when it crashes (an NTSTATUS
+// such as 0xC0000005): any other status means that the write step did not
+// run to its end.
+constexpr unsigned WRITE_STEP_WRITTEN = 0x53560001;
+constexpr unsigned WRITE_STEP_CANCELLED = 0x53560002; // the user pressed Cancel there
+constexpr unsigned WRITE_STEP_DAMAGED = 0x53560003;   // it showed the damaged-package box
+constexpr unsigned WRITE_STEP_NO_PLAYER = 0x53560004; // the player's record is gone
+// It could not open or read its own file: the system's error code (16 bits,
+// where every code that a file call gives lies) in the low half.
+constexpr unsigned WRITE_STEP_OWN_FILE_FAILED = 0x53570000;
+constexpr unsigned WRITE_STEP_ERROR_MASK = 0xFFFF;

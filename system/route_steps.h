@@ -20,10 +20,12 @@ bool writeAskingOnFailure(const char *path, const void *bytes, uint32_t count);
 bool writePayload(const char *path, const ContainerHeader &header, RouteOutcome *stopped);
 
 // After "Install": runs the write step, the second run of this package that
-// writes with administrator rights, and waits for it. Written once it wrote
-// everything; PlayerMissing when it found no player; WriteCancelled when the
-// user declined the elevation prompt or cancelled there, or when it was
-// told there why nothing was written. When it cannot be started, the user
-// is told why, naming `path` (the file it would write), and asked whether
-// to retry.
-RouteOutcome runWriteStep(const char *path);
+// writes with administrator rights, and waits for it. Written once it says
+// it wrote everything and `path` (the file it writes) is there with
+// `payloadLength` bytes; PlayerMissing when it found no player;
+// WriteCancelled when the user declined the elevation prompt or cancelled
+// there, or when it was told there why nothing was written. When it cannot
+// be started, cannot read its own file, ends without its status (killed,
+// crashed), or `path` is not as it should be, the user is told why and
+// asked whether to retry.
+RouteOutcome runWriteStep(const char *path, uint64_t payloadLength);

@@ -1,5 +1,5 @@
-// File, path and process services over the Win32 API (ANSI calls: the
-// installer's paths are in the system code page).
+// File, path and process services over the Win32 API ("A" calls: the
+// installer's paths are in this process's code page).
 #include "system/services.h"
 
 #include <windows.h>
@@ -7,6 +7,7 @@
 
 #include "core/bounded_text.h"
 #include "core/own_path.h"
+#include "core/run_state.h"
 #include "system/file_replace.h"
 #include "system/package_file.h"
 #include "system/route_outcome.h"
@@ -47,22 +48,50 @@ static HANDLE openForReading(const char *path) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-static int32_t lengthOfOpenFile(HANDLE file) {
+// The length of a plain file, or -1.
+static int64_t lengthOfOpenFile(HANDLE file) {
     LARGE_INTEGER size;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size))
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size) || size.QuadPart < 0)
         return -1;
-    if (size.QuadPart < 0 || size.QuadPart > 0x7FFFFFFF)
-        return -1;
-    return static_cast<int32_t>(size.QuadPart);
+    return size.QuadPart;
 }
 
-int32_t fileLength(const char *path) {
+// Up to 2 GiB - 1, as the services' 32-bit lengths hold them.
+static int32_t shortLengthOfOpenFile(HANDLE file) {
+    int64_t length = lengthOfOpenFile(file);
+    return length > 0x7FFFFFFF ? -1 : static_cast<int32_t>(length);
+}
+
+static void setError(uint32_t *error, uint32_t code) {
+    if (error != nullptr)
+        *error = code;
+}
+
+int32_t fileLength(const char *path, uint32_t *error) {
     HANDLE file = openForReading(path);
-    if (file == INVALID_HANDLE_VALUE)
+    setError(error, file == INVALID_HANDLE_VALUE ? GetLastError() : 0);
+    if (file == INVALID_HANDLE_VALUE) {
+        // A folder of that name refuses the open: it is there, and no file.
+        DWORD attributes = GetFileAttributesA(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            setError(error, 0);
         return -1;
-    int32_t length = lengthOfOpenFile(file);
+    }
+    int32_t length = shortLengthOfOpenFile(file);
     CloseHandle(file);
     return length;
+}
+
+bool fileHasLength(const char *path, uint64_t length, uint32_t *error) {
+    HANDLE file = openForReading(path);
+    if (file == INVALID_HANDLE_VALUE) {
+        *error = GetLastError();
+        return false;
+    }
+    bool same = lengthOfOpenFile(file) == static_cast<int64_t>(length);
+    CloseHandle(file);
+    *error = same ? 0 : ERROR_FILE_INVALID;
+    return same;
 }
 
 static bool readExactly(HANDLE file, unsigned char *buffer, uint32_t count) {
@@ -76,19 +105,23 @@ static bool readExactly(HANDLE file, unsigned char *buffer, uint32_t count) {
     return true;
 }
 
-unsigned char *readWholeFile(const char *path, int32_t *length) {
+unsigned char *readWholeFile(const char *path, int32_t *length, uint32_t *error) {
     if (length != nullptr)
         *length = -1;
     HANDLE file = openForReading(path);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
+        setError(error, GetLastError());
         return nullptr;
+    }
     // The length is taken from the open file itself, so that it cannot
     // change between measuring and reading.
-    int32_t size = lengthOfOpenFile(file);
+    int32_t size = shortLengthOfOpenFile(file);
     unsigned char *buffer = nullptr;
     if (size >= 0)
         buffer = static_cast<unsigned char *>(allocate(size > 0 ? size : 1));
     bool complete = buffer != nullptr && readExactly(file, buffer, static_cast<uint32_t>(size));
+    setError(error, complete ? 0 : size < 0 ? ERROR_FILE_TOO_LARGE : buffer == nullptr ? ERROR_NOT_ENOUGH_MEMORY
+                                                                            : GetLastError());
     CloseHandle(file);
     if (!complete)
         return nullptr; // a short read is no image; the memory goes with the process
@@ -113,11 +146,14 @@ bool writeWholeFile(const char *path, const void *bytes, uint32_t count, uint32_
     return replaceFile(path, fillFromMemory, &contents, error);
 }
 
-char *windowsPath(const char *name) {
+typedef UINT(WINAPI *FolderFunction)(LPSTR, UINT);
+
+// The folder that `folderOf` gives, a backslash and the name.
+static char *folderPath(FolderFunction folderOf, const char *name) {
     char *path = static_cast<char *>(allocate(PATH_BUFFER_SIZE));
     if (path == nullptr)
         return nullptr;
-    UINT length = GetWindowsDirectoryA(path, PATH_BUFFER_SIZE);
+    UINT length = folderOf(path, PATH_BUFFER_SIZE);
     // 0 is a failure; PATH_BUFFER_SIZE or more is the size it would need.
     if (length == 0 || length >= PATH_BUFFER_SIZE)
         return nullptr;
@@ -125,6 +161,14 @@ char *windowsPath(const char *name) {
         !appendTextInto(path, PATH_BUFFER_SIZE, name))
         return nullptr;
     return path;
+}
+
+char *windowsPath(const char *name) {
+    return folderPath(GetWindowsDirectoryA, name);
+}
+
+char *systemPath(const char *name) {
+    return folderPath(GetSystemDirectoryA, name);
 }
 
 char *joinText(const char *first, const char *second) {
@@ -137,46 +181,117 @@ char *joinText(const char *first, const char *second) {
     return text;
 }
 
-// The shell's verb on the file: no owner window, no working directory, no
-// error boxes of the shell's (as ShellExecute: the installer's own boxes
-// say what went wrong, where anything does), and finished with before it
-// returns, since the installer may end right after.
-static bool shellExecute(const char *verb, const char *file, const char *parameters, ULONG mask,
-                         int show, HANDLE *process) {
-    // Shell handlers may be COM objects; a failure here only means that
-    // COM was set up already.
+bool processIsElevated() {
+    HANDLE token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+    DWORD size;
+    bool known = GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size);
+    CloseHandle(token);
+    if (known && type != TokenElevationTypeDefault)
+        return type == TokenElevationTypeFull;
+    // No split token: the rights are the groups it holds.
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID administrators;
+    if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                  &administrators))
+        return false;
+    BOOL member = FALSE;
+    if (!CheckTokenMembership(nullptr, administrators, &member))
+        member = FALSE;
+    FreeSid(administrators);
+    return member;
+}
+
+// What every shell request here asks for: no error boxes of the shell's
+// (as ShellExecute: the installer's own boxes say what went wrong, where
+// anything does), and finished with before it returns, since the installer
+// may end right after. Shell handlers may be COM objects; a failure to set
+// COM up only means that it was set up already.
+static ULONG prepareShellRequest(ULONG mask) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    SHELLEXECUTEINFOA run = {};
-    run.cbSize = sizeof run;
-    run.fMask = mask | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
-    run.lpVerb = verb;
-    run.lpFile = file;
-    run.lpParameters = parameters;
-    run.nShow = show;
-    bool done = ShellExecuteExA(&run);
-    *process = run.hProcess;
-    return done;
+    return mask | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
 }
 
 void shellOpen(const char *target, const char *parameters) {
+    SHELLEXECUTEINFOA request = {};
+    request.cbSize = sizeof request;
+    request.fMask = prepareShellRequest(0);
+    request.lpVerb = "open";
+    request.lpFile = target;
+    request.lpParameters = parameters;
+    request.nShow = SW_SHOW;
+    // What the shell starts inherits this process's error mode, in which a
+    // missing disk is no prompt: it gets the system's default instead.
+    UINT installerMode = SetErrorMode(0);
     // The shell's answer is deliberately not looked at: the installer goes on
     // whether or not the request succeeded.
-    HANDLE none;
-    shellExecute("open", target, parameters, 0, SW_SHOW, &none);
+    ShellExecuteExA(&request);
+    SetErrorMode(installerMode);
+}
+
+// The path that the handle's file really has, with the drive and folders as
+// every session sees them (a drive made with SUBST is resolved, a mapped
+// network drive becomes its share), and without the "\\?\" prefix that
+// the shell does not take. False when it cannot be had or does not fit.
+static bool finalPathOf(HANDLE file, WCHAR (&path)[1024]) {
+    DWORD length = GetFinalPathNameByHandleW(file, path, 1024, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length >= 1024)
+        return false;
+    static const WCHAR LONG_PREFIX[] = L"\\\\?\\";
+    static const WCHAR UNC_PREFIX[] = L"\\\\?\\UNC\\";
+    auto startsWith = [&](const WCHAR *prefix) {
+        for (DWORD i = 0; prefix[i] != 0; ++i)
+            if (path[i] != prefix[i])
+                return false;
+        return true;
+    };
+    // "\\?\UNC\server\share" is "\\server\share"; "\\?\C:\..." is "C:\...".
+    DWORD cut = startsWith(UNC_PREFIX) ? 6 : startsWith(LONG_PREFIX) ? 4 : 0;
+    if (cut == 6)
+        path[6] = L'\\';
+    for (DWORD i = cut; i <= length; ++i)
+        path[i - cut] = path[i];
+    return true;
 }
 
 WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
-    // The process handle to wait on. An empty path (one too long to hold)
-    // fails as a file that is not there. A run whose status cannot be read
-    // counts as cancelled.
-    HANDLE process;
-    if (!shellExecute("runas", packagePath, WRITE_STEP_ARGUMENT, SEE_MASK_NOCLOSEPROCESS, SW_SHOWNORMAL, &process)) {
+    HANDLE package = static_cast<HANDLE>(run.packageFile);
+    static WCHAR path[1024];
+    FileIdentity shown;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(package, &information) || !finalPathOf(package, path)) {
+        *error = GetLastError() == NO_ERROR ? ERROR_FILENAME_EXCED_RANGE : GetLastError();
+        return WriteStepStart::Failed;
+    }
+    shown.volumeSerial = information.dwVolumeSerialNumber;
+    shown.fileIndex = static_cast<uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
+    char arguments[WRITE_STEP_ARGUMENTS_SIZE];
+    formatWriteStepArguments(shown, arguments);
+    WCHAR wideArguments[WRITE_STEP_ARGUMENTS_SIZE];
+    for (size_t i = 0; i < WRITE_STEP_ARGUMENTS_SIZE; ++i)
+        wideArguments[i] = static_cast<unsigned char>(arguments[i]); // ASCII
+
+    SHELLEXECUTEINFOW request = {};
+    request.cbSize = sizeof request;
+    // The user's run checked the file already: a package from the Internet
+    // warns once, at its own start, not again for the write step.
+    request.fMask = prepareShellRequest(SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOZONECHECKS);
+    request.lpVerb = L"runas";
+    request.lpFile = path;
+    request.lpParameters = wideArguments;
+    request.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&request)) {
         *error = GetLastError();
         return *error == ERROR_CANCELLED ? WriteStepStart::Declined : WriteStepStart::Failed;
     }
-    DWORD code = WRITE_STEP_CANCELLED;
-    WaitForSingleObject(process, INFINITE);
-    GetExitCodeProcess(process, &code);
+    // A status that cannot be read is none of the write step's: the user's
+    // run takes it for one that did not run to its end.
+    DWORD code = 0;
+    WaitForSingleObject(request.hProcess, INFINITE);
+    GetExitCodeProcess(request.hProcess, &code);
+    CloseHandle(request.hProcess);
     *status = code;
     return WriteStepStart::Finished;
 }
@@ -205,8 +320,10 @@ int replaceSelfWith(const char *programPath, const char *const *arguments, int a
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(programPath, commandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process))
+    // The program gets the system's default error mode, not the
+    // installer's own, in which a missing disk is no prompt.
+    if (!CreateProcessA(programPath, commandLine, nullptr, nullptr, TRUE, CREATE_DEFAULT_ERROR_MODE, nullptr,
+                        nullptr, &startup, &process))
         return -1;
     // The installer does not wait for the program it started.
     CloseHandle(process.hThread);

@@ -15,12 +15,19 @@ constexpr size_t PATH_BUFFER_SIZE = 255;
 bool fileExists(const char *path);
 
 // Length of the file, or -1 when it cannot be opened, is not a plain file
-// or is 2 GiB or longer.
-int32_t fileLength(const char *path);
+// or is 2 GiB or longer; *error, when given, is then the system's code of
+// the open that failed, or 0 for a file that opened.
+int32_t fileLength(const char *path, uint32_t *error = nullptr);
 
 // The whole file in a new heap buffer, and its length in *length when given.
-// Null (and -1) when it cannot be opened or read whole.
-unsigned char *readWholeFile(const char *path, int32_t *length);
+// Null (and -1) when it cannot be opened or read whole, with the system's
+// code of the failing call in *error when given.
+unsigned char *readWholeFile(const char *path, int32_t *length, uint32_t *error = nullptr);
+
+// True when the file is there and holds exactly `length` bytes; otherwise
+// *error is the code of the open that failed, or ERROR_FILE_INVALID for a
+// file of another length.
+bool fileHasLength(const char *path, uint64_t length, uint32_t *error);
 
 // Replaces the file with exactly these bytes, or leaves it as it was: the
 // bytes go to a new temporary file in the same folder, which is flushed and
@@ -33,16 +40,28 @@ bool writeWholeFile(const char *path, const void *bytes, uint32_t count, uint32_
 // PATH_BUFFER_SIZE bytes. Null when it would not fit.
 char *windowsPath(const char *name);
 
+// The system folder (where every Windows of the NT family keeps its own
+// programs), a backslash and the name, as windowsPath gives it.
+char *systemPath(const char *name);
+
 // The first text followed by the second, in a new heap buffer of
 // PATH_BUFFER_SIZE bytes. Null when it would not fit.
 char *joinText(const char *first, const char *second);
 
+// True when this process holds administrator rights already, as its token
+// says: an elevated token, or (with no split token: user account control
+// off, or a standard user) one in which the administrators group is
+// enabled. A filtered administrator's token is not elevated.
+bool processIsElevated();
+
 // The shell's "open" on the target with the parameters (or none), no owner
-// window, no working directory, show command 5. The result is not reported.
+// window, no working directory, show command 5, and the system's default
+// error mode for what it starts. The result is not reported.
 void shellOpen(const char *target, const char *parameters);
 
 // Starts the program with the arguments joined by single spaces (no quoting)
-// as its command line, without waiting for it. Returns 0 once it runs: the
+// as its command line, in the system's default error mode, without waiting
+// for it. Returns 0 once it runs: the
 // installer then ends at once with exit status 0, in its place. Returns -1,
 // having started nothing, when nothing of that name exists or the process
 // cannot be created.

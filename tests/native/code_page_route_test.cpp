@@ -50,7 +50,7 @@ TEST_F(CodePages, TheRecordsFolderIsReadAndTheModulePathWrittenInTheSystemsCodeP
         std::string module = FOLDER + c.name + ".ss";
         EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::Started) << c.what;
         EXPECT_EQ(sys().journal, (Journal{"dialog INSTALL: " + c.name, "write step", "write " + module,
-                                          std::string("write ") + RECORD, "write step status 0",
+                                          std::string("write ") + RECORD, STEP_WRITTEN,
                                           "start " + HOST + " | "}))
             << c.what;
         Bytes expected = record;
@@ -69,7 +69,8 @@ TEST_F(CodePages, AModuleNameTheRecordCannotHoldIsRefusedBeforeTheDialog) {
             SetUp();
             std::strcpy(ownPath, OWN_PATH);
             sys().files[OWN_PATH] = buildTestPackage("MOD", name, payloadOf("the module"));
-            EXPECT_EQ(runInstaller(mode), 1) << name;
+            unsigned cancelled = mode == RunMode::WriteStep ? WRITE_STEP_CANCELLED : 1;
+            EXPECT_EQ(static_cast<unsigned>(fake::runInstallerIn(mode)), cancelled) << name;
             EXPECT_EQ(sys().journal, (Journal{"name not in code page box"})) << name;
             EXPECT_EQ(sys().files[RECORD], record) << name;
             EXPECT_EQ(sys().files.count(FOLDER + name + ".ss"), 0u) << name;
@@ -121,7 +122,7 @@ TEST_F(CodePages, WithoutTheUtf8SettingTheNameIsUsedInTheSystemsCodePage) {
         std::strcpy(ownPath, OWN_PATH);
         sys().files[OWN_PATH] = buildTestPackage(tag, u8"夜空", payloadOf("the payload"));
         auto before = sys().files;
-        EXPECT_EQ(runInstaller(RunMode::Confirm), 1) << tag;
+        EXPECT_EQ(fake::runInstallerIn(RunMode::Confirm), 1) << tag;
         EXPECT_EQ(sys().journal, (Journal{"name not in code page box"})) << tag;
         EXPECT_EQ(sys().files, before) << tag;
     }

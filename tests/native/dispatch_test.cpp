@@ -33,13 +33,13 @@ TEST_F(Dispatch, EachEndBecomesItsExitStatus) {
     const std::string target = "C:\\WINDOWS\\Ocean Waves.scr";
     const Case cases[] = {
         {"started", "SCR", "Ocean Waves", {true}, {}, 0,
-         {saverInstall, "write step", "write " + target, "write step status 0",
-          "open C:\\WINDOWS\\rundll32.exe | desk.cpl,InstallScreenSaver " + target,
+         {saverInstall, "write step", "write " + target, STEP_WRITTEN,
+          "open C:\\WINDOWS\\system32\\rundll32.exe | desk.cpl,InstallScreenSaver " + target,
           "start " + target + " | " + target + " xxx xxx"}},
         {"declined", "SCR", "Ocean Waves", {false}, {}, 1, {saverInstall}},
         {"write cancelled", "SCR", "Ocean Waves", {true}, {false}, 1,
          {saverInstall, "write step", "write failed " + target + ": 5", "ask retry " + target + ": 5",
-          "write step status 1"}},
+          STEP_CANCELLED}},
         {"player missing", "MOD", "Night Sky", {false}, {}, 1, {"dialog ERR"}},
         {"a name the route refuses: one damaged box", "SCR", "CON", {}, {}, 1, {"damaged box"}},
         {"neither SCR nor MOD: silence", "scr", "Ocean Waves", {}, {}, 1, {}},
@@ -53,7 +53,7 @@ TEST_F(Dispatch, EachEndBecomesItsExitStatus) {
         sys().writeFailures[target] = {5};
         if (c.retry.empty())
             sys().writeFailures.clear();
-        EXPECT_EQ(runInstaller(RunMode::Confirm), c.status) << c.what;
+        EXPECT_EQ(fake::runInstallerIn(RunMode::Confirm), c.status) << c.what;
         EXPECT_EQ(sys().journal, c.journal) << c.what;
     }
 }
@@ -63,7 +63,7 @@ TEST_F(Dispatch, ADamagedContainerGetsOneBoxAndNoRoute) {
     // A payload offset past the end of the file.
     putLittleEndian(package, 90, package.size(), 4);
     sys().files[OWN_PATH] = package;
-    EXPECT_EQ(runInstaller(RunMode::Confirm), 1);
+    EXPECT_EQ(fake::runInstallerIn(RunMode::Confirm), 1);
     EXPECT_EQ(sys().journal, Journal{"damaged box"});
 }
 
@@ -72,7 +72,7 @@ TEST_F(Dispatch, BeforeTheDialogOnlyTheHeadersTheNameAndThePaddingAreRead) {
     appendSignature(package, Bytes(40, 'c'));
     sys().files[OWN_PATH] = package;
     sys().dialogAnswers = {false};
-    EXPECT_EQ(runInstaller(RunMode::Confirm), 1);
+    EXPECT_EQ(fake::runInstallerIn(RunMode::Confirm), 1);
     using Read = std::pair<std::uint64_t, std::uint32_t>;
     // The container header, the PE headers, the name field, and the zero
     // padding between the payload's end and the certificate table.
@@ -89,12 +89,12 @@ TEST_F(Dispatch, FilesTooShortForTheirHeaderAreReadOnlyAsFarAsTheyGo) {
     Bytes tagged(90, 'x');
     std::memcpy(tagged.data() + 84, "MOD", 3);
     sys().files[OWN_PATH] = tagged;
-    EXPECT_EQ(runInstaller(RunMode::Confirm), 1);
+    EXPECT_EQ(fake::runInstallerIn(RunMode::Confirm), 1);
     EXPECT_EQ(sys().journal, Journal{"damaged box"});
     fake::reset();
     std::strcpy(ownPath, OWN_PATH);
     sys().files[OWN_PATH] = Bytes(50, 'x');
-    EXPECT_EQ(runInstaller(RunMode::Confirm), 1);
+    EXPECT_EQ(fake::runInstallerIn(RunMode::Confirm), 1);
     EXPECT_TRUE(sys().journal.empty());
 }
 
@@ -152,7 +152,7 @@ TEST_F(Dispatch, TheRecordAndTheSignatureDecideWhereThePayloadEnds) {
         std::strcpy(ownPath, OWN_PATH);
         sys().files[OWN_PATH] = c.package;
         sys().dialogAnswers = {true};
-        int status = runInstaller(RunMode::Confirm);
+        int status = fake::runInstallerIn(RunMode::Confirm);
         if (c.damaged) {
             EXPECT_EQ(status, 1) << c.what;
             EXPECT_EQ(sys().journal, Journal{"damaged box"}) << c.what << ": decided before the dialog";
@@ -171,15 +171,15 @@ TEST_F(Dispatch, APayloadWhoseChecksumFailsGetsTheDamagedBoxAfterInstall) {
     const std::string target = "C:\\WINDOWS\\Ocean Waves.scr";
     sys().files[target] = payloadOf("the old saver");
     sys().dialogAnswers = {true};
-    EXPECT_EQ(runInstaller(RunMode::Confirm), 1);
+    EXPECT_EQ(fake::runInstallerIn(RunMode::Confirm), 1);
     EXPECT_EQ(sys().journal, (Journal{"dialog INSTALL: Ocean Waves", "write step", "checksum mismatch " + target,
-                                      "damaged box", "write step status 2"}))
+                                      "damaged box", STEP_DAMAGED}))
         << "no control panel request, no start";
     EXPECT_EQ(sys().files[target], payloadOf("the old saver"));
 }
 
 TEST_F(Dispatch, AnOwnFileThatCannotBeReadEndsInSilence) {
-    EXPECT_EQ(runInstaller(RunMode::Confirm), 1);
+    EXPECT_EQ(fake::runInstallerIn(RunMode::Confirm), 1);
     EXPECT_TRUE(sys().journal.empty());
 }
 
@@ -197,16 +197,18 @@ TEST_F(Dispatch, TheWriteStepAloneRefusesWhatIsNotItsJob) {
         RunMode mode;
         Bytes package;
         bool packagePresent;
-        int status;
+        unsigned status;
         Journal journal;
     } cases[] = {
         {"written", RunMode::WriteStep, buildTestPackage("SCR", "Ocean Waves", payloadOf("the saver")), true,
-         0, {"write " + target}},
-        {"cut short", RunMode::WriteStep, cut, true, 2, {"damaged box"}},
-        {"checksum", RunMode::WriteStep, flipped, true, 2, {"checksum mismatch " + target, "damaged box"}},
-        {"a name the route refuses", RunMode::WriteStep, buildTestPackage("SCR", "CON", payloadOf("x")), true, 2,
-         {"damaged box"}},
-        {"no package", RunMode::WriteStep, {}, false, 1, {}},
+         WRITE_STEP_WRITTEN, {"write " + target}},
+        {"cut short", RunMode::WriteStep, cut, true, WRITE_STEP_DAMAGED, {"damaged box"}},
+        {"checksum", RunMode::WriteStep, flipped, true, WRITE_STEP_DAMAGED,
+         {"checksum mismatch " + target, "damaged box"}},
+        {"a name the route refuses", RunMode::WriteStep, buildTestPackage("SCR", "CON", payloadOf("x")), true,
+         WRITE_STEP_DAMAGED, {"damaged box"}},
+        // Its own file not there: it says so, with the system's code (2).
+        {"no package", RunMode::WriteStep, {}, false, WRITE_STEP_OWN_FILE_FAILED | 2, {}},
         {"refused command line", RunMode::Refused, buildTestPackage("SCR", "Ocean Waves", payloadOf("x")), true, 1,
          {}},
     };
@@ -215,9 +217,9 @@ TEST_F(Dispatch, TheWriteStepAloneRefusesWhatIsNotItsJob) {
         std::strcpy(ownPath, OWN_PATH);
         if (c.packagePresent)
             sys().files[OWN_PATH] = c.package;
-        EXPECT_EQ(runInstaller(c.mode), c.status) << c.what;
+        EXPECT_EQ(static_cast<unsigned>(fake::runInstallerIn(c.mode)), c.status) << c.what;
         EXPECT_EQ(sys().journal, c.journal) << c.what << ": no dialog, no start";
-        EXPECT_EQ(sys().files.count(target), c.status == 0 ? 1u : 0u) << c.what;
+        EXPECT_EQ(sys().files.count(target), c.status == WRITE_STEP_WRITTEN ? 1u : 0u) << c.what;
         if (c.mode == RunMode::Refused)
             EXPECT_TRUE(sys().packageReads.empty()) << "refused unread";
     }

@@ -10,6 +10,7 @@
 #include "core/crc32c.h"
 #include "core/utf8.h"
 #include "dialogs/confirm_dialog.h"
+#include "core/run_state.h"
 #include "installer/run_installer.h"
 #include "module/player_record.h"
 #include "system/code_page.h"
@@ -25,10 +26,31 @@ System &system() { return current; }
 
 void reset() {
     current = System();
-    std::memset(nameBuffer, 0, sizeof nameBuffer);
-    confirmed = false;
-    playerRecord = nullptr;
-    std::memset(ownPath, 0, sizeof ownPath);
+    run = RunState();
+}
+
+FileIdentity identityOf(const std::string &path) {
+    auto found = current.identities.find(path);
+    if (found != current.identities.end())
+        return found->second;
+    FileIdentity identity = {0x5EEDC0DE, 0x1000 + current.identities.size()};
+    current.identities[path] = identity;
+    return identity;
+}
+
+void renameOver(const std::string &from, const std::string &to) {
+    FileIdentity identity = identityOf(from);
+    current.files[to] = current.files[from];
+    current.files.erase(from);
+    current.identities[to] = identity;
+    current.identities.erase(from);
+}
+
+int runInstallerIn(RunMode mode) {
+    run.mode = mode;
+    if (mode == RunMode::WriteStep)
+        run.shownFile = identityOf(ownPath);
+    return runInstaller();
 }
 
 static unsigned char *allocate(std::size_t size) {
@@ -45,10 +67,9 @@ static const Bytes *find(const char *path) {
 
 using fake::current;
 
-// Dialogs.
+constexpr std::uint32_t ERROR_HANDLE_EOF_CODE = 38;
 
-char nameBuffer[NAME_BUFFER_SIZE];
-bool confirmed;
+// Dialogs.
 
 void showDialog(const char *resourceName) {
     std::string step = std::string("dialog ") + resourceName;
@@ -73,8 +94,8 @@ void showDamagedPackage() { current.journal.push_back("damaged box"); }
 
 void showNameNotInSystemCodePage() { current.journal.push_back("name not in code page box"); }
 
-bool askRetryAfterFailedWrite(const char *path, uint32_t error) {
-    current.journal.push_back("ask retry " + std::string(path) + ": " + std::to_string(error));
+static bool answerRetry(const std::string &step, const char *path) {
+    current.journal.push_back(step);
     if (current.retryAnswers.empty()) {
         ADD_FAILURE() << "no answer given for the Retry/Cancel box on " << path;
         return false;
@@ -84,19 +105,61 @@ bool askRetryAfterFailedWrite(const char *path, uint32_t error) {
     return retry;
 }
 
+bool askRetryAfterFailedWrite(const char *path, uint32_t error) {
+    return answerRetry("ask retry " + std::string(path) + ": " + std::to_string(error), path);
+}
+
+bool askRetryAfterFailedRead(const char *path, uint32_t error) {
+    return answerRetry("ask retry read " + std::string(path) + ": " + std::to_string(error), path);
+}
+
 // Services.
 
 bool fileExists(const char *path) { return fake::find(path) != nullptr; }
 
-int32_t fileLength(const char *path) {
-    const fake::Bytes *file = fake::find(path);
+namespace fake {
+
+constexpr std::uint32_t ERROR_FILE_NOT_FOUND_CODE = 2;
+
+// Opens the file for reading as the real services do: the file, or null
+// with the code of a failure given by the test or of a file not there.
+static const Bytes *openForReading(const char *path, std::uint32_t *error) {
+    auto failures = current.readFailures.find(path);
+    if (failures != current.readFailures.end() && !failures->second.empty()) {
+        *error = failures->second.front();
+        failures->second.pop_front();
+        return nullptr;
+    }
+    const Bytes *file = find(path);
+    *error = file == nullptr ? ERROR_FILE_NOT_FOUND_CODE : 0;
+    return file;
+}
+
+} // namespace fake
+
+int32_t fileLength(const char *path, uint32_t *error) {
+    uint32_t code = 0;
+    const fake::Bytes *file = fake::openForReading(path, &code);
+    if (error != nullptr)
+        *error = code;
     return file == nullptr ? -1 : static_cast<int32_t>(file->size());
 }
 
-unsigned char *readWholeFile(const char *path, int32_t *length) {
+bool fileHasLength(const char *path, uint64_t length, uint32_t *error) {
+    constexpr std::uint32_t ERROR_FILE_INVALID_CODE = 1006;
+    const fake::Bytes *file = fake::openForReading(path, error);
+    if (file != nullptr && file->size() != length)
+        *error = ERROR_FILE_INVALID_CODE;
+    return file != nullptr && file->size() == length;
+}
+
+unsigned char *readWholeFile(const char *path, int32_t *length, uint32_t *error) {
     if (length != nullptr)
         *length = -1;
-    const fake::Bytes *file = fake::find(path);
+    uint32_t code = 0;
+    const fake::Bytes *file = fake::openForReading(path, &code);
+    if (error != nullptr)
+        *error = code;
     if (file == nullptr)
         return nullptr;
     unsigned char *copy = fake::allocate(file->size());
@@ -149,7 +212,34 @@ bool openPackageFile(const char *path) {
         return false;
     current.package = *file;
     current.packageOpen = true;
+    current.packagePath = path;
     return true;
+}
+
+// The write step: the file of its running image, which must still be that
+// image and have the identity that the user's run passed.
+OwnImage openOwnImage(const FileIdentity &shown, uint32_t *error) {
+    if (current.ownImageFailure != 0) {
+        *error = current.ownImageFailure;
+        return OwnImage::Failed;
+    }
+    // Run alone (not started by a user's run of the fakes), its image is
+    // the file its own path names.
+    std::string image = current.imagePath.empty() ? std::string(ownPath) : current.imagePath;
+    const fake::Bytes *file = fake::find(image.c_str());
+    if (file == nullptr) {
+        *error = fake::ERROR_FILE_NOT_FOUND_CODE;
+        return OwnImage::Failed;
+    }
+    current.package = *file;
+    current.packageOpen = true;
+    current.packagePath = image;
+    bool runningImage = current.imagePath.empty() || *file == current.image;
+    return runningImage && fake::identityOf(image) == shown ? OwnImage::Opened : OwnImage::NotTheShownFile;
+}
+
+uint32_t packageFileError() {
+    return current.lastReadError;
 }
 
 uint64_t packageFileLength() {
@@ -160,14 +250,18 @@ uint64_t packageFileLength() {
 bool readPackageFile(uint64_t offset, void *buffer, uint32_t count) {
     EXPECT_TRUE(current.packageOpen) << "the package file is read before it was opened";
     current.packageReads.push_back({offset, count});
-    if (offset > current.package.size() || count > current.package.size() - offset)
+    if (offset > current.package.size() || count > current.package.size() - offset) {
+        current.lastReadError = ERROR_HANDLE_EOF_CODE;
         return false;
+    }
     std::memcpy(buffer, current.package.data() + offset, count);
     return true;
 }
 
-// The write step: a second process of the same package, so it gets its own
-// globals and opens the package again; the first run's come back after.
+// The write step: a second process, started from the file at the opened
+// package's path, with the arguments that the real relaunch passes; it gets
+// a run state of its own and opens its own image; the first run's comes
+// back after.
 WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
     if (!current.writeStepStartFailures.empty()) {
         *error = current.writeStepStartFailures.front();
@@ -179,27 +273,36 @@ WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
         current.journal.push_back("elevation declined");
         return WriteStepStart::Declined;
     }
+    if (current.asWriteStepStarts)
+        current.asWriteStepStarts();
+    char arguments[WRITE_STEP_ARGUMENTS_SIZE];
+    formatWriteStepArguments(fake::identityOf(current.packagePath), arguments);
     current.journal.push_back("write step");
-    char savedName[NAME_BUFFER_SIZE];
-    std::memcpy(savedName, nameBuffer, sizeof savedName);
-    bool savedConfirmed = confirmed;
-    unsigned char *savedRecord = playerRecord;
+    current.writeStepArguments.push_back(arguments);
+
+    RunState saved = run;
     fake::Bytes savedPackage = current.package;
-    std::memset(nameBuffer, 0, sizeof nameBuffer);
-    confirmed = false;
-    playerRecord = nullptr;
+    std::string savedPath = current.packagePath;
+    run = RunState();
     current.packageOpen = false;
-    *status = static_cast<uint32_t>(runInstaller(RunMode::WriteStep));
+    current.imagePath = savedPath;
+    current.image = current.files[savedPath];
+    std::string commandLine = "\"" + savedPath + "\" " + arguments;
+    parseOwnPath(commandLine.c_str(), ownPath);
+    run.mode = runModeOf(commandLine.c_str(), &run.shownFile);
+    *status = static_cast<uint32_t>(runInstaller());
+    if (!current.writeStepStatusOverrides.empty()) {
+        *status = current.writeStepStatusOverrides.front();
+        current.writeStepStatusOverrides.pop_front();
+    }
     current.journal.push_back("write step status " + std::to_string(*status));
-    std::memcpy(nameBuffer, savedName, sizeof savedName);
-    confirmed = savedConfirmed;
-    playerRecord = savedRecord;
+    run = saved;
+    current.imagePath.clear();
     current.package = savedPackage;
+    current.packagePath = savedPath;
     current.packageOpen = true;
     return WriteStepStart::Finished;
 }
-
-constexpr std::uint32_t ERROR_HANDLE_EOF_CODE = 38;
 
 PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t count,
                                  const uint32_t *expectedChecksum, uint32_t *error) {
@@ -225,12 +328,20 @@ PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t cou
 
 // The same contract as the real ones: a new 255-byte buffer, or null when
 // the text would not fit.
-char *windowsPath(const char *name) {
+static char *folderPath(const std::string &folder, const char *name) {
     char *path = reinterpret_cast<char *>(fake::allocate(PATH_BUFFER_SIZE));
-    if (!copyTextInto(path, PATH_BUFFER_SIZE, current.windowsDirectory.c_str()) ||
+    if (!copyTextInto(path, PATH_BUFFER_SIZE, folder.c_str()) ||
         !appendTextInto(path, PATH_BUFFER_SIZE, "\\") || !appendTextInto(path, PATH_BUFFER_SIZE, name))
         return nullptr;
     return path;
+}
+
+char *windowsPath(const char *name) {
+    return folderPath(current.windowsDirectory, name);
+}
+
+char *systemPath(const char *name) {
+    return folderPath(current.systemDirectory, name);
 }
 
 char *joinText(const char *first, const char *second) {
@@ -260,6 +371,10 @@ int replaceSelfWith(const char *programPath, const char *const *arguments, int a
 }
 
 // Code pages.
+
+bool isProcessLeadByte(unsigned char) {
+    return false; // UTF-8 and ISO 8859-1: no two-byte characters
+}
 
 namespace fake {
 

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/own_path.h"
+
 namespace fake {
 
 using Bytes = std::vector<unsigned char>;
@@ -27,6 +29,12 @@ struct System {
     // ignores sharing, a network share that goes away).
     Bytes package;
     bool packageOpen = false;
+    std::string packagePath; // the path it was opened by
+    // The write step's running image: the file it was started from, and
+    // its bytes as they were then.
+    std::string imagePath;
+    Bytes image;
+    std::uint32_t lastReadError = 0;
     // Bytes the package loses at its end when its payload is about to be
     // copied: once all checks were made on it.
     std::size_t packageLosesBeforeCopy = 0;
@@ -39,12 +47,29 @@ struct System {
     std::deque<bool> dialogAnswers;
     // What other programs do while a dialog is open, before it is answered.
     std::function<void()> whileDialogOpen;
+    // The next opens of a path for reading fail, with these error codes,
+    // one an open (a program that holds the file, a file with no access).
+    std::map<std::string, std::deque<std::uint32_t>> readFailures;
+    // True presses Retry, false Cancel, in every Retry/Cancel box.
     std::deque<bool> retryAnswers;
     // The write step runs as a nested runInstaller in write-step mode, with
     // the globals of a process of its own, unless the user declines the
     // elevation prompt, or it cannot be started (these codes, one a try).
     bool elevationDeclined = false;
     std::deque<std::uint32_t> writeStepStartFailures;
+    // Each file's identity (volume serial and index), given on first use;
+    // a test that puts another file at a path gives it a new one.
+    std::map<std::string, FileIdentity> identities;
+    // What happens as the write step starts: the program it runs is the
+    // file at the opened package's path then.
+    std::function<void()> asWriteStepStarts;
+    // The arguments of each write step started.
+    std::vector<std::string> writeStepArguments;
+    // The write step's own image cannot be opened (or read): this code.
+    std::uint32_t ownImageFailure = 0;
+    // The write step's exit status as the user's run gets it, in place of
+    // the one it gave (a process killed or crashed), one a run.
+    std::deque<std::uint32_t> writeStepStatusOverrides;
     // Programs that exist but cannot be started.
     std::set<std::string> unstartable;
     // One line a step: "dialog INSTALL: <name>", "dialog ERR",
@@ -52,13 +77,14 @@ struct System {
     // <path>: <code>", "checksum mismatch <path>", "ask retry <path>:
     // <code>", "damaged box", "name not in code page box", "open <target> | <parameters>",
     // "start <program> | <command line>", "start failed <program>", "write
-    // step" (its own steps follow), "write step status <status>",
-    // "elevation declined", "write step not started: <code>".
+    // step" (its own steps follow), "write step status <status>", "elevation declined", "write step not started:
+    // <code>", "ask retry read <path>: <code>".
     std::vector<std::string> journal;
     // The code pages: the system's is ISO 8859-1 here (every byte is the
     // character of that number, nothing beyond U+00FF); the process's is
     // UTF-8 while the manifest's setting holds, the system's otherwise.
     bool utf8Process = true;
+    std::string systemDirectory = "C:\\WINDOWS\\system32";
     // What the services handed out; the installer never frees it.
     std::vector<std::unique_ptr<unsigned char[]>> allocations;
 };
@@ -66,7 +92,19 @@ struct System {
 // The fake system of the running test.
 System &system();
 
-// A new system, and the installer's globals as at the start of a run.
+// A new system, and the installer's run state as at the start of a run.
 void reset();
+
+// A file's identity, given on first use.
+FileIdentity identityOf(const std::string &path);
+
+// Renames the file `from` over `to`, as a program that ignores sharing
+// could: `to` then has the other file's bytes and identity.
+void renameOver(const std::string &from, const std::string &to);
+
+// runInstaller for a run of that mode (ownPath set already); the write
+// step run alone is told the identity of its own file, as the user's run
+// would tell it.
+int runInstallerIn(RunMode mode);
 
 } // namespace fake

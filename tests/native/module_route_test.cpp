@@ -20,8 +20,8 @@ const std::string WRITE_RECORD = std::string("write ") + RECORD;
 const std::string START_HOST = std::string("start ") + HOST + " | ";
 // The write step's own steps come between these two.
 const std::string WRITE_STEP = "write step";
-const std::string WRITTEN = "write step status 0";
-const std::string CANCELLED = "write step status 1";
+const std::string WRITTEN = STEP_WRITTEN;
+const std::string CANCELLED = STEP_CANCELLED;
 
 // The record as the route must leave it: the module path and its NUL from
 // offset 510 on, every other byte as loaded.
@@ -81,7 +81,7 @@ TEST_F(ModuleRoute, TheWriteStepPatchesTheRecordAsItIsThen) {
     sys().whileDialogOpen = [&] { sys().files.erase(RECORD); sys().whileDialogOpen = nullptr; };
     sys().dialogAnswers = {true, false};
     EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::PlayerMissing);
-    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_STEP, "write step status 3", "dialog ERR"}));
+    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_STEP, STEP_NO_PLAYER, "dialog ERR"}));
     EXPECT_EQ(sys().files.count(MODULE), 0u);
     EXPECT_EQ(sys().files.count(RECORD), 0u);
 }
@@ -215,7 +215,7 @@ TEST_F(ModuleRoute, AModuleWhoseChecksumFailsIsDamagedAndTheRecordStays) {
     // second box.
     EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::WriteCancelled);
     EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_STEP, std::string("checksum mismatch ") + MODULE,
-                                      "damaged box", "write step status 2"}));
+                                      "damaged box", STEP_DAMAGED}));
     EXPECT_EQ(sys().files.count(MODULE), 0u);
     EXPECT_EQ(sys().files[RECORD], record);
 }

@@ -66,33 +66,62 @@ TEST(OwnPathLimits, TooLongTokenIsRefusedAndNotOverrun) {
     }
 }
 
-// What follows the own path: the write step's one argument exactly, or
-// something that starts like it and is refused, or anything else, ignored.
-TEST(RunMode, OnlyTheExactArgumentMakesTheWriteStep) {
+// What follows the own path: the write step's argument with the identity
+// of the file to install, exactly in the form the user's run writes it, or
+// something that starts like the argument and is refused (also the bare
+// argument, as typed by hand), or anything else, ignored.
+TEST(RunMode, OnlyTheArgumentWithAFileIdentityMakesTheWriteStep) {
+    const std::string id = "0123ABCD-00000000DEADBEEF";
     struct Case {
-        const char *commandLine;
+        std::string commandLine;
         RunMode mode;
     } cases[] = {
         {"\"C:\\Downloads\\setup.exe\"", RunMode::Confirm},
         {"setup.exe", RunMode::Confirm},
-        {"\"C:\\Downloads\\setup.exe\" /write-step", RunMode::WriteStep},
-        {"\"C:\\Downloads\\setup.exe\"/write-step", RunMode::WriteStep}, // as the own path is cut
-        {"setup.exe /write-step", RunMode::WriteStep},
-        {"setup.exe   /write-step  ", RunMode::WriteStep},
-        {"\"C:\\Down loads\\setup.exe\" /write-step", RunMode::WriteStep},
+        {"\"C:\\Downloads\\setup.exe\" /write-step " + id, RunMode::WriteStep},
+        {"\"C:\\Downloads\\setup.exe\"/write-step " + id, RunMode::WriteStep}, // as the own path is cut
+        {"setup.exe   /write-step " + id + "  ", RunMode::WriteStep},
+        {"\"C:\\Down loads\\setup.exe\" /write-step " + id, RunMode::WriteStep},
+        {"setup.exe /write-step", RunMode::Refused}, // typed by hand: no file named
+        {"setup.exe /write-step  " + id, RunMode::Refused},
+        {"setup.exe /write-step 0123abcd-00000000deadbeef", RunMode::Refused},
+        {"setup.exe /write-step 0123ABCD-0000000DEADBEEF", RunMode::Refused},
+        {"setup.exe /write-step 0123ABCD00000000DEADBEEF", RunMode::Refused},
+        {"setup.exe /write-step " + id + "0", RunMode::Refused},
+        {"setup.exe /write-step " + id + " C:\\Windows\\evil.scr", RunMode::Refused},
         {"setup.exe /write-step C:\\Windows\\evil.scr", RunMode::Refused},
         {"setup.exe /write-steps", RunMode::Refused},
-        {"setup.exe /write-step\t", RunMode::Refused},
+        {"setup.exe /write-step\t" + id, RunMode::Refused},
         {"setup.exe /write-ste", RunMode::Confirm},
-        {"setup.exe /WRITE-STEP", RunMode::Confirm},
-        {"setup.exe x /write-step", RunMode::Confirm},
-        {"\"setup.exe /write-step\"", RunMode::Confirm}, // inside the own path's quotes
-        {"setup.exe\t/write-step", RunMode::Confirm},      // a tab is part of the unquoted token
+        {"setup.exe /WRITE-STEP " + id, RunMode::Confirm},
+        {"setup.exe x /write-step " + id, RunMode::Confirm},
+        {"\"setup.exe /write-step " + id + "\"", RunMode::Confirm}, // inside the own path's quotes
+        {"setup.exe\t/write-step " + id, RunMode::Confirm},           // a tab is part of the unquoted token
         {"", RunMode::Confirm},
-        {"\"C:\\no closing quote /write-step", RunMode::Confirm},
+        {"\"C:\\no closing quote /write-step " + id, RunMode::Confirm},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(runModeOf(c.commandLine), c.mode) << c.commandLine;
+    for (const Case &c : cases) {
+        FileIdentity shown = {0, 0};
+        EXPECT_EQ(runModeOf(c.commandLine.c_str(), &shown), c.mode) << c.commandLine;
+        if (c.mode == RunMode::WriteStep) {
+            EXPECT_EQ(shown.volumeSerial, 0x0123ABCDu) << c.commandLine;
+            EXPECT_EQ(shown.fileIndex, 0xDEADBEEFu) << c.commandLine;
+        }
+    }
+}
+
+// What the user's run writes, the write step reads back, for identities
+// with every digit in use.
+TEST(RunMode, TheWrittenIdentityIsTheOneRead) {
+    for (FileIdentity identity : {FileIdentity{0, 0}, FileIdentity{0xFFFFFFFF, ~0ull},
+                                  FileIdentity{0x89ABCDEF, 0x0123456789ABCDEFull}}) {
+        char arguments[WRITE_STEP_ARGUMENTS_SIZE];
+        formatWriteStepArguments(identity, arguments);
+        std::string line = "\"C:\\Setup.exe\" " + std::string(arguments);
+        FileIdentity read = {1, 1};
+        ASSERT_EQ(runModeOf(line.c_str(), &read), RunMode::WriteStep) << line;
+        EXPECT_TRUE(read == identity) << line;
+    }
 }
 
 } // namespace

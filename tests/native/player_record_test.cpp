@@ -94,15 +94,44 @@ TEST(PlayerFolder, OnlyAbsoluteFoldersSayWhereThePlayerIs) {
         EXPECT_EQ(isAbsoluteFolder(c.folder), c.absolute) << c.folder;
 }
 
+bool noLeadBytes(unsigned char) { return false; }
+
+// Shift-JIS, as a double-byte code page: lead bytes 0x81-0x9F and 0xE0-0xFC.
+bool shiftJisLeadByte(unsigned char byte) {
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
 TEST(PlayerFolder, GetsItsFinalBackslashOnceAndOnlyWhenItFits) {
     char out[PLAYER_DIRECTORY_SIZE + 1];
-    ASSERT_TRUE(copyFolderWithBackslash(out, "C:\\Player"));
+    ASSERT_TRUE(copyFolderWithBackslash(out, "C:\\Player", noLeadBytes));
     EXPECT_STREQ(out, "C:\\Player\\");
-    ASSERT_TRUE(copyFolderWithBackslash(out, "C:\\Player\\"));
+    ASSERT_TRUE(copyFolderWithBackslash(out, "C:\\Player\\", noLeadBytes));
     EXPECT_STREQ(out, "C:\\Player\\") << "not doubled";
     std::string longest(254, 'p'); // the field's most: 254 characters and the NUL
-    ASSERT_TRUE(copyFolderWithBackslash(out, longest.c_str()));
+    ASSERT_TRUE(copyFolderWithBackslash(out, longest.c_str(), noLeadBytes));
     EXPECT_EQ(std::string(out), longest + "\\");
+}
+
+// In a double-byte code page the byte 0x5C may be the second half of a
+// character ("\x95\x5C" is one character in Shift-JIS): the last character
+// decides, not the last byte.
+TEST(PlayerFolder, ABackslashByteInsideACharacterIsNoFinalBackslash) {
+    struct Case {
+        const char *what;
+        const char *folder;
+        const char *expected;
+    } cases[] = {
+        {"a trail byte 0x5C", "C:\\\x95\x5C", "C:\\\x95\x5C\\"},
+        {"a trail byte 0x5C, then the backslash", "C:\\\x95\x5C\\", "C:\\\x95\x5C\\"},
+        {"a two-byte character, then the backslash", "C:\\\x82\xA0\\", "C:\\\x82\xA0\\"},
+        {"a lead byte alone at the end", "C:\\\x95", "C:\\\x95\\"},
+        {"single-byte characters", "C:\\Player\\", "C:\\Player\\"},
+    };
+    for (const Case &c : cases) {
+        char out[PLAYER_DIRECTORY_SIZE + 1];
+        ASSERT_TRUE(copyFolderWithBackslash(out, c.folder, shiftJisLeadByte)) << c.what;
+        EXPECT_STREQ(out, c.expected) << c.what;
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "core/container.h"
 #include "core/player_record_fields.h"
 #include "installer/run_installer.h"
+#include "system/route_outcome.h"
 #include "packager/package_format.h"
 #include "tests/native/fake_system.h"
 
@@ -65,6 +66,13 @@ inline void appendSignature(Bytes &package, const Bytes &certificate) {
     package.insert(package.end(), certificate.begin(), certificate.end());
 }
 
+// The write step's ends in the journal.
+inline std::string writeStepStatus(unsigned status) { return "write step status " + std::to_string(status); }
+const std::string STEP_WRITTEN = writeStepStatus(WRITE_STEP_WRITTEN);
+const std::string STEP_CANCELLED = writeStepStatus(WRITE_STEP_CANCELLED);
+const std::string STEP_DAMAGED = writeStepStatus(WRITE_STEP_DAMAGED);
+const std::string STEP_NO_PLAYER = writeStepStatus(WRITE_STEP_NO_PLAYER);
+
 // Where the route tests' package lies: the write step opens it from there.
 constexpr char PACKAGE_PATH[] = "C:\\Downloads\\Ocean Waves Setup.exe";
 
@@ -84,6 +92,7 @@ inline Package makePackage(const char *tag, const std::string &name, const Bytes
     fake::system().package = package.bytes;
     fake::system().packageOpen = true;
     fake::system().files[PACKAGE_PATH] = package.bytes;
+    fake::system().packagePath = PACKAGE_PATH;
     copyText(ownPath, PACKAGE_PATH);
     return package;
 }

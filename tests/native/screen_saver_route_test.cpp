@@ -9,15 +9,16 @@ namespace {
 using namespace route_test;
 
 const char TARGET[] = "C:\\WINDOWS\\Ocean Waves.scr";
-const char LAUNCHER[] = "C:\\WINDOWS\\rundll32.exe";
+// As on Windows 10 and 11: rundll32.exe only in the system folder.
+const char LAUNCHER[] = "C:\\WINDOWS\\system32\\rundll32.exe";
 const std::string INSTALL_DIALOG = "dialog INSTALL: Ocean Waves";
 const std::string CONTROL_PANEL =
     std::string("open ") + LAUNCHER + " | desk.cpl,InstallScreenSaver " + TARGET;
 const std::string START = std::string("start ") + TARGET + " | " + TARGET + " xxx xxx";
 // The write step's own steps come between these two.
 const std::string WRITE_STEP = "write step";
-const std::string WRITTEN = "write step status 0";
-const std::string CANCELLED = "write step status 1";
+const std::string WRITTEN = STEP_WRITTEN;
+const std::string CANCELLED = STEP_CANCELLED;
 
 class ScreenSaverRoute : public RouteTest {};
 

@@ -126,6 +126,12 @@ TEST_F(ScreenSaverRoute, AnInstallerKilledWhileItCopiesLeavesTheOldSaverAndNoTem
     TerminateProcess(writeStep, 9);
     WaitForSingleObject(writeStep, TIMEOUT);
     CloseHandle(writeStep);
+    // The user's run does not take the end for a written file: it says
+    // that the write did not finish, and Cancel ends it.
+    HWND box = e2e::waitForWindowOf(process.id, TIMEOUT);
+    ASSERT_NE(box, nullptr) << "the user's run said nothing";
+    EXPECT_NE(uidriver::messageBoxText(box).find(path), std::string::npos) << uidriver::messageBoxText(box);
+    uidriver::pressButton(box, IDCANCEL);
     EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u) << "the user's run ends without starting anything";
     bool gone = false;
     for (int attempt = 0; attempt < 100 && !gone; ++attempt) {

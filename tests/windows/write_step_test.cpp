@@ -7,6 +7,7 @@
 // write step does when it is run alone.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -173,38 +174,71 @@ TEST_F(WriteStep, TheBrowserIsStartedByTheUsersRun) {
     EXPECT_EQ(started[0].parent, process.id);
 }
 
-// The write step run alone, as anyone could start it: it checks its own
-// file like the first run, writes only what it derives itself, shows no
-// dialog and starts nothing; a damaged package gets the damaged-package
-// box and a command line that only starts like its own is refused.
-TEST_F(WriteStep, RunAloneItWritesOrRefusesAndNeverStartsAnything) {
+// The write step's arguments for the file at `path`: its volume's serial
+// number and its index, as the user's run passes them.
+std::string writeStepArguments(const std::string &path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION information = {};
+    EXPECT_TRUE(GetFileInformationByHandle(file, &information)) << path;
+    CloseHandle(file);
+    char arguments[64];
+    snprintf(arguments, sizeof arguments, "%s %08lX-%08lX%08lX", WRITE_STEP, information.dwVolumeSerialNumber,
+             information.nFileIndexHigh, information.nFileIndexLow);
+    return arguments;
+}
+
+// The write step run alone, as anyone could start it: it installs only its
+// own image's file, and only when that is the file the arguments name; it
+// checks that file like the first run, writes only what it derives itself,
+// shows no dialog and starts nothing. A damaged package, or a file other
+// than the one named, gets the damaged-package box; a command line that
+// only starts like its own (the bare argument, as typed by hand) is
+// refused.
+TEST_F(WriteStep, RunAloneItInstallsOnlyItsOwnImageAndOnlyTheFileNamed) {
     Bytes good = e2e::readBytes(package("SCR", "Write Step Saver", payload));
     Bytes cut = good;
     cut.resize(cut.size() - 10);
     Bytes flipped = good;
     flipped[flipped.size() - 20] ^= 1;
+    // Another valid package for the same file, which a caller would rather
+    // have installed: it names it as the program and passes its identity.
+    Bytes planted = e2e::readBytes(
+        e2e::writePackage(folder, "Planted.exe", "SCR", "Write Step Saver", Bytes(5000, 'P')));
+    std::string own = folder + "\\Alone.exe";
+    std::string plantedPath = folder + "\\Planted.exe";
+    enum Arguments { OwnIdentity, PlantedIdentity, Bare, OwnIdentityAndMore };
     struct Case {
         const char *what;
         Bytes bytes;
-        std::string arguments;
+        std::string program; // the own path the command line gives
+        Arguments arguments;
         DWORD status;
         bool damagedBox;
         bool written;
     } cases[] = {
-        {"a whole package: written", good, WRITE_STEP, 0, false, true},
-        {"cut short", cut, WRITE_STEP, 2, true, false},
-        {"a payload that fails its checksum", flipped, WRITE_STEP, 2, true, false},
-        {"more than the one argument", good, std::string(WRITE_STEP) + " C:\\evil.scr", 1, false, false},
-        {"an argument that only starts like it", good, std::string(WRITE_STEP) + "s", 1, false, false},
+        {"a whole package: written", good, own, OwnIdentity, 0x53560001, false, true},
+        {"a command line that names the planted package: its own image is written", good, plantedPath,
+         OwnIdentity, 0x53560001, false, true},
+        {"the planted package's identity: refused as damaged", good, own, PlantedIdentity, 0x53560003, true, false},
+        {"the argument typed by hand, without the identity", good, own, Bare, 1, false, false},
+        {"more than the arguments", good, own, OwnIdentityAndMore, 1, false, false},
+        {"cut short", cut, own, OwnIdentity, 0x53560003, true, false},
+        {"a payload that fails its checksum", flipped, own, OwnIdentity, 0x53560003, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         e2e::removeFile(saver);
-        std::string path = folder + "\\Alone.exe";
-        e2e::writeBytes(path, c.bytes);
+        e2e::writeBytes(own, c.bytes);
+        e2e::writeBytes(plantedPath, planted);
+        std::string arguments = c.arguments == PlantedIdentity ? writeStepArguments(plantedPath)
+                                : c.arguments == Bare          ? std::string(WRITE_STEP)
+                                                               : writeStepArguments(own);
+        if (c.arguments == OwnIdentityAndMore)
+            arguments += " \"" + plantedPath + "\"";
         log = e2e::startRecording(folder);
         e2e::Snapshot windowsBefore = e2e::snapshot(windows);
-        uidriver::Process process = uidriver::startProgram(path, "\"" + path + "\" " + c.arguments, folder);
+        uidriver::Process process = uidriver::startProgram(own, "\"" + c.program + "\" " + arguments, folder);
         ASSERT_NE(process.handle, nullptr);
         if (c.damagedBox) {
             HWND box = uidriver::waitForDialog(process, TIMEOUT);
@@ -215,7 +249,7 @@ TEST_F(WriteStep, RunAloneItWritesOrRefusesAndNeverStartsAnything) {
         EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), c.status);
         EXPECT_EQ(e2e::exists(saver), c.written);
         if (c.written)
-            EXPECT_EQ(e2e::readBytes(saver), payload);
+            EXPECT_EQ(e2e::readBytes(saver), payload) << "the own image's payload, not the planted one";
         else
             EXPECT_EQ(e2e::snapshot(windows), windowsBefore) << "nothing written, no temporary file left";
         EXPECT_TRUE(startedPrograms(0).empty()) << "the write step starts nothing";
