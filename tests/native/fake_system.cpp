@@ -96,6 +96,8 @@ void showNameNotInSystemCodePage() { current.journal.push_back("name not in code
 
 static bool answerRetry(const std::string &step, const char *path) {
     current.journal.push_back(step);
+    if (current.whileRetryOpen)
+        current.whileRetryOpen();
     if (current.retryAnswers.empty()) {
         ADD_FAILURE() << "no answer given for the Retry/Cancel box on " << path;
         return false;
@@ -213,6 +215,7 @@ bool openPackageFile(const char *path) {
     current.package = *file;
     current.packageOpen = true;
     current.packagePath = path;
+    current.packageIdentity = fake::identityOf(path);
     return true;
 }
 
@@ -234,6 +237,7 @@ OwnImage openOwnImage(const FileIdentity &shown, uint32_t *error) {
     current.package = *file;
     current.packageOpen = true;
     current.packagePath = image;
+    current.packageIdentity = fake::identityOf(image);
     bool runningImage = current.imagePath.empty() || *file == current.image;
     return runningImage && fake::identityOf(image) == shown ? OwnImage::Opened : OwnImage::NotTheShownFile;
 }
@@ -276,13 +280,14 @@ WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
     if (current.asWriteStepStarts)
         current.asWriteStepStarts();
     char arguments[WRITE_STEP_ARGUMENTS_SIZE];
-    formatWriteStepArguments(fake::identityOf(current.packagePath), arguments);
+    formatWriteStepArguments(current.packageIdentity, arguments);
     current.journal.push_back("write step");
     current.writeStepArguments.push_back(arguments);
 
     RunState saved = run;
     fake::Bytes savedPackage = current.package;
     std::string savedPath = current.packagePath;
+    FileIdentity savedIdentity = current.packageIdentity;
     run = RunState();
     current.packageOpen = false;
     current.imagePath = savedPath;
@@ -300,6 +305,7 @@ WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
     current.imagePath.clear();
     current.package = savedPackage;
     current.packagePath = savedPath;
+    current.packageIdentity = savedIdentity;
     current.packageOpen = true;
     return WriteStepStart::Finished;
 }

@@ -30,6 +30,7 @@ struct System {
     Bytes package;
     bool packageOpen = false;
     std::string packagePath; // the path it was opened by
+    FileIdentity packageIdentity = {0, 0}; // its identity, as its handle gives it
     // The write step's running image: the file it was started from, and
     // its bytes as they were then.
     std::string imagePath;
@@ -52,6 +53,8 @@ struct System {
     std::map<std::string, std::deque<std::uint32_t>> readFailures;
     // True presses Retry, false Cancel, in every Retry/Cancel box.
     std::deque<bool> retryAnswers;
+    // What other programs do while a Retry/Cancel box is open.
+    std::function<void()> whileRetryOpen;
     // The write step runs as a nested runInstaller in write-step mode, with
     // the globals of a process of its own, unless the user declines the
     // elevation prompt, or it cannot be started (these codes, one a try).

@@ -86,6 +86,57 @@ TEST_F(ModuleRoute, TheWriteStepPatchesTheRecordAsItIsThen) {
     EXPECT_EQ(sys().files.count(RECORD), 0u);
 }
 
+// A record that is there but held by another program is no missing player:
+// the user's run (before the dialog) and the write step (before it writes)
+// ask with Retry/Cancel, naming it. Cancel ends the run with nothing written
+// or started and no "ERR"; Retry reads it again.
+TEST_F(ModuleRoute, ABusyRecordAsksRetryAndIsNeverNoPlayer) {
+    const std::string askRecord = std::string("ask retry read ") + RECORD + ": 32";
+    struct Case {
+        const char *what;
+        std::deque<std::uint32_t> userRunFailures, writeStepFailures;
+        std::deque<bool> retry;
+        RouteOutcome outcome;
+        Journal journal;
+    } cases[] = {
+        {"held at the user's run, Cancel", {32}, {}, {false}, RouteOutcome::WriteCancelled, {askRecord}},
+        {"held at the user's run, Retry", {32}, {}, {true}, RouteOutcome::Started,
+         {askRecord, INSTALL_DIALOG, WRITE_STEP, WRITE_MODULE, WRITE_RECORD, WRITTEN, START_HOST}},
+        {"held at the write step, Cancel", {}, {32}, {false}, RouteOutcome::WriteCancelled,
+         {INSTALL_DIALOG, WRITE_STEP, askRecord, CANCELLED}},
+        {"held at the write step, Retry", {}, {32}, {true}, RouteOutcome::Started,
+         {INSTALL_DIALOG, WRITE_STEP, askRecord, WRITE_MODULE, WRITE_RECORD, WRITTEN, START_HOST}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::reset();
+        installPlayer();
+        Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
+        sys().readFailures[RECORD] = c.userRunFailures;
+        sys().dialogAnswers = {true};
+        sys().retryAnswers = c.retry;
+        sys().asWriteStepStarts = [&] { sys().readFailures[RECORD] = c.writeStepFailures; };
+        EXPECT_EQ(installModule(package.header, RunMode::Confirm), c.outcome);
+        EXPECT_EQ(sys().journal, c.journal);
+        bool written = c.outcome == RouteOutcome::Started;
+        EXPECT_EQ(sys().files.count(MODULE), written ? 1u : 0u);
+        EXPECT_EQ(sys().files[RECORD], written ? withModulePath(record, MODULE) : record);
+    }
+}
+
+// The record is read and patched again just before each attempt to save
+// it: what the player wrote while a Retry box was open stays.
+TEST_F(ModuleRoute, EachSaveAttemptPatchesTheRecordAsItIsThen) {
+    Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
+    Bytes changed = record;
+    changed[7] ^= 0xFF;
+    sys().writeFailures[RECORD] = {32};
+    sys().retryAnswers = {true};
+    sys().whileRetryOpen = [&] { sys().files[RECORD] = changed; };
+    EXPECT_EQ(installModule(package.header, RunMode::WriteStep), RouteOutcome::Written);
+    EXPECT_EQ(sys().files[RECORD], withModulePath(changed, MODULE)) << "the player's change is kept";
+}
+
 // The elevation prompt declined: nothing written, nothing started. A write
 // step that cannot be started at all is a failed write: Retry or Cancel.
 TEST_F(ModuleRoute, TheWriteStepDeclinedOrNotStarted) {

@@ -93,6 +93,7 @@ inline Package makePackage(const char *tag, const std::string &name, const Bytes
     fake::system().packageOpen = true;
     fake::system().files[PACKAGE_PATH] = package.bytes;
     fake::system().packagePath = PACKAGE_PATH;
+    fake::system().packageIdentity = fake::identityOf(PACKAGE_PATH);
     copyText(ownPath, PACKAGE_PATH);
     return package;
 }

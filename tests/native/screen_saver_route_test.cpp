@@ -1,6 +1,8 @@
 // The screen saver route on the fake system: the order of its steps, the
 // Retry/Cancel box after a failed write, and names that stop it before the
 // dialog.
+#include <algorithm>
+
 #include "screensaver/install_screen_saver.h"
 #include "tests/native/route_test_support.h"
 
@@ -103,6 +105,89 @@ TEST_F(ScreenSaverRoute, NamesThatCannotBecomeAFileStopItBeforeTheDialog) {
     Package longest = makePackage("SCR", std::string(212, 'n'), payloadOf("x"));
     sys().dialogAnswers = {false};
     EXPECT_EQ(installScreenSaver(longest.header, RunMode::Confirm), RouteOutcome::Declined) << "212 characters fit";
+}
+
+// The control panel request takes rundll32.exe from the Windows folder
+// where one is there, and from the system folder otherwise; its text is the
+// same either way.
+TEST_F(ScreenSaverRoute, TheControlPanelRequestFindsRundll32WhereTheSystemKeepsIt) {
+    const std::string inWindows = "C:\\WINDOWS\\rundll32.exe";
+    for (bool inWindowsFolder : {true, false}) {
+        fake::reset();
+        Package package = makePackage("SCR", "Ocean Waves", payloadOf("the saver"));
+        if (inWindowsFolder)
+            sys().files[inWindows] = payloadOf("rundll32");
+        sys().dialogAnswers = {true};
+        EXPECT_EQ(installScreenSaver(package.header, RunMode::Confirm), RouteOutcome::Started);
+        std::string launcher = inWindowsFolder ? inWindows : LAUNCHER;
+        EXPECT_EQ(sys().journal.at(4), "open " + launcher + " | desk.cpl,InstallScreenSaver " + TARGET);
+    }
+}
+
+// Only the write step's own "written" counts as written, and only with the
+// saver in place at its full length: a write step that was killed or
+// crashed, or could not read its own file, is a failure the user is told
+// of, with Retry; nothing is started on it.
+TEST_F(ScreenSaverRoute, TheUsersRunStartsNothingUnlessTheWriteStepWroteTheSaver) {
+    const std::string ownFile = PACKAGE_PATH;
+    struct Case {
+        const char *what;
+        std::uint32_t status;     // the write step's status as the user's run sees it
+        std::uint32_t ownImageFailure;
+        bool oldSaver;            // an old saver (of another length) stays in place
+        std::string ask;
+    } cases[] = {
+        {"killed under Wine: status 0", 0, 0, true, std::string("ask retry ") + TARGET + ": 1067"},
+        {"ended by TerminateProcess", 9, 0, true, std::string("ask retry ") + TARGET + ": 1067"},
+        {"crashed", 0xC0000005, 0, true, std::string("ask retry ") + TARGET + ": 1067"},
+        {"its own file unreadable", 0, 5, true, "ask retry read " + ownFile + ": 5"},
+        {"written, it says, but the old saver is there", WRITE_STEP_WRITTEN, 0, true,
+         std::string("ask retry ") + TARGET + ": 1006"},
+        {"written, it says, but there is no saver", WRITE_STEP_WRITTEN, 0, false,
+         std::string("ask retry ") + TARGET + ": 2"},
+    };
+    for (const Case &c : cases) {
+        for (bool retry : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (retry ? ", Retry" : ", Cancel"));
+            fake::reset();
+            Package package = makePackage("SCR", "Ocean Waves", payloadOf("the saver"));
+            if (c.oldSaver)
+                sys().files[TARGET] = payloadOf("the old saver");
+            sys().dialogAnswers = {true};
+            sys().ownImageFailure = c.ownImageFailure;
+            // The write step writes nothing the first time (it was stopped, or
+            // the user pressed Cancel there); its status is what the case says.
+            if (c.ownImageFailure == 0) {
+                sys().writeFailures[TARGET] = {5};
+                sys().retryAnswers = {false};
+                sys().writeStepStatusOverrides = {c.status};
+            }
+            sys().retryAnswers.push_back(retry);
+            sys().whileRetryOpen = [&] { sys().ownImageFailure = 0; };
+            RouteOutcome outcome = installScreenSaver(package.header, RunMode::Confirm);
+            EXPECT_EQ(outcome, retry ? RouteOutcome::Started : RouteOutcome::WriteCancelled);
+            auto asked = std::find(sys().journal.begin(), sys().journal.end(), c.ask);
+            EXPECT_NE(asked, sys().journal.end()) << "the user is told";
+            EXPECT_EQ(std::count(asked, sys().journal.end(), CONTROL_PANEL), retry ? 1 : 0);
+            EXPECT_EQ(sys().journal.back(), retry ? START : c.ask) << "nothing started on it";
+            if (retry)
+                EXPECT_EQ(sys().files[TARGET], payloadOf("the saver"));
+        }
+    }
+}
+
+// A valid package renamed over the open one while "INSTALL" is open (by a
+// program that ignores sharing) is not the file the user confirmed: the
+// write step that starts from it refuses it as damaged, and writes nothing.
+TEST_F(ScreenSaverRoute, APackageRenamedOverTheShownOneIsRefused) {
+    Package package = makePackage("SCR", "Ocean Waves", payloadOf("the saver"));
+    const std::string planted = "C:\\Downloads\\planted.exe";
+    sys().files[planted] = buildTestPackage("SCR", "Ocean Waves", payloadOf("the planted saver"));
+    sys().whileDialogOpen = [&] { fake::renameOver(planted, PACKAGE_PATH); };
+    sys().dialogAnswers = {true};
+    EXPECT_EQ(installScreenSaver(package.header, RunMode::Confirm), RouteOutcome::WriteCancelled);
+    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_STEP, "damaged box", STEP_DAMAGED}));
+    EXPECT_EQ(sys().files.count(TARGET), 0u);
 }
 
 } // namespace

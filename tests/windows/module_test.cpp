@@ -266,6 +266,65 @@ TEST_F(ModuleRoute, UnsafeOrTooLongNamesAreADamagedPackage) {
     EXPECT_FALSE(e2e::exists(folder + "\\Up.ss"));
 }
 
+// A record that another program holds with no sharing at all, so that it
+// cannot even be read, is no missing player: the user's run (before the
+// dialog) and the write step (before it writes) each say that it could not
+// be read, naming it. Cancel ends the run with nothing written or started,
+// and no "ERR"; Retry, once it is free, installs.
+TEST_F(ModuleRoute, ARecordHeldUnreadableAsksAndIsNeverNoPlayer) {
+    Bytes record = makeRecord(playerFolder);
+    std::string module = playerFolder + "Night Sky.ss";
+    auto holdRecord = [&] {
+        HANDLE held = CreateFileA(recordFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(held, INVALID_HANDLE_VALUE);
+        return held;
+    };
+    auto expectReadBox = [&](HWND box) {
+        ASSERT_NE(box, nullptr) << "no box";
+        std::string text = uidriver::messageBoxText(box);
+        EXPECT_NE(text.find(recordFile + "\ncould not be read"), std::string::npos) << text;
+        EXPECT_TRUE(uidriver::hasItem(box, IDRETRY));
+    };
+    for (bool atTheWriteStep : {false, true}) {
+        for (bool retry : {false, true}) {
+            SCOPED_TRACE(std::string(atTheWriteStep ? "held at the write step" : "held at the user's run") +
+                         (retry ? ", Retry" : ", Cancel"));
+            e2e::removeFile(module);
+            e2e::writeBytes(recordFile, record);
+            HANDLE held = atTheWriteStep ? INVALID_HANDLE_VALUE : holdRecord();
+            uidriver::Process process = startPackage("Night Sky", payload);
+            HWND box = nullptr;
+            if (atTheWriteStep) {
+                HWND dialog = uidriver::waitForDialog(process, TIMEOUT);
+                ASSERT_NE(dialog, nullptr);
+                EXPECT_TRUE(uidriver::hasItem(dialog, ITEM_NAME)) << "\"INSTALL\", not \"ERR\"";
+                held = holdRecord();
+                uidriver::pressButton(dialog, IDOK);
+                box = e2e::waitForWriteStepWindow(process.id, TIMEOUT);
+            } else {
+                box = uidriver::waitForDialog(process, TIMEOUT);
+            }
+            expectReadBox(box);
+            CloseHandle(held);
+            uidriver::pressButton(box, retry ? IDRETRY : IDCANCEL);
+            if (retry && !atTheWriteStep) {
+                HWND dialog = uidriver::waitForNextDialog(process, box, TIMEOUT);
+                ASSERT_NE(dialog, nullptr);
+                EXPECT_TRUE(uidriver::hasItem(dialog, ITEM_NAME)) << "\"INSTALL\", not \"ERR\"";
+                uidriver::pressButton(dialog, IDOK);
+            }
+            EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), retry ? 0u : 1u);
+            std::vector<e2e::Started> started = startedPrograms(retry ? 1 : 0);
+            ASSERT_EQ(started.size(), retry ? 1u : 0u) << "the host only, and only after Retry";
+            if (retry)
+                EXPECT_EQ(started[0].program, host);
+            EXPECT_EQ(e2e::readBytes(recordFile), retry ? recordWithModule(record, module) : record);
+            EXPECT_EQ(e2e::exists(module), retry);
+        }
+    }
+}
+
 TEST_F(ModuleRoute, ARecordHeldOpenWhenSavedAsksAndCancelStartsNothing) {
     Bytes record = makeRecord(playerFolder);
     e2e::writeBytes(recordFile, record);

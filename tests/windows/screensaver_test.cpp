@@ -221,13 +221,55 @@ TEST_F(ScreenSaverRoute, NamesGoIntoTheFileNameUnchanged) {
         FindClose(search);
 }
 
-TEST_F(ScreenSaverRoute, WithoutRundll32TheSaverIsStillStarted) {
-    e2e::removeFile(launcher);
-    std::string path = target("No Launcher");
-    EXPECT_EQ(installWithDialog(startPackage("No Launcher", payload, "")), 0u);
-    auto started = startedPrograms(1);
-    ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0].program, path);
+// Puts the recorder in place of the system folder's rundll32.exe, loaded
+// instead of Wine's own (the prefix's DLL overrides say so), for as long as
+// it lives; Wine's own comes back however the test ends.
+class SystemRundll32Recorder {
+public:
+    SystemRundll32Recorder() {
+        char folder[MAX_PATH];
+        GetSystemDirectoryA(folder, MAX_PATH);
+        path = std::string(folder) + "\\rundll32.exe";
+        wines = e2e::readBytes(path);
+        e2e::writeBytes(path, e2e::recorderBytes());
+        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\DllOverrides", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        &overrides, nullptr);
+        RegSetValueExA(overrides, "rundll32.exe", 0, REG_SZ, reinterpret_cast<const BYTE *>("native"), 7);
+    }
+    ~SystemRundll32Recorder() {
+        RegDeleteValueA(overrides, "rundll32.exe");
+        RegCloseKey(overrides);
+        e2e::writeBytes(path, wines);
+    }
+    std::string path;
+
+private:
+    Bytes wines;
+    HKEY overrides = nullptr;
+};
+
+// rundll32.exe is taken from the Windows folder where one is there, and
+// from the system folder otherwise (Windows 10 and 11 keep it only there);
+// the request's text is the same.
+TEST_F(ScreenSaverRoute, TheControlPanelRequestFindsRundll32InTheWindowsOrTheSystemFolder) {
+    SystemRundll32Recorder systemLauncher;
+    ASSERT_FALSE(e2e::recorderBytes().empty());
+    for (bool inWindowsFolder : {true, false}) {
+        SCOPED_TRACE(inWindowsFolder ? "rundll32.exe in the Windows folder" : "only in the system folder");
+        if (!inWindowsFolder)
+            e2e::removeFile(launcher);
+        std::string path = target("Launcher Saver");
+        EXPECT_EQ(installWithDialog(startPackage("Launcher Saver", payload, path)), 0u);
+        auto started = startedPrograms(2);
+        const e2e::Started *panel = find(started, inWindowsFolder ? launcher : systemLauncher.path);
+        ASSERT_NE(panel, nullptr) << "no control panel request from the expected folder";
+        const std::string request = " desk.cpl,InstallScreenSaver " + path;
+        EXPECT_EQ(panel->commandLine.substr(panel->commandLine.size() - std::min(panel->commandLine.size(),
+                                                                                 request.size())),
+                  request) << panel->commandLine;
+        EXPECT_NE(find(started, path), nullptr) << "the saver was started";
+        EXPECT_EQ(started.size(), 2u) << "one request, one saver";
+    }
 }
 
 TEST_F(ScreenSaverRoute, AnEmptyPayloadWritesAnEmptyFileThatCannotStart) {
@@ -331,6 +373,42 @@ TEST_F(HeldTarget, CancelKeepsTheOldFileAndStartsNothing) {
     EXPECT_TRUE(startedPrograms(0).empty()) << "no control panel request, no start";
     release();
     EXPECT_EQ(e2e::readBytes(path), old);
+}
+
+// A read-only saver held by another program: Retry, Retry, Cancel leave the
+// old saver, read-only still, and no temporary file in the Windows folder.
+TEST_F(HeldTarget, AHeldReadOnlySaverRetriedThenCancelledLeavesNoTemporaryFile) {
+    std::string path = target("Held Read-Only Saver");
+    Bytes old(1000, 'o');
+    e2e::writeBytes(path, old);
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    hold(path);
+    e2e::Snapshot before = e2e::snapshot(windows);
+    Bytes large = payload;
+    large.resize(4u << 20, 0x5A);
+    uidriver::Process process = startPackage("Held Read-Only Saver", large, "");
+    HWND box = installIntoHeldFile(process);
+    for (int press = 0; press < 3; ++press) {
+        ASSERT_NE(box, nullptr) << "no error box at press " << press;
+        EXPECT_EQ(e2e::snapshot(windows), before) << "a temporary file is left at press " << press;
+        uidriver::pressButton(box, press < 2 ? IDRETRY : IDCANCEL);
+        if (press < 2) {
+            // The same write step asks again once it has tried again.
+            DWORD writer = e2e::waitForWriteStep(process.id, TIMEOUT);
+            uidriver::Process writeStep;
+            writeStep.id = writer;
+            writeStep.handle = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, writer);
+            box = uidriver::waitForNextDialog(writeStep, box, TIMEOUT);
+            CloseHandle(writeStep.handle);
+        }
+    }
+    EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u);
+    EXPECT_EQ(e2e::snapshot(windows), before) << "a temporary file is left";
+    release();
+    EXPECT_EQ(e2e::readBytes(path), old);
+    EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << "still read-only";
+    EXPECT_TRUE(startedPrograms(0).empty());
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(HeldTarget, RetryAfterTheFileIsReleasedInstalls) {

@@ -114,15 +114,51 @@ TEST(WriteWholeFile, LeavesExactlyTheNewBytes) {
     EXPECT_EQ(e2e::snapshot(folder).size(), 2u) << "only the two files: no temporary file left";
 }
 
-TEST(WriteWholeFile, AReplacedFileKeepsItsAttributes) {
-    std::string folder = e2e::workFolder("write-attributes");
-    std::string target = folder + "\\kept.scr";
-    e2e::writeBytes(target, bytesOf("old"));
-    ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
-    uint32_t error = 0;
-    ASSERT_TRUE(writeWholeFile(target.c_str(), "new", 3, &error)) << error;
-    EXPECT_EQ(e2e::readBytes(target), bytesOf("new"));
-    EXPECT_NE(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u) << "the hidden attribute was lost";
+// Read-only and hidden targets are replaced like any other (Windows refuses
+// a plain rename over a read-only file), and the new file gets the old
+// one's attributes once it is in place; no temporary file stays.
+TEST(WriteWholeFile, ReadOnlyAndHiddenTargetsAreReplacedAndKeepTheirAttributes) {
+    const DWORD cases[] = {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE,
+                           FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN};
+    for (DWORD attributes : cases) {
+        SCOPED_TRACE(attributes);
+        std::string folder = e2e::workFolder("write-attributes");
+        std::string target = folder + "\\kept.scr";
+        e2e::writeBytes(target, bytesOf("old"));
+        ASSERT_TRUE(SetFileAttributesA(target.c_str(), attributes));
+        uint32_t error = 0;
+        ASSERT_TRUE(writeWholeFile(target.c_str(), "new", 3, &error)) << error;
+        EXPECT_EQ(e2e::readBytes(target), bytesOf("new"));
+        DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+        EXPECT_EQ(GetFileAttributesA(target.c_str()) & kept, attributes & kept);
+        EXPECT_EQ(e2e::snapshot(folder).size(), 1u) << "no temporary file left";
+        SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// A read-only target that another program holds cannot be replaced: each
+// attempt fails with the old file as it was, read-only still, and leaves no
+// temporary file (before, each left one of the new file's size).
+TEST(WriteWholeFile, AHeldReadOnlyTargetFailsEachTimeAndLeavesNothing) {
+    std::string folder = e2e::workFolder("write-held-read-only");
+    std::string target = folder + "\\held.scr";
+    Bytes old = bytesOf("the old screen saver");
+    e2e::writeBytes(target, old);
+    ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    e2e::Snapshot before = e2e::snapshot(folder);
+    Bytes fresh(100000, 'n');
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        uint32_t reason = 0;
+        EXPECT_FALSE(writeWholeFile(target.c_str(), fresh.data(), static_cast<uint32_t>(fresh.size()), &reason));
+        EXPECT_NE(reason, 0u);
+        EXPECT_EQ(e2e::snapshot(folder), before) << "attempt " << attempt << " left a temporary file";
+        EXPECT_NE(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << "still read-only";
+    }
+    CloseHandle(held);
+    EXPECT_EQ(e2e::readBytes(target), old);
     SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 

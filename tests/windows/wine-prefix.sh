@@ -17,6 +17,10 @@ setup)
     # Windows not managed by a window manager: the virtual display has none,
     # and Wine otherwise waits two seconds for one each time a window closes.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >>"$WINEPREFIX.log" 2>&1
+    # Drive S: is the tests' scratch folder under a drive letter of its own,
+    # as SUBST makes one.
+    mkdir -p "$(dirname "$WINEPREFIX")/test-work"
+    ln -sfn "$(dirname "$WINEPREFIX")/test-work" "$WINEPREFIX/dosdevices/s:"
     ;;
 cleanup)
     wineserver -k </dev/null >/dev/null 2>&1 || true

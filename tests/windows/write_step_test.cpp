@@ -145,6 +145,36 @@ TEST_F(WriteStep, TheModuleAndTheRecordAreTheWriteStepsAndTheRecordKeepsTheChang
     EXPECT_EQ(started[0].parent, process.id) << "the host is started by the user's run";
 }
 
+// A package opened by another path than its final one (here a drive
+// letter of its own, as SUBST makes one, and short names): the write step
+// is started by the path that the file system gives the open file, as
+// every session can resolve it, and installs. (Wine resolves drive S: in
+// every process, so the final path keeps it; Windows would give the drive
+// the folder lies on.)
+TEST_F(WriteStep, APackageOpenedByAnotherPathIsRelaunchedByItsFinalPath) {
+    package("SCR", "Write Step Saver", payload);
+    const std::string longPath = "S:" + folder.substr(folder.rfind('\\')) + "\\Setup.exe";
+    char shortPath[MAX_PATH] = "";
+    ASSERT_NE(GetShortPathNameA(longPath.c_str(), shortPath, MAX_PATH), 0u) << longPath;
+    ASSERT_NE(std::string(shortPath), longPath) << "no short name to start by";
+    log = e2e::startRecording(folder, saver);
+    uidriver::Process process = uidriver::startAsExplorer(shortPath);
+    HWND dialog = uidriver::waitForDialog(process, TIMEOUT);
+    ASSERT_NE(dialog, nullptr);
+    uidriver::pressButton(dialog, IDOK);
+    DWORD writer = e2e::waitForWriteStep(process.id, TIMEOUT);
+    ASSERT_NE(writer, 0u);
+    HANDLE writeStep = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, writer);
+    char image[MAX_PATH] = "";
+    DWORD length = MAX_PATH;
+    QueryFullProcessImageNameA(writeStep, 0, image, &length);
+    CloseHandle(writeStep);
+    EXPECT_EQ(std::string(image), longPath) << "started as " << shortPath;
+    EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 0u);
+    EXPECT_EQ(e2e::readBytes(saver), payload);
+    EXPECT_EQ(startedPrograms(2).size(), 2u);
+}
+
 // Without the player, nothing is written and the browser is the user's
 // run's own child.
 TEST_F(WriteStep, TheBrowserIsStartedByTheUsersRun) {
