@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include <tlhelp32.h>
+#include <winternl.h>
 
 #include "tests/tools/ui_driver.h"
 
@@ -170,6 +171,30 @@ DWORD parentOf(DWORD process) {
         if (entry.id == process)
             return entry.parent;
     return 0;
+}
+
+std::string commandLineOf(DWORD process) {
+    HANDLE handle = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, process);
+    if (handle == nullptr)
+        return std::string();
+    PROCESS_BASIC_INFORMATION basic = {};
+    PEB peb = {};
+    RTL_USER_PROCESS_PARAMETERS parameters = {};
+    std::wstring line;
+    if (NtQueryInformationProcess(handle, ProcessBasicInformation, &basic, sizeof basic, nullptr) == 0 &&
+        ReadProcessMemory(handle, basic.PebBaseAddress, &peb, sizeof peb, nullptr) &&
+        ReadProcessMemory(handle, peb.ProcessParameters, &parameters, sizeof parameters, nullptr)) {
+        line.resize(parameters.CommandLine.Length / sizeof(WCHAR));
+        if (!ReadProcessMemory(handle, parameters.CommandLine.Buffer, &line[0], parameters.CommandLine.Length,
+                               nullptr))
+            line.clear();
+    }
+    CloseHandle(handle);
+    int size = WideCharToMultiByte(CP_ACP, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr,
+                                   nullptr);
+    std::string text(size, '\0');
+    WideCharToMultiByte(CP_ACP, 0, line.c_str(), static_cast<int>(line.size()), &text[0], size, nullptr, nullptr);
+    return text;
 }
 
 DWORD waitForWriteStep(DWORD firstRun, DWORD timeoutMs) {

@@ -68,6 +68,10 @@ std::string windowsDirectory();
 // The process that started `process`, 0 when it is unknown.
 DWORD parentOf(DWORD process);
 
+// The command line that `process` was started with, as its own memory holds
+// it; empty when it cannot be read.
+std::string commandLineOf(DWORD process);
+
 // The installer's write step: the running process started by `firstRun`
 // from the same package file, waited for up to `timeoutMs`; 0 if none.
 DWORD waitForWriteStep(DWORD firstRun, DWORD timeoutMs);

@@ -164,12 +164,9 @@ TEST_F(WriteStep, APackageOpenedByAnotherPathIsRelaunchedByItsFinalPath) {
     uidriver::pressButton(dialog, IDOK);
     DWORD writer = e2e::waitForWriteStep(process.id, TIMEOUT);
     ASSERT_NE(writer, 0u);
-    HANDLE writeStep = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, writer);
-    char image[MAX_PATH] = "";
-    DWORD length = MAX_PATH;
-    QueryFullProcessImageNameA(writeStep, 0, image, &length);
-    CloseHandle(writeStep);
-    EXPECT_EQ(std::string(image), longPath) << "started as " << shortPath;
+    std::string commandLine = e2e::commandLineOf(writer);
+    EXPECT_EQ(commandLine.substr(0, longPath.size() + 2), "\"" + longPath + "\"")
+        << commandLine << ": the write step of a package started as " << shortPath;
     EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 0u);
     EXPECT_EQ(e2e::readBytes(saver), payload);
     EXPECT_EQ(startedPrograms(2).size(), 2u);
