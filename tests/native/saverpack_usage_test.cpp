@@ -55,6 +55,16 @@ TEST(Usage, WrongCommandLinesAreNamedWithTheFix) {
          "--help)"},
         {"no payload", {"scr", "--name", "n", "-o", "o.exe"},
          "a payload is required: name the file to install after the options (see saverpack scr --help)"},
+        {"a name of two words without quotes", {"scr", "--name", "Ocean", "Waves", "-o", "o.exe", "p.scr"},
+         "unexpected argument 'Waves' after --name 'Ocean': a display name with spaces must be quoted, as in "
+         "--name \"Ocean Waves\" (see saverpack scr --help)"},
+        {"an option's value missing at the end", {"mod", "p.ss", "-o", "o.exe", "--name"},
+         "--name needs a value after it: give the display name, e.g. --name \"Ocean Waves\" (see saverpack mod "
+         "--help)"},
+        {"an option given twice", {"scr", "--name", "a", "--name", "b", "-o", "o.exe", "p.scr"},
+         "--name is given twice: give it once (see saverpack scr --help)"},
+        {"a flag with a value", {"scr", "--force=yes", "--name", "a", "-o", "o.exe", "p.scr"},
+         "--force takes no value (see saverpack scr --help)"},
     };
     for (const UsageCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,6 +163,41 @@ TEST(DroppedFile, PacksBesideItselfNamedAfterIt) {
                 packager::buildPackage(copy.installer, "MOD", "Night Sky", module));
     EXPECT_TRUE(readBytes(folder / "Capitals Setup.exe") ==
                 packager::buildPackage(copy.installer, "SCR", "Capitals", saver));
+}
+
+// A file given alone that is no .scr or .ss: told what to run, not
+// "unknown command". In a drop of several, each file is answered on its own
+// line, the good ones packed, and the status says not all were.
+TEST(DroppedFile, EachFileIsAnsweredForOnItsOwnLine) {
+    InstalledCopy copy;
+    const fs::path &folder = copy.folder.path();
+    Bytes saver = programBytes(3000, 5);
+    writeBytes(folder / "Ocean Waves.exe", saver);
+    writeBytes(folder / "Ocean Waves.scr", saver);
+    writeBytes(folder / "notes.txt", {'n'});
+    writeBytes(folder / "Old Setup.exe", packager::buildPackage(copy.installer, "SCR", "Old", saver));
+
+    RunResult run = runSaverpack({"Ocean Waves.exe"}, folder, copy.program);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, ERROR + "'Ocean Waves.exe' is a file, not a command: to pack it as a screen saver, use "
+                               "saverpack scr --name \"Ocean Waves\" -o \"Ocean Waves Setup.exe\" \"Ocean Waves.exe\" "
+                               "(see saverpack --help)\n");
+    run = runSaverpack({"Old Setup.exe"}, folder, copy.program);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, ERROR + "'Old Setup.exe' is a package, not a command: to see what it holds, use saverpack "
+                               "inspect \"Old Setup.exe\"\n");
+    EXPECT_FALSE(fs::exists(folder / "Ocean Waves Setup.exe"));
+
+    run = runSaverpack({"notes.txt", "Ocean Waves.scr", "Old Setup.exe"}, folder, copy.program);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Wrote \"Ocean Waves Setup.exe\": installs \"Ocean Waves\" as Ocean Waves.scr, 3,000 bytes\n");
+    EXPECT_EQ(run.err, ERROR + "'notes.txt' was not packed: only a screen saver (.scr) or a player module (.ss) can "
+                               "be dropped; for a screen saver under another extension, use saverpack scr --name "
+                               "\"notes\" -o \"notes Setup.exe\" \"notes.txt\"\n" +
+                           ERROR + "'Old Setup.exe' was not packed: it is a package already (saverpack inspect 'Old "
+                                   "Setup.exe' shows what it holds); drop the .scr or .ss file it was made from\n");
+    EXPECT_TRUE(readBytes(folder / "Ocean Waves Setup.exe") ==
+                packager::buildPackage(copy.installer, "SCR", "Ocean Waves", saver));
 }
 
 TEST(DroppedFile, RefusedLikeAnyOtherInput) {
