@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <system_error>
 #include <vector>
 
 #include "core/certificate_table.h"
@@ -173,23 +175,51 @@ bool Inspection::readPayloadSignature(const ContainerHeader &header, PackageSumm
     return true;
 }
 
+// Two buffers: while this thread takes the SHA-256 of one piece, a second
+// thread takes its CRC-32C and reads the next piece into the other buffer,
+// so that the read and both checksums overlap (docs/performance.md).
 bool Inspection::streamPayload(const ContainerHeader &header, PackageSummary *summary) {
     std::string why;
     if (!seekTo(file_, header.payloadStart, &why))
         return cannotRead(why);
     Sha256 hash;
     std::uint32_t checksum = 0;
-    std::vector<unsigned char> buffer(HASH_BUFFER_SIZE);
-    for (std::uint64_t left = header.payloadLength; left > 0;) {
-        auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
-        std::size_t got = 0;
-        if (!readUpTo(file_, buffer.data(), chunk, &got, &why))
-            return cannotRead(why);
-        if (got != chunk)
-            return refuse("changed while it was read");
-        hash.update(buffer.data(), got);
-        checksum = crc32cExtend(checksum, buffer.data(), got);
+    std::vector<unsigned char> buffers[2] = {std::vector<unsigned char>(HASH_BUFFER_SIZE),
+                                             std::vector<unsigned char>(HASH_BUFFER_SIZE)};
+    std::uint64_t left = header.payloadLength;
+    auto pieceOf = [&] { return static_cast<std::size_t>(std::min<std::uint64_t>(left, HASH_BUFFER_SIZE)); };
+    std::size_t got = 0;
+    if (left > 0 && !readUpTo(file_, buffers[0].data(), pieceOf(), &got, &why))
+        return cannotRead(why);
+    if (got != pieceOf())
+        return refuse("changed while it was read");
+    for (int current = 0; left > 0; current = 1 - current) {
         left -= got;
+        const unsigned char *piece = buffers[current].data();
+        const std::size_t pieceSize = got;
+        const std::size_t wanted = pieceOf();
+        bool readOk = true;
+        std::size_t nextGot = 0;
+        std::string readWhy;
+        auto other = [&] {
+            checksum = crc32cExtend(checksum, piece, pieceSize);
+            if (wanted > 0)
+                readOk = readUpTo(file_, buffers[1 - current].data(), wanted, &nextGot, &readWhy);
+        };
+        std::future<void> done;
+        try {
+            done = std::async(std::launch::async, other);
+        } catch (const std::system_error &) {
+            other(); // no thread to be had: one after the other
+        }
+        hash.update(piece, pieceSize);
+        if (done.valid())
+            done.get();
+        if (!readOk)
+            return cannotRead(readWhy);
+        if (nextGot != wanted)
+            return refuse("changed while it was read");
+        got = nextGot;
     }
     std::uint64_t sizeNow = 0;
     if (!fileSize(file_, &sizeNow) || sizeNow != size_)
