@@ -1,9 +1,12 @@
 #!/bin/sh
 # Times `saverpack mod` on a 1 GiB payload against `cp` of the same file
 # followed by `sync` of the copy (saverpack flushes the package before it
-# puts it in place, so the copy is flushed too), in the same run, and
-# measures saverpack's peak memory. A module, because the payload is random
-# bytes and saverpack packs only programs as screen savers. Run by hand:
+# puts it in place, so the copy is flushed too), and `saverpack inspect` of
+# the package against a plain read of it (`cat` into /dev/null), in the same
+# run, and measures saverpack's peak memory. A module, because the payload is
+# random bytes and saverpack packs only programs as screen savers. With
+# OTHER=path/to/saverpack, that saverpack (an earlier build, say) is timed
+# in the same rounds, side by side. Run by hand:
 #   bench/pack-benchmark.sh            (REPS=7 bench/pack-benchmark.sh for more rounds)
 # Needs the Windows build's installer.exe (cmake --preset windows && cmake
 # --build --preset windows). Builds its own optimised, unsanitised saverpack
@@ -15,6 +18,7 @@ build=$root/build/bench
 data=$build/data
 reps=${REPS:-5}
 installer=${INSTALLER:-$root/build/windows/installer/installer.exe}
+other=${OTHER:-}
 
 [ -f "$installer" ] || { echo "pack-benchmark: no installer at $installer; build the windows preset first" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "pack-benchmark: /usr/bin/time is missing (apt-get install time)" >&2; exit 1; }
@@ -64,34 +68,63 @@ peakKiB() {
     awk -F': ' '/Maximum resident set size/ { print $2 }' "$data/time.txt"
 }
 
-# Rounds of one mode: cp, then saverpack, in turn. Sets cpMedian,
-# packMedian and peak (KiB, the most of any saverpack run so far).
+# Rounds of one mode: cp, then saverpack (and the other one), in turn, then
+# cat and inspect of the package in turn. Sets peak (KiB, the most of any
+# saverpack run so far) and adds the medians to the summary.
 peak=0
 rounds() {
     mode=$1
-    echo "== $reps $mode rounds, cp and saverpack in turn"
-    cpTimes=""
-    packTimes=""
+    echo "== $reps $mode rounds: cp + sync and pack, then cat and inspect, in turn"
+    cpTimes="" packTimes="" otherPackTimes="" catTimes="" inspectTimes="" otherInspectTimes=""
     i=1
     while [ "$i" -le "$reps" ]; do
-        rm -f "$data/copy.bin" "$data/package.exe"
+        rm -f "$data/copy.bin" "$data/package.exe" "$data/other.exe"
         prepare "$mode"
         t=$(timed sh -c 'cp "$1" "$2" && sync "$2"' sh "$payload" "$data/copy.bin")
         cpTimes="$cpTimes $t"
         rm -f "$data/copy.bin"
         prepare "$mode"
-        p=$(timed "$saverpack" mod --name "Benchmark" --installer "$installer" -o "$data/package.exe" "$payload")
+        p=$(timed "$saverpack" mod --name "Benchmark" --installer "$installer" -o "$data/package.exe" "$payload" 2>/dev/null)
         packTimes="$packTimes $p"
         kib=$(peakKiB)
         [ "$kib" -gt "$peak" ] && peak=$kib
-        echo "   round $i: cp $t s, saverpack $p s, saverpack peak RSS $kib KiB"
+        line="   round $i: cp $t s, pack $p s (peak RSS $kib KiB)"
+        if [ -n "$other" ]; then
+            prepare "$mode"
+            o=$(timed "$other" mod --name "Benchmark" --installer "$installer" -o "$data/other.exe" "$payload" 2>/dev/null)
+            otherPackTimes="$otherPackTimes $o"
+            rm -f "$data/other.exe"
+            line="$line, other pack $o s"
+        fi
+        prepare "$mode"
+        c=$(timed cat "$data/package.exe")
+        catTimes="$catTimes $c"
+        prepare "$mode"
+        n=$(timed "$saverpack" inspect "$data/package.exe")
+        inspectTimes="$inspectTimes $n"
+        line="$line; cat $c s, inspect $n s"
+        if [ -n "$other" ]; then
+            prepare "$mode"
+            q=$(timed "$other" inspect "$data/package.exe")
+            otherInspectTimes="$otherInspectTimes $q"
+            line="$line, other inspect $q s"
+        fi
+        echo "$line"
         i=$((i + 1))
     done
     cpMedian=$(echo "$cpTimes" | median)
     packMedian=$(echo "$packTimes" | median)
+    catMedian=$(echo "$catTimes" | median)
+    inspectMedian=$(echo "$inspectTimes" | median)
     ratio=$(echo "$packMedian $cpMedian" | awk '{ printf "%.2f", $1 / $2 }')
+    inspectRatio=$(echo "$inspectMedian $catMedian" | awk '{ printf "%.2f", $1 / $2 }')
     summary="$summary
-== $mode, medians of $reps: cp $cpMedian s, saverpack $packMedian s, ratio $ratio (aim: at most 1.10)"
+== $mode, medians of $reps: cp + sync $cpMedian s, pack $packMedian s, ratio $ratio (aim: at most 1.10)
+== $mode, medians of $reps: cat $catMedian s, inspect $inspectMedian s, ratio $inspectRatio (aim: at most 3)"
+    if [ -n "$other" ]; then
+        summary="$summary
+== $mode, medians of $reps, the other saverpack: pack $(echo "$otherPackTimes" | median) s, inspect $(echo "$otherInspectTimes" | median) s"
+    fi
 }
 
 summary=""

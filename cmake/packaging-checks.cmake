@@ -8,7 +8,7 @@ if(CPACK_GENERATOR STREQUAL "DEB")
       "then cpack in build/release (or: sh scripts/package.sh)")
   endif()
   if(NOT EXISTS "${CPACK_SAVERPACK_MAN_PAGE}")
-    message(FATAL_ERROR "The manual page ${CPACK_SAVERPACK_MAN_PAGE} is missing: install help2man "
-      "(apt-get install help2man), configure again and build the release preset")
+    message(FATAL_ERROR "The manual page ${CPACK_SAVERPACK_MAN_PAGE} is missing: build the release preset "
+      "(cmake --build --preset release)")
   endif()
 endif()

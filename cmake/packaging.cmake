@@ -36,10 +36,14 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wine, osslsigncode")
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "makes single-file Windows installers for screen savers\n"
-      "saverpack turns installer.exe, a display name and a screen saver (.scr)\n"
-      "or a player module (.ss) into one Windows program that installs it.\n"
-      "The package holds saverpack, installer.exe, the README and a manual page.")
+  # One string, so that CMake makes no list of it (whose ';' would start
+  # its lines). CPack puts CPACK_PACKAGE_DESCRIPTION_SUMMARY before it as
+  # the synopsis and indents the lines itself.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "saverpack turns installer.exe, a display name and a screen saver (.scr)
+or a player module (.ss) into one Windows program that installs it,
+checks what it packs, signs packages through osslsigncode or signtool,
+and shows what a package holds.
+
+The package holds saverpack, installer.exe, the README and a manual page.")
 endif()
 include(CPack)

@@ -27,16 +27,19 @@ ContainerStatus readContainerHead(const unsigned char *head, size_t headLength, 
     else
         return ContainerStatus::UnknownKind;
 
+    header->damage = ContainerDamage::TooShort;
     if (headLength < CONTAINER_HEADER_END)
         return ContainerStatus::Damaged;
     uint32_t payloadOffset = readLittleEndian32(head + PAYLOAD_OFFSET_OFFSET);
+    header->payloadOffset = payloadOffset;
     // 64-bit sum: an offset near 2^32 must not wrap around to a small one.
     uint64_t payloadStart = static_cast<uint64_t>(payloadOffset) + NAME_FIELD_SIZE;
+    header->damage = ContainerDamage::NameFieldOutside;
     if (payloadStart > fileLength)
         return ContainerStatus::Damaged;
+    header->damage = ContainerDamage::None;
 
     header->kind = kind;
-    header->payloadOffset = payloadOffset;
     header->payloadStart = payloadStart;
     header->payloadLength = fileLength - payloadStart;
     return ContainerStatus::Valid;
@@ -51,13 +54,17 @@ ContainerStatus readNameField(ContainerHeader *header) {
     bool ended = false;
     for (size_t i = 0; i < nameLimit && !ended; ++i)
         ended = field[i] == 0;
+    header->damage = ContainerDamage::NameWithoutEnd;
     if (!ended)
         return ContainerStatus::Damaged;
+    header->damage = ContainerDamage::None;
     if (header->hasIntegrityRecord) {
         // The recorded payload must fit the file: what readContainerHead
         // found after the name field is its most.
+        header->damage = ContainerDamage::PayloadCutShort;
         if (record.payloadLength > header->payloadLength)
             return ContainerStatus::Damaged;
+        header->damage = ContainerDamage::None;
         header->payloadLength = record.payloadLength;
     }
     return ContainerStatus::Valid;
@@ -83,10 +90,25 @@ ContainerStatus resolvePayloadSpan(ContainerHeader *header, uint64_t fileLength,
     }
     // readNameField made sure that the recorded payload fits the file.
     uint64_t payloadEnd = header->payloadStart + header->payloadLength;
+    // One verdict, Damaged, for any of these; the first that fails is named.
+    ContainerDamage damage = ContainerDamage::None;
     if (!signedPackage)
-        return payloadEnd == fileLength ? ContainerStatus::Valid : ContainerStatus::Damaged;
-    if (table.size == 0 || table.offset != nextMultipleOf8(payloadEnd) || !endsTheFile(table, fileLength))
+        damage = payloadEnd == fileLength ? ContainerDamage::None : ContainerDamage::BytesAfterPayload;
+    else if (table.size == 0)
+        damage = ContainerDamage::EmptyCertificateTable;
+    else if (table.offset > fileLength || table.size > fileLength - table.offset)
+        damage = ContainerDamage::TableOutsideFile;
+    else if (table.offset < payloadEnd)
+        damage = ContainerDamage::TableOverlapsPayload;
+    else if (table.offset != nextMultipleOf8(payloadEnd))
+        damage = ContainerDamage::TableNotAtBoundary;
+    else if (!endsTheFile(table, fileLength))
+        damage = ContainerDamage::TableNotAtEnd;
+    header->damage = damage;
+    if (damage != ContainerDamage::None)
         return ContainerStatus::Damaged;
+    if (!signedPackage)
+        return ContainerStatus::Valid;
     *paddingLength = static_cast<uint32_t>(table.offset - payloadEnd);
     return ContainerStatus::Valid;
 }

@@ -22,6 +22,23 @@ enum class ContainerStatus {
     Damaged,     // a known kind whose fields point outside the file
 };
 
+// Which check a Damaged package failed, for a reader that says why (the
+// installer itself only needs to know that it is damaged).
+enum class ContainerDamage : unsigned char {
+    None,
+    TooShort,              // fewer than 94 bytes
+    NameFieldOutside,      // payloadOffset + 255 lies beyond the end of the file
+    NameWithoutEnd,        // no NUL in the name field (before the record, with one)
+    PayloadCutShort,       // the recorded payload is longer than what follows the name field
+    BytesAfterPayload,     // not signed, and the file goes on after the recorded payload
+    EmptyCertificateTable, // the security directory names a table of no bytes
+    TableOutsideFile,      // the table runs past the end of the file
+    TableOverlapsPayload,  // the table begins before the recorded payload ends
+    TableNotAtBoundary,    // the table does not begin at the next 8-byte boundary after the payload
+    TableNotAtEnd,         // bytes follow the table
+    PaddingNotZero,        // the bytes between the payload and the table are not all zero
+};
+
 // The checked header of a package: the routes take the name field and the
 // payload span from here. The payload is a span of the file, not of memory:
 // the installer copies it from the file only after "Install".
@@ -34,6 +51,7 @@ struct ContainerHeader {
                                      // the record or the signature leave
     bool hasIntegrityRecord;
     uint32_t payloadChecksum;        // CRC-32C, with the record
+    ContainerDamage damage;          // set by the step that found it Damaged
 };
 
 // First step, from the file's first bytes (`head`, CONTAINER_HEADER_END of
@@ -41,7 +59,8 @@ struct ContainerHeader {
 // tag (case-sensitive, "SCR" before "MOD") and checks that the file has at
 // least 94 bytes and that payloadOffset + 255 lies within it (without 32-bit
 // wrap-around). On Valid, fills everything but nameField, which the caller
-// then reads from payloadOffset and hands to readNameField.
+// then reads from payloadOffset and hands to readNameField. Each step sets
+// header->damage to the check that failed when it gives Damaged.
 ContainerStatus readContainerHead(const unsigned char *head, size_t headLength, uint64_t fileLength,
                                   ContainerHeader *header);
 
@@ -59,7 +78,8 @@ ContainerStatus readNameField(ContainerHeader *header);
 // that lies wholly after the name field and ends at the end of the file is
 // left out of the payload (the padding before it stays in). On Valid,
 // *paddingLength is the count of bytes between the payload and the table
-// (0-7) that the caller must find to be zero.
+// (0-7) that the caller must find to be zero (isZeroPadding; a caller that
+// finds them otherwise calls the package Damaged with PaddingNotZero).
 ContainerStatus resolvePayloadSpan(ContainerHeader *header, uint64_t fileLength, const CertificateTable &table,
                                    uint32_t *paddingLength);
 

@@ -28,5 +28,8 @@ ContainerStatus readContainerHeader(const unsigned char *image, uint64_t length,
     if (status != ContainerStatus::Valid)
         return status;
     const unsigned char *gap = image + header->payloadStart + header->payloadLength;
-    return isZeroPadding(gap, padding) ? ContainerStatus::Valid : ContainerStatus::Damaged;
+    if (isZeroPadding(gap, padding))
+        return ContainerStatus::Valid;
+    header->damage = ContainerDamage::PaddingNotZero;
+    return ContainerStatus::Damaged;
 }

@@ -68,6 +68,9 @@ NameProblem findNameProblem(const char *name, size_t limit, size_t *at) {
             return NameProblem::NotUtf8;
         if (c < 0x20 || c - 0x7F <= 0x9F - 0x7F) // C0, and DEL with C1 (unsigned)
             return NameProblem::Control;
+        // U+202A-202E: LRE RLE PDF LRO RLO; U+2066-2069: LRI RLI FSI PDI.
+        if (c - 0x202A <= 0x202E - 0x202A || c - 0x2066 <= 0x2069 - 0x2066)
+            return NameProblem::Bidirectional;
         if (isForbidden(c))
             return NameProblem::Forbidden;
         onlyDots = onlyDots && c == '.';

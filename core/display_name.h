@@ -11,6 +11,9 @@ enum class NameProblem : unsigned char {
     NoEnd,      // no NUL within the limit
     NotUtf8,    // a byte that begins no well-formed UTF-8 character
     Control,    // a C0 or C1 control character (U+0000-001F, U+007F-009F)
+    Bidirectional, // an embedding, override or isolate (U+202A-202E,
+                   // U+2066-2069), which makes the name read otherwise
+                   // than its characters run
     Forbidden,  // one of < > : " / \ | ? *
     OnlyDots,   // ".", "..", "...": the folder itself, or its parent
     DeviceName, // CON, PRN, AUX, NUL, COM0-9, LPT0-9, COM¹-³, LPT¹-³
@@ -18,7 +21,9 @@ enum class NameProblem : unsigned char {
 
 // Checks the NUL-ended UTF-8 name in name[0..limit), character by
 // character: well-formed UTF-8 only (no overlong forms, no surrogates,
-// nothing above U+10FFFF), no control characters, none of
+// nothing above U+10FFFF), no control characters, no bidirectional
+// embeddings, overrides or isolates (the joiners of emoji sequences stay
+// allowed), none of
 // < > : " / \ | ? *, not only dots, and not a device name that Windows
 // reserves in every folder (CON, PRN, AUX, NUL, COM0-9, LPT0-9 and COM or
 // LPT with a superscript ¹ ² ³, in any letter case, with or without an

@@ -15,10 +15,6 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <csetjmp>
-#include <csignal>
-#include <future>
-#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -73,144 +69,6 @@ bool isRegular(const SystemStat &status) {
     return (status.st_mode & S_IFMT) == S_IFREG;
 }
 
-#ifndef _WIN32
-// The payload lands at the installer's length + 255 in the package, in all
-// but one case in 4096 not at the same place within a page as in its own
-// file. An in-kernel copy
-// (copy_file_range) then splits every page in two, and read + write copies
-// twice; write() straight from a mapped window of the source copies once
-// and was the fastest here (docs/performance.md). 2 MiB windows: the whole
-// window is mapped at once, and memory stays small.
-constexpr std::size_t MAPPED_WINDOW = 2 << 20;
-
-// The checksum is taken from the mapped window itself, so that the bytes
-// are read from the file once. write() reports a page that another program
-// cut off the file meanwhile as an error (EFAULT), but a read of it here
-// raises SIGBUS: while a copy takes a checksum, a handler turns that signal
-// into a jump back to checksumMapped, which then says the bytes are gone.
-// The handler is set for one copy at a time. The signal goes to the thread
-// whose read faulted, and only that thread's jump target is used; a SIGBUS
-// anywhere else goes to the handler there was.
-thread_local sigjmp_buf *volatile busErrorTarget = nullptr;
-struct sigaction busErrorBefore;
-
-extern "C" void onBusError(int) {
-    if (busErrorTarget != nullptr)
-        siglongjmp(*busErrorTarget, 1);
-    // Not ours: the fault recurs on return and goes where it went before.
-    sigaction(SIGBUS, &busErrorBefore, nullptr);
-}
-
-class BusErrorGuard {
-public:
-    explicit BusErrorGuard(bool wanted) : active_(wanted) {
-        if (!active_)
-            return;
-        struct sigaction action {};
-        action.sa_handler = onBusError;
-        sigemptyset(&action.sa_mask);
-        active_ = sigaction(SIGBUS, &action, &busErrorBefore) == 0;
-    }
-    ~BusErrorGuard() {
-        if (active_)
-            sigaction(SIGBUS, &busErrorBefore, nullptr);
-    }
-    bool active() const { return active_; }
-
-private:
-    bool active_;
-};
-
-// Extends *checksum by `size` mapped bytes; false, with *checksum as it
-// was, when some of them are no longer in the file.
-bool checksumMapped(const unsigned char *data, std::size_t size, std::uint32_t *checksum) {
-    sigjmp_buf target;
-    if (sigsetjmp(target, 1) != 0) {
-        busErrorTarget = nullptr;
-        return false;
-    }
-    busErrorTarget = &target;
-    std::uint32_t extended = crc32cExtend(*checksum, data, size);
-    busErrorTarget = nullptr;
-    *checksum = extended;
-    return true;
-}
-
-// checksumMapped on another thread, or on this one (the result then ready)
-// when no thread can be started.
-std::future<bool> checksumInParallel(const unsigned char *data, std::size_t size, std::uint32_t *checksum) {
-    try {
-        return std::async(std::launch::async, checksumMapped, data, size, checksum);
-    } catch (const std::system_error &) {
-        std::promise<bool> done;
-        done.set_value(checksumMapped(data, size, checksum));
-        return done.get_future();
-    }
-}
-
-// Gives false, with nothing copied, when the source cannot be mapped (or,
-// with a checksum, when its pages cannot be read safely), so that the
-// caller copies through a buffer instead.
-bool mappedCopy(File &from, File &to, std::uint64_t length, CopyResult *result, std::string *error,
-                std::uint32_t *checksum) {
-    off_t position = lseek(from.descriptor(), 0, SEEK_CUR);
-    std::uint64_t size;
-    if (position < 0 || !fileSize(from, &size))
-        return false;
-    std::uint64_t start = static_cast<std::uint64_t>(position);
-    std::uint64_t there = size > start ? size - start : 0;
-    std::uint64_t wanted = std::min(length, there);
-    BusErrorGuard guard(checksum != nullptr);
-    if (checksum != nullptr && !guard.active())
-        return false;
-    // Sequential read-ahead; only advice, so its result does not matter.
-    posix_fadvise(from.descriptor(), position, 0, POSIX_FADV_SEQUENTIAL);
-    std::uint64_t done = 0;
-    while (done < wanted) {
-        std::uint64_t at = start + done;
-        // Each mapping starts at a multiple of its size, so on a page boundary.
-        std::uint64_t mapStart = at - at % MAPPED_WINDOW;
-        std::uint64_t mapEnd = std::min(mapStart + MAPPED_WINDOW, start + wanted);
-        std::size_t mapLength = static_cast<std::size_t>(mapEnd - mapStart);
-        void *mapped = mmap(nullptr, mapLength, PROT_READ, MAP_SHARED, from.descriptor(),
-                            static_cast<off_t>(mapStart));
-        if (mapped == MAP_FAILED) {
-            if (done == 0)
-                return false;
-            *error = lastErrorText();
-            *result = CopyResult::ReadFailed;
-            return true;
-        }
-        const auto *window = static_cast<const unsigned char *>(mapped);
-        const unsigned char *piece = window + (at - mapStart);
-        auto pieceLength = static_cast<std::size_t>(mapEnd - at);
-        // The checksum is taken on a second thread while this one writes
-        // the same window, so that it costs next to no time of its own.
-        std::future<bool> summing;
-        if (checksum != nullptr)
-            summing = checksumInParallel(piece, pieceLength, checksum);
-        bool written = writeAll(to, piece, pieceLength, error);
-        bool summed = !summing.valid() || summing.get();
-        munmap(mapped, mapLength);
-        if (!summed) {
-            *result = CopyResult::EndedEarly;
-            return true;
-        }
-        if (!written) {
-            // A source cut short meanwhile makes the write fail (EFAULT)
-            // rather than the destination.
-            std::uint64_t now;
-            *result = fileSize(from, &now) && now < start + wanted ? CopyResult::EndedEarly
-                                                                     : CopyResult::WriteFailed;
-            return true;
-        }
-        done = mapEnd - start;
-    }
-    lseek(from.descriptor(), static_cast<off_t>(start + done), SEEK_SET);
-    *result = done == length ? CopyResult::Done : CopyResult::EndedEarly;
-    return true;
-}
-#endif
 
 } // namespace
 
@@ -337,8 +195,13 @@ bool writeAll(File &file, const unsigned char *data, std::size_t size, std::stri
     return true;
 }
 
-CopyResult copyBuffered(File &from, File &to, std::uint64_t length, std::vector<unsigned char> &buffer,
-                        std::string *error, std::uint32_t *checksum) {
+CopyResult copyBytes(File &from, File &to, std::uint64_t length, std::vector<unsigned char> &buffer,
+                     std::string *error, std::uint32_t *checksum) {
+#ifndef _WIN32
+    // Read-ahead for a sequential read; only advice, so its result does
+    // not matter.
+    posix_fadvise(from.descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
     std::uint64_t left = length;
     while (left > 0) {
         std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
@@ -354,16 +217,6 @@ CopyResult copyBuffered(File &from, File &to, std::uint64_t length, std::vector<
         left -= got;
     }
     return CopyResult::Done;
-}
-
-CopyResult copyBytes(File &from, File &to, std::uint64_t length, std::vector<unsigned char> &buffer,
-                     std::string *error, std::uint32_t *checksum) {
-#ifndef _WIN32
-    CopyResult result;
-    if (mappedCopy(from, to, length, &result, error, checksum))
-        return result;
-#endif
-    return copyBuffered(from, to, length, buffer, error, checksum);
 }
 
 #ifdef _WIN32

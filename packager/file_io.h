@@ -59,16 +59,12 @@ bool writeAll(File &file, const unsigned char *data, std::size_t size, std::stri
 enum class CopyResult { Done, ReadFailed, EndedEarly, WriteFailed };
 
 // Copies `length` bytes from the current position of `from` to that of `to`
-// (on POSIX systems by writing from the source mapped into memory, a few
-// MiB at a time; else through `buffer`). *error has the system's reason
-// for a failed read or write. With `checksum`, extends the CRC-32C there by
-// each piece as it is written, so that the bytes are read only once.
+// through `buffer`, a piece of its size at a time, with the system told
+// that `from` is read in order. *error has the system's reason for a failed
+// read or write. With `checksum`, extends the CRC-32C there by each piece
+// as it is written, so that the bytes are read only once.
 CopyResult copyBytes(File &from, File &to, std::uint64_t length, std::vector<unsigned char> &buffer,
                      std::string *error, std::uint32_t *checksum = nullptr);
-
-// The same, always through `buffer`: the portable way, and the fallback.
-CopyResult copyBuffered(File &from, File &to, std::uint64_t length, std::vector<unsigned char> &buffer,
-                        std::string *error, std::uint32_t *checksum = nullptr);
 
 // Whether both paths name one existing file (the same device and file
 // number, so that "./x" and "x", or two hard links, are the same).

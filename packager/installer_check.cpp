@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "core/certificate_table.h"
@@ -60,18 +61,38 @@ std::string installerProblem(const Bytes &head) {
     if (magic != PE32_MAGIC && magic != PE32_PLUS_MAGIC)
         return notProgram + "its optional header is of an unknown kind (" + hex32(magic) + ")";
 
+    // The signature first: signing sets the checksum too, and the signature
+    // is what the maker must undo.
+    CertificateTable table;
+    if (readCertificateTable(head.data() + peAt, head.size() - peAt, &table) && (table.offset != 0 || table.size != 0))
+        return "is signed (it has a certificate table of " + std::to_string(table.size) +
+               " bytes); packing changes the file and would break the signature, so use the unsigned "
+               "installer.exe as built, and sign the package instead (see --sign)";
     std::uint32_t checksum = readLittleEndian(head, optionalAt + CHECKSUM_FIELD, 4);
     if (checksum != 0)
         return "has a PE checksum (" + hex32(checksum) +
                "); packing changes the file, so an installer must have 0 there";
-
-    // The security directory as the installer reads it: one beyond the
-    // directory count or beyond the optional header is absent.
-    CertificateTable table;
-    if (readCertificateTable(head.data() + peAt, head.size() - peAt, &table) && (table.offset != 0 || table.size != 0))
-        return "is signed (it has a certificate table); packing would break the signature, "
-               "so use an unsigned installer";
     return "";
+}
+
+#ifndef DOWNLOAD_PAGE_PLACEHOLDER
+#error "the build gives DOWNLOAD_PAGE_PLACEHOLDER"
+#endif
+const char *const PLACEHOLDER_DOWNLOAD_PAGE = DOWNLOAD_PAGE_PLACEHOLDER;
+
+bool hasPlaceholderDownloadPage(const Bytes &head) {
+    const char *page = PLACEHOLDER_DOWNLOAD_PAGE;
+    return std::search(head.begin(), head.end(), page, page + std::strlen(page)) != head.end();
+}
+
+CertificateTable certificateTableOf(const Bytes &head) {
+    CertificateTable table{0, 0};
+    if (head.size() < 64 || head[0] != 'M' || head[1] != 'Z')
+        return table;
+    std::uint32_t peAt = peHeadersOffset(head.data());
+    if (peAt < head.size())
+        readCertificateTable(head.data() + peAt, head.size() - peAt, &table);
+    return table;
 }
 
 } // namespace packager

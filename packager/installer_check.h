@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "core/certificate_table.h"
 #include "packager/package_format.h"
 
 namespace packager {
@@ -24,5 +25,18 @@ inline constexpr char STUB_TEXT_AT_HEADER[] = "rogram can";
 // message at bytes 84..93, a checksum of 0 and no signature: packing changes
 // those bytes, and nothing else in the file depends on them.
 std::string installerProblem(const Bytes &head);
+
+// The placeholder download page that an installer built without its own
+// DOWNLOAD_PAGE_URL sends users without the player to.
+extern const char *const PLACEHOLDER_DOWNLOAD_PAGE;
+
+// Whether the installer (`head`, as for installerProblem; installer.exe is
+// far smaller than that) carries the placeholder download page.
+bool hasPlaceholderDownloadPage(const Bytes &head);
+
+// The certificate table that a PE file's security directory names, from
+// its start (as for installerProblem); {0, 0} when there is none or the
+// file is no PE file.
+CertificateTable certificateTableOf(const Bytes &head);
 
 } // namespace packager

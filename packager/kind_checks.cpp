@@ -1,78 +1,112 @@
-// Checks of the name and payload that depend on the package's kind.
+// Checks of a payload against the kind of package it goes into.
 #include "packager/kind_checks.h"
 
-#include <algorithm>
-#include <cctype>
+#include <cstdio>
 #include <cstring>
 
-#include "core/name_limits.h"
-#include "packager/quoted.h"
+#include "core/container.h"
 
 namespace packager {
 
 namespace {
 
-bool endsWithNoCase(std::string_view text, std::string_view ending) {
-    if (text.size() < ending.size())
-        return false;
-    std::string_view tail = text.substr(text.size() - ending.size());
-    for (std::size_t i = 0; i < ending.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(tail[i])) != ending[i])
-            return false;
-    return true;
-}
+constexpr std::size_t FILE_HEADER_MACHINE = 4;          // after "PE\0\0"
+constexpr std::size_t FILE_HEADER_CHARACTERISTICS = 22; // after "PE\0\0"
+constexpr std::uint16_t IMAGE_FILE_DLL = 0x2000;
+constexpr std::uint16_t MACHINE_X86 = 0x14C;
+constexpr std::uint16_t MACHINE_X64 = 0x8664;
 
-std::string bytes(std::size_t count) {
-    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+std::uint32_t readLittleEndian(const Bytes &bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | bytes[at + i];
+    return value;
 }
 
 } // namespace
 
-std::size_t screenSaverNameLimit() {
-    return longestScreenSaverName(STANDARD_WINDOWS_DIRECTORY_LENGTH);
+PayloadFacts payloadFacts(const Bytes &head) {
+    PayloadFacts facts;
+    ContainerHeader header;
+    if (readContainerHead(head.data(), head.size(), head.size(), &header) != ContainerStatus::UnknownKind)
+        facts.packageTag.assign(reinterpret_cast<const char *>(head.data()) + KIND_TAG_OFFSET, KIND_TAG_SIZE);
+    if (head.size() >= CONTAINER_HEADER_END)
+        facts.nameFieldAt = readLittleEndian(head, PAYLOAD_OFFSET_OFFSET, 4);
+
+    if (head.size() < 64 || head[0] != 'M' || head[1] != 'Z') {
+        facts.notProgram = "it does not begin with an \"MZ\" header";
+        return facts;
+    }
+    std::size_t peAt = readLittleEndian(head, 60, 4);
+    if (peAt > head.size() || head.size() - peAt < 4) {
+        facts.notProgram = "the PE header offset at byte 60 (" + std::to_string(peAt) + ") lies outside the file's start";
+        return facts;
+    }
+    if (std::memcmp(head.data() + peAt, "PE\0\0", 4) != 0) {
+        facts.notProgram = "there is no \"PE\" signature where byte 60 points";
+        return facts;
+    }
+    if (head.size() - peAt >= FILE_HEADER_CHARACTERISTICS + 2) {
+        facts.machine = static_cast<std::uint16_t>(readLittleEndian(head, peAt + FILE_HEADER_MACHINE, 2));
+        facts.isDll = (readLittleEndian(head, peAt + FILE_HEADER_CHARACTERISTICS, 2) & IMAGE_FILE_DLL) != 0;
+    }
+    return facts;
 }
 
-bool checkNameForKind(std::string_view tag, std::string_view name, std::string *error, std::string *warning) {
-    warning->clear();
-    for (std::string_view extension : {std::string_view(".scr"), std::string_view(".ss")}) {
-        if (!endsWithNoCase(name, extension))
-            continue;
-        std::string_view bare = name.substr(0, name.size() - extension.size());
-        *error = "the display name " + inQuotes(name) + " ends in " + inQuotes(name.substr(bare.size())) +
-                 ", but the installer adds " + (tag == SCREEN_SAVER_TAG ? "\".scr\"" : "\".ss\"") +
-                 " itself; use --name " + inQuotes(bare);
-        return false;
+std::string payloadProblem(std::string_view tag, const PayloadFacts &facts, bool carriesIntegrityMark,
+                           const std::string &shownPayload) {
+    const bool screenSaver = tag == SCREEN_SAVER_TAG;
+    const char *own = screenSaver ? "the .scr file" : "the .ss file";
+    if (!facts.packageTag.empty() || carriesIntegrityMark) {
+        std::string mark = !facts.packageTag.empty()
+                               ? "its DOS stub carries the kind tag \"" + facts.packageTag + "\""
+                               : std::string("its name field carries a package's integrity record");
+        return "the payload " + shownPayload + " is a package already (" + mark +
+               "): installed, it would open its install dialog each time it is started; give " + own +
+               " it was made from (saverpack inspect " + shownPayload + " shows what it holds)";
     }
-    if (tag == SCREEN_SAVER_TAG) {
-        std::size_t limit = screenSaverNameLimit();
-        if (name.size() > limit) {
-            *error = "the display name is " + bytes(name.size()) + " long in UTF-8; a screen saver's name may have "
-                     "at most " + std::to_string(limit) + ", so that C:\\Windows\\<name>.scr and the control panel "
-                     "request for it fit the installer's 255 bytes: shorten the name";
-            return false;
-        }
-        return true;
-    }
-    // The player's folder is only known on the computer that installs.
-    std::size_t folderRoom = COMPOSED_TEXT_LIMIT - std::min(COMPOSED_TEXT_LIMIT, name.size() + 3);
-    if (folderRoom < TYPICAL_PLAYER_DIRECTORY_LENGTH)
-        *warning = "the display name is " + bytes(name.size()) + " long, so the module's path <folder>" +
-                   "<name>.ss fits the installer's 255 bytes only where the player's folder takes at most " +
-                   bytes(folderRoom) + " in UTF-8; elsewhere the installer refuses the package. "
-                   "A shorter name is safer";
-    return true;
-}
-
-std::string windowsProgramProblem(const Bytes &head) {
-    if (head.size() < 64 || head[0] != 'M' || head[1] != 'Z')
-        return "it does not begin with an \"MZ\" header";
-    std::size_t peAt = std::size_t(head[60]) | std::size_t(head[61]) << 8 | std::size_t(head[62]) << 16 |
-                       std::size_t(head[63]) << 24;
-    if (peAt > head.size() || head.size() - peAt < 4)
-        return "the PE header offset at byte 60 (" + std::to_string(peAt) + ") lies outside the file's start";
-    if (std::memcmp(head.data() + peAt, "PE\0\0", 4) != 0)
-        return "there is no \"PE\" signature where byte 60 points";
+    if (!screenSaver)
+        return "";
+    if (!facts.notProgram.empty())
+        return "the payload " + shownPayload + " is not a Windows program (" + facts.notProgram +
+               "), but a screen saver must be one: give the .scr file itself, or use \"saverpack mod\" for a "
+               "module of the player";
+    if (facts.isDll)
+        return "the payload " + shownPayload + " is a DLL (its PE header marks it IMAGE_FILE_DLL), which "
+               "Windows cannot start as a screen saver: give the screen saver's program, the .scr file that "
+               "its build makes";
     return "";
+}
+
+std::string payloadWarning(std::string_view tag, const PayloadFacts &facts, const std::string &shownPayload) {
+    if (tag != SCREEN_SAVER_TAG || !facts.notProgram.empty() || facts.machine == MACHINE_X64 ||
+        facts.machine == MACHINE_X86)
+        return "";
+    std::string machine = machineName(facts.machine);
+    return "the screen saver " + shownPayload + " is built for " + machine +
+           ", so it runs only on Windows computers that run " + machine + " programs; build it for x64 (or x86) "
+           "to run on every Windows PC";
+}
+
+std::string machineName(std::uint16_t machine) {
+    switch (machine) {
+    case MACHINE_X86:
+        return "x86";
+    case MACHINE_X64:
+        return "x64";
+    case 0xAA64:
+        return "ARM64";
+    case 0x1C0:
+    case 0x1C4:
+        return "32-bit ARM";
+    case 0x200:
+        return "Itanium";
+    default:
+        break;
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "machine type 0x%04X", static_cast<unsigned>(machine));
+    return text;
 }
 
 } // namespace packager

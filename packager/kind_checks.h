@@ -1,9 +1,10 @@
-// The checks that depend on what a package installs: a screen saver goes
-// into the Windows folder as <name>.scr and must be a Windows program; a
-// module goes into the player's folder as <name>.ss.
+// The checks of a payload that depend on what a package installs: a screen
+// saver goes into the Windows folder as <name>.scr and is started as a
+// program, so it must be one (not a DLL); neither kind may be a package
+// itself, which installed would open its own dialog each time it is run.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,25 +12,33 @@
 
 namespace packager {
 
-// For a player's folder shorter than this, a module's name gets no warning.
-inline constexpr std::size_t TYPICAL_PLAYER_DIRECTORY_LENGTH = 64;
+// What the start of a file (`head`: its first 64 KiB, or all of a smaller
+// file) says about it as a payload.
+struct PayloadFacts {
+    std::string notProgram;    // why it is not a Windows program, as the rest
+                               // of a sentence; empty when it is one
+    std::string packageTag;    // "SCR" or "MOD" when its DOS stub carries a
+                               // kind tag
+    std::uint64_t nameFieldAt; // where a package's name field would begin:
+                               // the offset at bytes 90-93 (0 when too short)
+    bool isDll = false;        // IMAGE_FILE_DLL in its file header
+    std::uint16_t machine = 0; // its file header's machine type
+};
+PayloadFacts payloadFacts(const Bytes &head);
 
-// The longest screen saver name, in bytes of its UTF-8, whose path and
-// control panel request fit the installer's buffers in a standard
-// C:\Windows (the core's own rule).
-std::size_t screenSaverNameLimit();
+// Why a file with these facts cannot be the payload of a package of kind
+// `tag`, as a sentence about `shownPayload` that ends in the fix; empty
+// when it can. `carriesIntegrityMark` says whether the file holds a
+// package's integrity mark where its name field would be (a package whose
+// kind tag is not one this saverpack knows).
+std::string payloadProblem(std::string_view tag, const PayloadFacts &facts, bool carriesIntegrityMark,
+                           const std::string &shownPayload);
 
-// Checks a display name (UTF-8, as it is stored) for a package of kind
-// `tag`. Returns false with *error, a sentence that names the fix, when the
-// installer would refuse it or install it under a doubled extension;
-// *warning is a sentence (or empty) about a name that may not fit where it
-// goes. Lengths are in bytes, as the installer's buffers count them.
-bool checkNameForKind(std::string_view tag, std::string_view name, std::string *error, std::string *warning);
+// A warning about a payload that packs but may not run everywhere: a screen
+// saver built for a machine type other than x64 or x86. Empty otherwise.
+std::string payloadWarning(std::string_view tag, const PayloadFacts &facts, const std::string &shownPayload);
 
-// Why `head` (the start of a file, 64 KiB or all of a smaller one) is not a
-// Windows program, as the rest of a sentence ("it does not begin with
-// ..."); empty when it has the MZ header and the PE signature where that
-// header points.
-std::string windowsProgramProblem(const Bytes &head);
+// The machine type's usual name ("ARM64"), or its number in hexadecimal.
+std::string machineName(std::uint16_t machine);
 
 } // namespace packager

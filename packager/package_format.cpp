@@ -6,6 +6,7 @@
 
 #include "core/container.h"
 #include "core/crc32c.h"
+#include "packager/package_inspect.h"
 
 namespace packager {
 
@@ -69,10 +70,14 @@ std::optional<PackageInfo> readPackage(const Bytes &package, std::string *reason
     case ContainerStatus::UnknownKind:
         *reason = "no package kind tag (\"SCR\" or \"MOD\") at offset 84: not a package";
         return std::nullopt;
-    case ContainerStatus::Damaged:
-        *reason = "damaged: the payload offset or the name field lies outside the file, the name field "
-                  "has no NUL, or the file does not end where its integrity record and signature say";
+    case ContainerStatus::Damaged: {
+        CertificateTable table{0, 0};
+        std::uint32_t headers = package.size() >= 64 ? peHeadersOffset(package.data()) : 0;
+        if (headers != 0 && headers < package.size())
+            readCertificateTable(package.data() + headers, package.size() - headers, &table);
+        *reason = "damaged: " + damageText(header, package.size(), table);
         return std::nullopt;
+    }
     case ContainerStatus::Valid:
         break;
     }

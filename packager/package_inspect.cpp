@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <system_error>
 #include <vector>
 
 #include "core/certificate_table.h"
@@ -14,6 +16,7 @@
 #include "core/integrity_record.h"
 #include "packager/file_io.h"
 #include "packager/package_format.h"
+#include "packager/name_rules.h"
 #include "packager/package_writer.h"
 #include "packager/quoted.h"
 #include "packager/sha256.h"
@@ -43,61 +46,56 @@ std::string follow(std::uint64_t count) {
     return byteCount(count) + (count == 1 ? " follows" : " follow");
 }
 
-std::uint32_t readLittleEndian32(const unsigned char *bytes) {
-    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
-           std::uint32_t(bytes[3]) << 24;
-}
-
-// The explanations below are asked for only once the core has found the
-// package damaged; they say which of its conditions failed.
-
-// readContainerHead: the file's length and payload offset.
-std::string headProblem(const Bytes &head, std::uint64_t size) {
-    if (head.size() < CONTAINER_HEADER_END)
-        return DAMAGED + "it is shorter than 94 bytes";
-    std::uint32_t offset = readLittleEndian32(head.data() + PAYLOAD_OFFSET_OFFSET);
-    return DAMAGED + "its payload offset (" + number(offset) + ") leaves no room for the name field in its " +
-           number(size) + " bytes";
-}
-
-// readNameField: the name's NUL, and the recorded payload within the file.
-std::string nameFieldProblem(const ContainerHeader &header, std::uint64_t size) {
-    const auto *field = reinterpret_cast<const unsigned char *>(header.nameField);
-    IntegrityRecord record;
-    if (!readIntegrityRecord(field, &record))
-        return DAMAGED + "its name field has no NUL";
-    if (std::memchr(field, 0, RECORDED_NAME_LIMIT + 1) == nullptr)
-        return DAMAGED + "its name field has no NUL before its integrity record (in bytes 0-238)";
-    return DAMAGED + "it is cut short: its integrity record gives a payload of " + byteCount(record.payloadLength) +
-           ", but only " + follow(size - header.payloadStart) + " the name field";
-}
-
 std::string tableText(const CertificateTable &table) {
     return "its certificate table (" + byteCount(table.size) + " at byte " + number(table.offset) + ")";
 }
 
-// resolvePayloadSpan, with the record: where the file ends, and where the
-// certificate table lies.
-std::string spanProblem(const ContainerHeader &header, std::uint64_t size, const CertificateTable &table) {
+} // namespace
+
+std::string damageText(const ContainerHeader &header, std::uint64_t size, const CertificateTable &table) {
     std::uint64_t end = header.payloadStart + header.payloadLength;
     std::string payloadEnd = "its payload's end at byte " + number(end) + " (by its integrity record)";
-    if (table.offset == 0 && table.size == 0)
-        return DAMAGED + follow(size - end) + " " + payloadEnd +
-               ", and it is not signed: bytes were added after it was packed";
-    if (table.size == 0)
-        return DAMAGED + "its security directory names an empty certificate table at byte " + number(table.offset);
-    if (table.offset > size || table.size > size - table.offset)
-        return DAMAGED + tableText(table) + " runs past the end of the file (" + number(size) + " bytes)";
-    if (table.offset < end)
-        return DAMAGED + tableText(table) + " overlaps its payload, which ends at byte " + number(end) +
+    const auto *field = reinterpret_cast<const unsigned char *>(header.nameField);
+    IntegrityRecord record{0, 0};
+    switch (header.damage) {
+    case ContainerDamage::None:
+        break;
+    case ContainerDamage::TooShort:
+        return "it is shorter than 94 bytes";
+    case ContainerDamage::NameFieldOutside:
+        return "its payload offset (" + number(header.payloadOffset) + ") leaves no room for the name field in its " +
+               number(size) + " bytes";
+    case ContainerDamage::NameWithoutEnd:
+        return readIntegrityRecord(field, &record)
+                   ? "its name field has no NUL before its integrity record (in bytes 0-238)"
+                   : "its name field has no NUL";
+    case ContainerDamage::PayloadCutShort:
+        readIntegrityRecord(field, &record);
+        return "it is cut short: its integrity record gives a payload of " + byteCount(record.payloadLength) +
+               ", but only " + follow(size - header.payloadStart) + " the name field";
+    case ContainerDamage::BytesAfterPayload:
+        return follow(size - end) + " " + payloadEnd + ", and it is not signed: bytes were added after it was packed";
+    case ContainerDamage::EmptyCertificateTable:
+        return "its security directory names an empty certificate table at byte " + number(table.offset);
+    case ContainerDamage::TableOutsideFile:
+        return tableText(table) + " runs past the end of the file (" + number(size) + " bytes)";
+    case ContainerDamage::TableOverlapsPayload:
+        return tableText(table) + " overlaps its payload, which ends at byte " + number(end) +
                " by its integrity record";
-    std::uint64_t boundary = (end + 7) / 8 * 8;
-    if (table.offset != boundary)
-        return DAMAGED + tableText(table) + " does not begin at byte " + number(boundary) +
+    case ContainerDamage::TableNotAtBoundary:
+        return tableText(table) + " does not begin at byte " + number((end + 7) / 8 * 8) +
                ", the first 8-byte boundary after " + payloadEnd;
-    return DAMAGED + tableText(table) + " ends at byte " + number(table.offset + table.size) +
-           ", before the end of the file (" + number(size) + " bytes): bytes were added after it";
+    case ContainerDamage::TableNotAtEnd:
+        return tableText(table) + " ends at byte " + number(table.offset + table.size) + ", before the end of the file (" +
+               number(size) + " bytes): bytes were added after it";
+    case ContainerDamage::PaddingNotZero:
+        return "the padding (" + byteCount(table.offset - end) + ") between its payload's end at byte " + number(end) +
+               " and " + tableText(table) + " is not all zero";
+    }
+    return "it breaks the package format";
 }
+
+namespace {
 
 class Inspection {
 public:
@@ -119,6 +117,7 @@ private:
     // when they cannot be read or are no longer there.
     bool readAt(std::uint64_t offset, unsigned char *data, std::size_t count);
     bool readSecurityDirectory(const Bytes &head, CertificateTable *table);
+    bool readPayloadSignature(const ContainerHeader &header, PackageSummary *summary);
     bool streamPayload(const ContainerHeader &header, PackageSummary *summary);
 
     std::string shown_;
@@ -152,23 +151,75 @@ bool Inspection::readSecurityDirectory(const Bytes &head, CertificateTable *tabl
     return true;
 }
 
+// The payload's own signature, as Windows finds it in the installed file:
+// the security directory of its PE headers, in offsets of the payload.
+bool Inspection::readPayloadSignature(const ContainerHeader &header, PackageSummary *summary) {
+    summary->payloadIsProgram = false;
+    summary->payloadCertificate = {0, 0};
+    unsigned char dos[64];
+    if (header.payloadLength < sizeof dos)
+        return true;
+    if (!readAt(header.payloadStart, dos, sizeof dos))
+        return false;
+    std::uint32_t at = peHeadersOffset(dos);
+    if (dos[0] != 'M' || dos[1] != 'Z' || at >= header.payloadLength)
+        return true;
+    unsigned char headers[PE_HEADERS_SIZE];
+    auto count = static_cast<std::size_t>(std::min<std::uint64_t>(PE_HEADERS_SIZE, header.payloadLength - at));
+    if (!readAt(header.payloadStart + at, headers, count))
+        return false;
+    if (count < 4 || std::memcmp(headers, "PE\0\0", 4) != 0)
+        return true;
+    summary->payloadIsProgram = true;
+    readCertificateTable(headers, count, &summary->payloadCertificate);
+    return true;
+}
+
+// Two buffers: while this thread takes the SHA-256 of one piece, a second
+// thread takes its CRC-32C and reads the next piece into the other buffer,
+// so that the read and both checksums overlap (docs/performance.md).
 bool Inspection::streamPayload(const ContainerHeader &header, PackageSummary *summary) {
     std::string why;
     if (!seekTo(file_, header.payloadStart, &why))
         return cannotRead(why);
     Sha256 hash;
     std::uint32_t checksum = 0;
-    std::vector<unsigned char> buffer(HASH_BUFFER_SIZE);
-    for (std::uint64_t left = header.payloadLength; left > 0;) {
-        auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
-        std::size_t got = 0;
-        if (!readUpTo(file_, buffer.data(), chunk, &got, &why))
-            return cannotRead(why);
-        if (got != chunk)
-            return refuse("changed while it was read");
-        hash.update(buffer.data(), got);
-        checksum = crc32cExtend(checksum, buffer.data(), got);
+    std::vector<unsigned char> buffers[2] = {std::vector<unsigned char>(HASH_BUFFER_SIZE),
+                                             std::vector<unsigned char>(HASH_BUFFER_SIZE)};
+    std::uint64_t left = header.payloadLength;
+    auto pieceOf = [&] { return static_cast<std::size_t>(std::min<std::uint64_t>(left, HASH_BUFFER_SIZE)); };
+    std::size_t got = 0;
+    if (left > 0 && !readUpTo(file_, buffers[0].data(), pieceOf(), &got, &why))
+        return cannotRead(why);
+    if (got != pieceOf())
+        return refuse("changed while it was read");
+    for (int current = 0; left > 0; current = 1 - current) {
         left -= got;
+        const unsigned char *piece = buffers[current].data();
+        const std::size_t pieceSize = got;
+        const std::size_t wanted = pieceOf();
+        bool readOk = true;
+        std::size_t nextGot = 0;
+        std::string readWhy;
+        auto other = [&] {
+            checksum = crc32cExtend(checksum, piece, pieceSize);
+            if (wanted > 0)
+                readOk = readUpTo(file_, buffers[1 - current].data(), wanted, &nextGot, &readWhy);
+        };
+        std::future<void> done;
+        try {
+            done = std::async(std::launch::async, other);
+        } catch (const std::system_error &) {
+            other(); // no thread to be had: one after the other
+        }
+        hash.update(piece, pieceSize);
+        if (done.valid())
+            done.get();
+        if (!readOk)
+            return cannotRead(readWhy);
+        if (nextGot != wanted)
+            return refuse("changed while it was read");
+        got = nextGot;
     }
     std::uint64_t sizeNow = 0;
     if (!fileSize(file_, &sizeNow) || sizeNow != size_)
@@ -195,29 +246,30 @@ bool Inspection::run(const std::filesystem::path &path, PackageSummary *summary)
     case ContainerStatus::UnknownKind:
         return refuse("is not a package: no kind tag (\"SCR\" or \"MOD\") at byte 84 (a bare installer?)");
     case ContainerStatus::Damaged:
-        return refuse(headProblem(head, size_));
+        return refuse(DAMAGED + damageText(header, size_, {0, 0}));
     case ContainerStatus::Valid:
         break;
     }
     if (!readAt(header.payloadOffset, reinterpret_cast<unsigned char *>(header.nameField), NAME_FIELD_SIZE))
         return false;
     if (readNameField(&header) != ContainerStatus::Valid)
-        return refuse(nameFieldProblem(header, size_));
+        return refuse(DAMAGED + damageText(header, size_, {0, 0}));
 
     CertificateTable table;
     if (!readSecurityDirectory(head, &table))
         return false;
     std::uint32_t paddingLength = 0;
     if (resolvePayloadSpan(&header, size_, table, &paddingLength) != ContainerStatus::Valid)
-        return refuse(spanProblem(header, size_, table));
+        return refuse(DAMAGED + damageText(header, size_, table));
     std::uint64_t payloadEnd = header.payloadStart + header.payloadLength;
     if (paddingLength > 0) {
         unsigned char padding[8];
         if (!readAt(payloadEnd, padding, paddingLength))
             return false;
-        if (!isZeroPadding(padding, paddingLength))
-            return refuse(DAMAGED + "the padding (" + byteCount(paddingLength) + ") between its payload's end at byte " +
-                          number(payloadEnd) + " and " + tableText(table) + " is not all zero");
+        if (!isZeroPadding(padding, paddingLength)) {
+            header.damage = ContainerDamage::PaddingNotZero;
+            return refuse(DAMAGED + damageText(header, size_, table));
+        }
     }
 
     PackageSummary found;
@@ -253,7 +305,7 @@ bool Inspection::run(const std::filesystem::path &path, PackageSummary *summary)
     else
         found.signature = Signature::InPayload;
 
-    if (!streamPayload(header, &found))
+    if (!readPayloadSignature(header, &found) || !streamPayload(header, &found))
         return false;
     if (found.hasIntegrityRecord && found.payloadCrc32c != found.recordedCrc32c)
         return refuse(DAMAGED + "its payload's CRC-32C is " + hex32(found.payloadCrc32c) +

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "core/certificate_table.h"
+#include "core/container.h"
+
 namespace packager {
 
 // What the PE header's security directory says about a package.
@@ -38,7 +41,17 @@ struct PackageSummary {
     std::uint64_t certificateOffset; // the security directory's entry
     std::uint64_t certificateSize;
     std::uint32_t paddingLength;     // zero bytes between payload and table
+
+    // The payload's own signature: the certificate table its PE headers
+    // name, in offsets from the payload's first byte ({0, 0}: unsigned).
+    bool payloadIsProgram;           // "MZ" and "PE\0\0" where it points
+    CertificateTable payloadCertificate;
 };
+
+// Why the core's container reader found a package damaged (header.damage,
+// with the file's size and its certificate table), as the rest of a
+// sentence: "it is cut short: ...".
+std::string damageText(const ContainerHeader &header, std::uint64_t size, const CertificateTable &table);
 
 // Reads the package at `path`, streaming the payload through its checksums.
 // Returns false with *error (a sentence that names the file) when it cannot

@@ -1,18 +1,20 @@
 // Making a package on disk, checked first and written in one step.
 #include "packager/package_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <vector>
 
 #include "core/container.h"
-#include "core/display_name.h"
 #include "core/integrity_record.h"
 #include "core/utf8.h"
 #include "packager/file_io.h"
 #include "packager/installer_check.h"
 #include "packager/kind_checks.h"
 #include "packager/package_format.h"
+#include "packager/package_inspect.h"
+#include "packager/signing.h"
 #include "packager/quoted.h"
 
 namespace packager {
@@ -36,7 +38,8 @@ public:
         for (int attempt = 0; attempt < 100; ++attempt) {
             char suffix[16];
             std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-            fs::path candidate = output.parent_path() / fs::u8path(stem + suffix + ".tmp");
+            // Ends in .exe, as signing tools expect of the program they sign.
+            fs::path candidate = output.parent_path() / fs::u8path(stem + suffix + ".tmp.exe");
             bool exists = false;
             if (createNewFile(candidate, &file, &exists, error)) {
                 path_ = candidate;
@@ -51,13 +54,27 @@ public:
     // Flushed before the rename: a crash must not leave the output's name
     // on a file the disk holds only part of. A replaced output keeps its
     // mode.
+    bool finish(const fs::path &output, std::string *error) {
+        return takeModeOf(output, file, error) && flushToDisk(file, error) && file.close(error);
+    }
+
+    // After a signing command has rewritten the file: its new bytes
+    // flushed too, and the mode again (a command may have put a new file
+    // in its place).
+    bool finishAgain(const fs::path &output, std::string *error) {
+        std::uint64_t size;
+        return openRegularFile(path_, &file, &size, error) && takeModeOf(output, file, error) &&
+               flushToDisk(file, error) && file.close(error);
+    }
+
     bool putInPlaceOf(const fs::path &output, std::string *error) {
-        if (!takeModeOf(output, file, error) || !flushToDisk(file, error) || !file.close(error) ||
-            !replaceFile(path_, output, error))
+        if (!replaceFile(path_, output, error))
             return false;
         path_.clear();
         return true;
     }
+
+    const fs::path &path() const { return path_; }
 
     ~TemporaryFile() {
         if (path_.empty())
@@ -134,31 +151,75 @@ bool unchangedSize(const char *role, const fs::path &path, const OpenInput &inpu
     return false;
 }
 
-// A screen saver is started as a program: one that is none would only fail
-// on the user's computer.
-bool checkScreenSaverPayload(const fs::path &path, OpenInput &payload, std::string *error) {
+// What the payload is: no package (of either kind), and for a screen saver
+// a program that Windows can start. Warnings go to *warnings.
+bool checkPayload(const PackageRequest &request, OpenInput &payload, std::vector<std::string> *warnings,
+                  std::string *error) {
     Bytes head(static_cast<std::size_t>(std::min<std::uint64_t>(payload.size, INSTALLER_HEAD_SIZE)));
     std::size_t got;
     std::string why;
-    if (!readUpTo(payload.file, head.data(), head.size(), &got, &why) || !seekTo(payload.file, 0, &why)) {
-        *error = "cannot read payload " + shown(path) + ": " + why;
+    if (!readUpTo(payload.file, head.data(), head.size(), &got, &why)) {
+        *error = "cannot read payload " + shown(request.payload) + ": " + why;
         return false;
     }
     head.resize(got);
-    std::string problem = windowsProgramProblem(head);
-    if (problem.empty())
+    PayloadFacts facts = payloadFacts(head);
+    // A package of a kind this saverpack does not know (a later one) still
+    // carries the integrity record's mark where its name field would be.
+    bool marked = false;
+    if (facts.nameFieldAt != 0 && facts.nameFieldAt + NAME_FIELD_SIZE <= payload.size) {
+        unsigned char mark[sizeof INTEGRITY_MARK];
+        if (!seekTo(payload.file, facts.nameFieldAt + INTEGRITY_MARK_OFFSET, &why) ||
+            !readUpTo(payload.file, mark, sizeof mark, &got, &why)) {
+            *error = "cannot read payload " + shown(request.payload) + ": " + why;
+            return false;
+        }
+        marked = got == sizeof mark && std::equal(mark, mark + sizeof mark, INTEGRITY_MARK);
+    }
+    if (!seekTo(payload.file, 0, &why)) {
+        *error = "cannot read payload " + shown(request.payload) + ": " + why;
+        return false;
+    }
+    std::string problem = payloadProblem(request.tag, facts, marked, shown(request.payload));
+    if (!problem.empty()) {
+        *error = problem;
+        return false;
+    }
+    std::string warning = payloadWarning(request.tag, facts, shown(request.payload));
+    if (!warning.empty())
+        warnings->push_back(warning);
+    return true;
+}
+
+// An output that is signed is a release: replacing it with an unsigned
+// package loses the signature, so that takes --force.
+bool checkSignedOutput(const PackageRequest &request, std::string *error) {
+    if (request.force)
         return true;
-    *error = "the payload " + shown(path) + " is not a Windows program (" + problem +
-             "), but a screen saver must be one: give the .scr file itself, or use \"saverpack mod\" "
-             "for a module of the player";
+    OpenInput output;
+    std::string ignored;
+    if (!openRegularFile(request.output, &output.file, &output.size, &ignored))
+        return true; // absent, or unreadable: the write finds out
+    Bytes head(static_cast<std::size_t>(std::min<std::uint64_t>(output.size, INSTALLER_HEAD_SIZE)));
+    std::size_t got;
+    if (!readUpTo(output.file, head.data(), head.size(), &got, &ignored))
+        return true;
+    head.resize(got);
+    CertificateTable table = certificateTableOf(head);
+    if (table.offset == 0 && table.size == 0)
+        return true;
+    *error = "the output " + shown(request.output) + " is signed (a certificate table of " +
+             std::to_string(table.size) + " bytes), and packing would replace it with " +
+             (request.signCommand.empty() ? "an unsigned package" : "a new package") +
+             ": give --force to replace it, or name another output";
     return false;
 }
 
 // Everything that can be known before writing: the inputs can be read, the
 // output is none of them and is a place for a file, the size fits and the
 // installer is one.
-bool checkInputs(const PackageRequest &request, OpenInput &installer, OpenInput &payload,
-                 Bytes *head, std::string *error) {
+bool checkInputs(const PackageRequest &request, OpenInput &installer, OpenInput &payload, Bytes *head,
+                 std::vector<std::string> *warnings, std::string *error) {
     if (request.output == "-") {
         *error = "the output '-' would be a file named '-': saverpack writes packages to files only; name "
                  "the package, e.g. -o \"Ocean Waves Setup.exe\" (or -o ./- for a file really named '-')";
@@ -185,71 +246,50 @@ bool checkInputs(const PackageRequest &request, OpenInput &installer, OpenInput 
         *error = sizeProblem;
         return false;
     }
-    if (!readInstallerHead(request.installer, installer, head, error))
+    if (!checkSignedOutput(request, error) || !readInstallerHead(request.installer, installer, head, error) ||
+        !checkPayload(request, payload, warnings, error))
         return false;
-    return request.tag != SCREEN_SAVER_TAG || checkScreenSaverPayload(request.payload, payload, error);
+    if (request.tag == MODULE_TAG && hasPlaceholderDownloadPage(*head))
+        warnings->push_back("the installer " + shown(request.installer) +
+                            " sends users without the player to the placeholder download page " +
+                            PLACEHOLDER_DOWNLOAD_PAGE + "; build one with your page (cmake --preset windows "
+                            "-DDOWNLOAD_PAGE_URL=http://your.site/DownloadSCR.htm && cmake --build --preset "
+                            "windows --target installer) and give it with --installer");
+    return true;
+}
+
+// Runs the signing command on the finished file, then reads it back: it
+// must still be a whole package, and hold the payload that was packed.
+bool signPackage(const PackageRequest &request, TemporaryFile &out, const IntegrityRecord &packed,
+                 PackageResult *result, std::string *error) {
+    std::string why;
+    if (!runSigningCommand(request.signCommand, out.path(), &why)) {
+        *error = "the signing command failed (" + why + "), so " + shown(request.output) +
+                 " was not written: " + inQuotes(request.signCommand);
+        return false;
+    }
+    PackageSummary summary;
+    if (!inspectPackage(out.path(), &summary, &why)) {
+        *error = "after the signing command, the package is no longer whole (" + why + "), so " +
+                 shown(request.output) + " was not written: sign with a tool that appends a certificate table "
+                 "(osslsigncode, signtool)";
+        return false;
+    }
+    if (!summary.hasIntegrityRecord || summary.payloadSize != packed.payloadLength ||
+        summary.payloadCrc32c != packed.payloadChecksum) {
+        *error = "after the signing command, the package holds another payload, so " + shown(request.output) +
+                 " was not written: the command must sign the file that {} names, in place";
+        return false;
+    }
+    result->certificateSize = summary.signature == Signature::AfterPayload ? summary.certificateSize : 0;
+    if (result->certificateSize == 0)
+        result->warnings.push_back("the signing command ran, but the package carries no signature: check that "
+                                   "the command signs the file that {} names, in place");
+    return out.finishAgain(request.output, &why) ||
+           (*error = "cannot write " + shown(request.output) + ": " + why, false);
 }
 
 } // namespace
-
-NameProblem explainNameProblem(std::string_view name, std::string *why) {
-    const std::string text(name);
-    std::size_t at = text.find('\0');
-    NameProblem problem = at != std::string::npos ? NameProblem::Control
-                                                  : findNameProblem(text.c_str(), text.size() + 1, &at);
-    const std::string where = " at byte " + std::to_string(at);
-    char code[16];
-    switch (problem) {
-    case NameProblem::None:
-        why->clear();
-        return problem;
-    case NameProblem::NoEnd: // not with the NUL that c_str() gives
-        *why = "has no end";
-        return problem;
-    case NameProblem::NotUtf8:
-        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(text[at]));
-        *why = "is not valid UTF-8: byte " + std::to_string(at) + " (" + code +
-               ") begins no well-formed character (names are stored in UTF-8, so give it in UTF-8)";
-        return problem;
-    case NameProblem::Control: {
-        std::size_t next = at;
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(decodeUtf8(text.c_str(), &next)));
-        *why = "has a control character, " + std::string(code) + "," + where + ": a file name cannot hold one";
-        return problem;
-    }
-    case NameProblem::Forbidden:
-        *why = "has '" + text.substr(at, 1) + "'" + where +
-               ": a file name cannot hold any of < > : \" / \\ | ? *";
-        return problem;
-    case NameProblem::OnlyDots:
-        *why = "is only dots, which Windows takes for a folder (this one or its parent), not a file name";
-        return problem;
-    case NameProblem::DeviceName: {
-        std::string stem = text.substr(0, text.find('.'));
-        stem.erase(stem.find_last_not_of(' ') + 1);
-        *why = "is " +
-               (stem.size() == text.size() ? "a device name" : "the device name " + inQuotes(stem) + " with an extension") +
-               ": Windows reserves the device names in every folder, with or without an extension (CON, PRN, AUX, "
-               "NUL, COM0-9, LPT0-9, and COM or LPT followed by a superscript 1, 2 or 3)";
-        return problem;
-    }
-    }
-    return problem;
-}
-
-bool checkDisplayName(std::string_view name, std::string *error) {
-    std::string why;
-    if (explainNameProblem(name, &why) != NameProblem::None) {
-        *error = "the display name " + inQuotes(name) + " " + why;
-        return false;
-    }
-    if (name.size() > DISPLAY_NAME_LIMIT) {
-        *error = "the display name is " + std::to_string(name.size()) + " bytes long in UTF-8; at most " +
-                 std::to_string(DISPLAY_NAME_LIMIT) + " fit beside the payload's integrity record";
-        return false;
-    }
-    return true;
-}
 
 std::string packageSizeProblem(std::uint64_t installerSize, std::uint64_t payloadSize) {
     std::uint64_t total = installerSize + NAME_FIELD_SIZE + payloadSize;
@@ -259,11 +299,15 @@ std::string packageSizeProblem(std::uint64_t installerSize, std::uint64_t payloa
            " bytes; it must be smaller than 2 GiB (2147483648 bytes), the most the installer can read";
 }
 
-bool writePackage(const PackageRequest &request, std::string *error, std::uint64_t *payloadSize) {
+bool writePackage(const PackageRequest &request, std::string *error, PackageResult *result) {
+    PackageResult ignoredResult;
+    if (result == nullptr)
+        result = &ignoredResult;
+    *result = PackageResult();
     OpenInput installer;
     OpenInput payload;
     Bytes head;
-    if (!checkInputs(request, installer, payload, &head, error))
+    if (!checkInputs(request, installer, payload, &head, &result->warnings, error))
         return false;
 
     TemporaryFile out;
@@ -301,12 +345,17 @@ bool writePackage(const PackageRequest &request, std::string *error, std::uint64
         !writeAll(out.file, recorded.data() + INTEGRITY_MARK_OFFSET, NAME_FIELD_SIZE - INTEGRITY_MARK_OFFSET,
                   &why))
         return writeFailed();
+    if (!out.finish(request.output, &why)) {
+        *error = "cannot write " + shown(request.output) + ": " + why;
+        return false;
+    }
+    if (!request.signCommand.empty() && !signPackage(request, out, {payload.size, checksum}, result, error))
+        return false;
     if (!out.putInPlaceOf(request.output, &why)) {
         *error = "cannot write " + shown(request.output) + ": " + why;
         return false;
     }
-    if (payloadSize != nullptr)
-        *payloadSize = payload.size;
+    result->payloadSize = payload.size;
     return true;
 }
 

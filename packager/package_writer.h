@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/display_name.h"
+#include <vector>
+
 #include "core/integrity_record.h"
 
 namespace packager {
@@ -15,23 +16,6 @@ namespace packager {
 // A package must be shorter than 2 GiB: the installer holds its own length
 // as a signed 32-bit count.
 inline constexpr std::uint64_t PACKAGE_SIZE_LIMIT = std::uint64_t(1) << 31;
-
-// Longest display name, in bytes of its UTF-8: the name and its NUL must
-// leave the name field's last 16 bytes to the integrity record.
-inline constexpr std::size_t DISPLAY_NAME_LIMIT = RECORDED_NAME_LIMIT;
-
-// The installer's own check of a display name (the core's findNameProblem),
-// with the reason as the rest of a sentence that follows the quoted name
-// ("has '|' at byte 4: ..."). Gives NameProblem::None, and *why empty,
-// for a name the installer takes. A NUL inside the name counts as the
-// control character it is.
-NameProblem explainNameProblem(std::string_view name, std::string *why);
-
-// Checks that the installer will take a display name, which saverpack
-// stores as UTF-8, exactly as given: a plain file name (explainNameProblem)
-// of at most DISPLAY_NAME_LIMIT bytes. On failure *error is a sentence
-// about the name ("the display name ... ").
-bool checkDisplayName(std::string_view name, std::string *error);
 
 // Why a package of an installer and a payload of these sizes cannot be
 // made, or empty when it can.
@@ -43,10 +27,22 @@ struct PackageRequest {
     std::filesystem::path installer;
     std::filesystem::path payload;
     std::filesystem::path output;
+    bool force = false;         // replace an output that is signed
+    std::string signCommand;    // run on the package before it is put in
+                                // place, "{}" for its path; empty: none
 };
 
-// Writes the package (a screen saver's payload must be a Windows program,
-// and the output must not be "-"): the installer with the tag and payload offset in its
+struct PackageResult {
+    std::uint64_t payloadSize = 0;     // as packed
+    std::vector<std::string> warnings; // sentences, about inputs that pack
+                                       // but may not work as meant
+    std::uint64_t certificateSize = 0; // of the signature the signing
+                                       // command left; 0 when unsigned
+};
+
+// Writes the package (a payload must be no package, a screen saver's must
+// be a Windows program that is no DLL, an output that is signed is
+// replaced only with `force`, and the output must not be "-"): the installer with the tag and payload offset in its
 // DOS stub, the name field with the payload's integrity record, then the
 // payload, copied in chunks so that memory stays small whatever the
 // payload's size, and checksummed as it is copied. Checks every input before
@@ -54,8 +50,10 @@ struct PackageRequest {
 // the output's place only when all is written. Returns false with *error on
 // any failure; the output and its folder are then as they were. The new file
 // is flushed to the disk before it takes the output's name, and keeps the
-// mode of an output it replaces. On success *payloadSize (when given) is the
-// payload's size as packed.
-bool writePackage(const PackageRequest &request, std::string *error, std::uint64_t *payloadSize = nullptr);
+// mode of an output it replaces. With a signing command, the command runs
+// on that new file once it is whole and flushed, and the file must then
+// still be a whole package with the same payload, or nothing takes the
+// output's name. On success *result (when given) says what was packed.
+bool writePackage(const PackageRequest &request, std::string *error, PackageResult *result = nullptr);
 
 } // namespace packager

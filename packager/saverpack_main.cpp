@@ -1,17 +1,20 @@
 // saverpack: makes screen saver installer packages from installer.exe, a
-// display name and a file, and reads packages back. A thin layer of
-// command-line handling over the packager library.
-#include <CLI/CLI.hpp>
-
-#include <algorithm>
+// display name and a file, and reads packages back. A thin layer over the
+// packager library: its commands as tables for the one command-line reader,
+// and what each prints.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/container.h"
+#include "packager/command_line.h"
+#include "packager/installer_check.h"
 #include "packager/installer_location.h"
 #include "packager/kind_checks.h"
+#include "packager/name_rules.h"
 #include "packager/package_format.h"
 #include "packager/package_inspect.h"
 #include "packager/package_writer.h"
@@ -98,13 +101,116 @@ bool endsWith(const std::string &text, const std::string &ending) {
     return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
-const char *const COMMANDS[] = {"scr", "mod", "inspect", "help"};
+const char *const WHAT_TO_GIVE = "the commands are scr, mod, inspect and help, and a .scr or .ss file "
+                                 "alone is packed beside itself (see saverpack --help)";
+
+struct Program {
+    std::string_view argv0;
+    bool ownConsole; // started from Explorer: a double-click or a drop
+};
+
+std::string installerLookupText() {
+    std::string text =
+        "Without --installer, saverpack uses the first installer.exe it finds in:\n"
+        "  1. the folder of the saverpack program itself\n"
+        "  2. ../share/saverpack/ from that folder (where it is installed)\n";
+    if (BUILD_INSTALLER[0] != '\0')
+        text += std::string("  3. ") + BUILD_INSTALLER + " (the build tree's)\n";
+    return text;
+}
+
+const char *const SIGN_NOTE =
+    "With --sign, the finished package is signed before it takes the output's name: the command runs through the "
+    "shell with {} standing for the package's path, must sign that file in place and exit with status 0, and the "
+    "package must then still be whole; otherwise nothing is written. An output that is signed already is replaced "
+    "only with --force.";
+
+packager::CommandSpec packSpec(bool screenSaver) {
+    packager::CommandSpec spec;
+    spec.name = screenSaver ? "scr" : "mod";
+    spec.summary = screenSaver ? "Package a stand-alone screen saver (.scr): the package installs it into the Windows "
+                                 "folder as <name>.scr and starts it."
+                               : "Package a module for the screen-saver player (.ss): the package installs it into "
+                                 "the player's folder as <name>.ss and records it in the player's settings.";
+    const std::string extension = screenSaver ? ".scr" : ".ss";
+    spec.options = {
+        {"--name", nullptr, "NAME", true,
+         "Display name, required: stored as UTF-8, shown when installing, and the installed file's name without "
+         "its " + extension + " (see below)",
+         "give the display name, e.g. --name \"Ocean Waves\""},
+        {"--output", "-o", "PACKAGE", true, "The package file to write, required (e.g. \"Ocean Waves Setup.exe\")",
+         "name the package to write, e.g. -o \"Ocean Waves Setup.exe\""},
+        {"--installer", nullptr, "INSTALLER", false, "The installer.exe to pack (see below)",
+         "name the installer.exe to pack"},
+        {"--sign", nullptr, "COMMAND", false,
+         "A command that signs the finished package, {} standing for its path (see below)",
+         "give the signing command, e.g. --sign 'signtool sign /fd SHA256 /a {}'"},
+        {"--force", nullptr, nullptr, false, "Replace an output that is signed", ""},
+    };
+    spec.operand = screenSaver ? "PAYLOAD.scr" : "PAYLOAD.ss";
+    spec.operandHelp = screenSaver ? "The file to install, required: a screen saver, a Windows program"
+                                   : "The file to install, required: a module of the player";
+    spec.operandWhat = "payload file";
+    spec.operandMissing = "a payload is required: name the file to install after the options";
+    spec.notes = {packager::nameRulesText(), installerLookupText(), SIGN_NOTE};
+    spec.examples = {screenSaver
+                         ? "saverpack scr --name \"Ocean Waves\" -o \"Ocean Waves Setup.exe\" ocean_waves.scr"
+                         : "saverpack mod --name \"Night Sky\" -o \"Night Sky Setup.exe\" night_sky.ss"};
+    if (screenSaver)
+        spec.examples.push_back("saverpack scr --name \"Ocean Waves\" -o \"Ocean Waves Setup.exe\" --sign "
+                                "'signtool sign /fd SHA256 /a /d \"Ocean Waves\" /tr http://timestamp.example.com "
+                                "/td SHA256 {}' ocean_waves.scr");
+    return spec;
+}
+
+packager::CommandSpec inspectSpec() {
+    packager::CommandSpec spec;
+    spec.name = "inspect";
+    spec.summary = "Show what a package holds: its kind, display name, payload (size, SHA-256, integrity record) "
+                   "and the signatures of the package and of the payload.";
+    spec.operand = "PACKAGE";
+    spec.operandHelp = "The package file, required";
+    spec.operandWhat = "package file";
+    spec.operandMissing = "a package is required: name the package file to read";
+    spec.notes = {"A bare installer or a damaged package is said so, with the reason, and the status is 1."};
+    spec.examples = {"saverpack inspect \"Ocean Waves Setup.exe\""};
+    return spec;
+}
+
+std::string topHelp() {
+    std::string text =
+        "Usage: saverpack COMMAND [OPTIONS] FILE\n"
+        "       saverpack FILE.scr|FILE.ss...\n\n"
+        "Makes screen saver installer packages, and reads them back.\n\n"
+        "Commands:\n"
+        "  scr      Package a stand-alone screen saver (.scr)\n"
+        "  mod      Package a module for the screen-saver player (.ss)\n"
+        "  inspect  Show what a package holds\n"
+        "  help     Show this help, or a command's: saverpack help scr\n\n"
+        "Options:\n"
+        "  -h, --help     Show this help\n"
+        "  -v, --version  Show saverpack's version\n\n";
+    text += packager::wrapped("A .scr or .ss file given alone (saverpack \"Ocean Waves.scr\", or the file dropped onto "
+                              "saverpack.exe) is packed beside itself as \"Ocean Waves Setup.exe\": a screen saver "
+                              "for .scr, a player module for .ss, named after the file. Several files are packed "
+                              "each on its own; the status is 0 only when all were.",
+                              0);
+    text += "\n" + packager::wrappedLines(packager::nameRulesText()) + "\n" +
+            packager::wrappedLines(installerLookupText()) +
+            "\nExamples:\n"
+            "  saverpack scr --name \"Ocean Waves\" -o \"Ocean Waves Setup.exe\" ocean_waves.scr\n"
+            "  saverpack \"Ocean Waves.scr\"\n"
+            "  saverpack inspect \"Ocean Waves Setup.exe\"\n";
+    return text;
+}
+
+int printText(const std::string &text) {
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : fail("cannot write to standard output", FAILED);
+}
 
 bool isCommand(const std::string &word) {
-    for (const char *command : COMMANDS)
-        if (word == command)
-            return true;
-    return false;
+    return word == "scr" || word == "mod" || word == "inspect" || word == "help";
 }
 
 // The kind a file given alone is packed as, from its extension in any
@@ -118,9 +224,6 @@ std::string_view droppedKind(const std::string &argument) {
     return {};
 }
 
-const char *const WHAT_TO_GIVE = "the commands are scr, mod, inspect and help, and a .scr or .ss file "
-                                 "alone is packed beside itself (see saverpack --help)";
-
 int unknownCommand(const std::string &word) {
     std::string lower = lowerCase(word);
     if (lower != word && isCommand(lower))
@@ -128,97 +231,6 @@ int unknownCommand(const std::string &word) {
                         packager::inQuotes(lower) + " (see saverpack --help)",
                     USAGE_ERROR);
     return fail("unknown command " + packager::inQuotes(word) + ": " + WHAT_TO_GIVE, USAGE_ERROR);
-}
-
-struct PackOptions {
-    std::string name;
-    std::string installer;
-    std::string output;
-    std::string payload;
-};
-
-struct InspectOptions {
-    std::string package;
-};
-
-std::string installerLookupText() {
-    std::string text =
-        "Without --installer, saverpack uses the first installer.exe it finds in:\n"
-        "  1. the folder of the saverpack program itself\n"
-        "  2. ../share/saverpack/ from that folder (where it is installed)\n";
-    if (BUILD_INSTALLER[0] != '\0')
-        text += std::string("  3. ") + BUILD_INSTALLER + " (the build tree's)\n";
-    return text;
-}
-
-// What a display name may be, with the installer's own limits.
-std::string nameRulesText() {
-    return "The display name is stored as UTF-8, exactly as given, and must be a plain file name: at most " +
-           std::to_string(packager::DISPLAY_NAME_LIMIT) + " bytes (a screen saver's at most " +
-           std::to_string(packager::screenSaverNameLimit()) +
-           "), well-formed UTF-8, no control characters, none of < > : \" / \\ | ? *, not only dots, and not "
-           "a device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, and COM or LPT followed by a superscript 1, 2 "
-           "or 3), with or without an extension.\n\n";
-}
-
-struct PackCommand {
-    CLI::App *command = nullptr;
-    CLI::Option *name = nullptr;
-    CLI::Option *output = nullptr;
-    CLI::Option *payload = nullptr;
-};
-
-// Options are checked for presence after parsing, not by CLI11, so that an
-// unknown option is named before a missing one.
-PackCommand addPackCommand(CLI::App &app, const char *kind, const char *description, PackOptions &options) {
-    PackCommand pack;
-    pack.command = app.add_subcommand(kind, description);
-    pack.command->allow_extras();
-    pack.name = pack.command->add_option(
-        "--name", options.name,
-        std::string("Display name, required: stored as UTF-8, shown when installing, and the installed file's "
-                    "name without its ") +
-            (std::string(kind) == "scr" ? ".scr" : ".ss") + " (see below)");
-    pack.command->add_option("--installer", options.installer, "The installer.exe to pack (see below)");
-    pack.output = pack.command->add_option("-o,--output", options.output,
-                                           "The package file to write, required (e.g. \"Ocean Waves Setup.exe\")");
-    pack.payload = pack.command->add_option(
-        "payload", options.payload,
-        std::string("The file to install, required (") +
-            (std::string(kind) == "scr" ? "a screen saver, .scr" : "a player module, .ss") + ")");
-    pack.command->footer(nameRulesText() + installerLookupText());
-    return pack;
-}
-
-// The first argument CLI11 did not take: an unknown option, or one file too
-// many. The code page option of earlier versions is named as such, since
-// scripts may still give it.
-int unexpectedArgument(const std::string &command, const std::vector<std::string> &extras, const char *options,
-                       const char *operand) {
-    const std::string &first = extras.front();
-    if (first == "--codepage" || first.rfind("--codepage=", 0) == 0)
-        return fail("saverpack no longer takes --codepage: display names are stored as UTF-8, exactly as given; "
-                    "leave the option out (see saverpack " + command + " --help)",
-                    USAGE_ERROR);
-    if (first.size() > 1 && first[0] == '-')
-        return fail("unknown option " + packager::inQuotes(first) + " for saverpack " + command + "; " + options +
-                        " (see saverpack " + command + " --help)",
-                    USAGE_ERROR);
-    return fail("unexpected argument " + packager::inQuotes(first) + ": saverpack " + command + " takes one " +
-                    operand + " (see saverpack " + command + " --help)",
-                USAGE_ERROR);
-}
-
-int missing(const PackCommand &pack, const std::string &command) {
-    const std::string see = " (see saverpack " + command + " --help)";
-    if (pack.name->count() == 0)
-        return fail("--name is required: give the display name, e.g. --name \"Ocean Waves\"" + see, USAGE_ERROR);
-    if (pack.output->count() == 0)
-        return fail("--output is required: name the package to write, e.g. -o \"Ocean Waves Setup.exe\"" + see,
-                    USAGE_ERROR);
-    if (pack.payload->count() == 0)
-        return fail("a payload is required: name the file to install after the options" + see, USAGE_ERROR);
-    return 0;
 }
 
 bool findInstaller(std::string_view argv0, fs::path *found) {
@@ -237,47 +249,143 @@ bool findInstaller(std::string_view argv0, fs::path *found) {
     return false;
 }
 
-int pack(std::string_view tag, const PackOptions &options, std::string_view argv0) {
+struct PackOptions {
+    std::string name;
+    std::string installer;
+    std::string output;
+    std::string payload;
+    std::string sign;
+    bool force = false;
+    packager::NameOrigin origin;
+};
+
+int pack(std::string_view tag, const PackOptions &options, const Program &program) {
     packager::PackageRequest request;
     request.tag = tag;
     request.name = options.name;
+    request.force = options.force;
+    request.signCommand = options.sign;
     std::string error;
-    std::string warning;
-    if (!packager::checkDisplayName(options.name, &error) ||
-        !packager::checkNameForKind(tag, options.name, &error, &warning))
+    std::string nameWarning;
+    if (!packager::checkDisplayName(tag, options.name, options.origin, &error, &nameWarning))
         return fail(error, FAILED);
     if (!options.installer.empty())
         request.installer = fs::u8path(options.installer);
-    else if (!findInstaller(argv0, &request.installer))
+    else if (!findInstaller(program.argv0, &request.installer))
         return FAILED;
     request.payload = fs::u8path(options.payload);
     request.output = fs::u8path(options.output);
-    std::uint64_t payloadSize = 0;
-    if (!packager::writePackage(request, &error, &payloadSize))
+    packager::PackageResult result;
+    if (!packager::writePackage(request, &error, &result))
         return fail(error, FAILED);
-    if (!warning.empty())
+    if (!nameWarning.empty())
+        warn(nameWarning);
+    for (const std::string &warning : result.warnings)
         warn(warning);
     if (!endsWith(lowerCase(options.output), ".exe"))
         warn("the package " + packager::inQuotes(options.output) +
              " does not end in .exe, and Windows runs it only under a name that does: rename it to end in .exe");
     const char *extension = tag == packager::SCREEN_SAVER_TAG ? ".scr" : ".ss";
-    emitLine(stdout, "Wrote \"" + options.output + "\": installs \"" + options.name + "\" as " + options.name +
-                         extension + ", " + grouped(payloadSize) + " bytes");
+    std::string line = "Wrote \"" + options.output + "\": installs \"" + options.name + "\" as " + options.name +
+                       extension + ", " + grouped(result.payloadSize) + " bytes";
+    if (result.certificateSize != 0)
+        line += "; signed, with a certificate table of " + grouped(result.certificateSize) + " bytes";
+    emitLine(stdout, line);
     if (std::fflush(stdout) != 0)
         return fail("cannot write to standard output", FAILED);
     return 0;
 }
 
+// The start of a file, for telling a package from other files.
+packager::PayloadFacts factsOf(const std::string &file) {
+    packager::Bytes head(packager::INSTALLER_HEAD_SIZE);
+    std::ifstream in(fs::u8path(file), std::ios::binary);
+    in.read(reinterpret_cast<char *>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return packager::payloadFacts(head);
+}
+
+bool isFile(const std::string &argument) {
+    std::error_code ignored;
+    return fs::is_regular_file(fs::u8path(argument), ignored);
+}
+
+// The command that packs `file` as a screen saver, with the name and the
+// package's name taken from it, to show a maker who gave the file alone.
+std::string scrLineFor(const std::string &file) {
+    fs::path path = fs::u8path(file);
+    std::string name = path.stem().u8string();
+    std::string output = (path.parent_path() / fs::u8path(name + " Setup.exe")).u8string();
+    return "saverpack scr --name \"" + name + "\" -o \"" + output + "\" \"" + file + "\"";
+}
+
 // A .scr or .ss file given alone, as when it is dropped onto the program:
 // its kind from the extension, its name from the file's, the package
-// "<name> Setup.exe" beside it.
-int packDropped(const std::string &file, std::string_view argv0) {
+// "<name> Setup.exe" beside it. A file of another kind is refused on its
+// own line.
+int packDropped(const std::string &file, const Program &program) {
+    std::string_view kind = droppedKind(file);
+    if (kind.empty()) {
+        if (isFile(file) && !factsOf(file).packageTag.empty())
+            return fail(packager::inQuotes(file) + " was not packed: it is a package already (saverpack inspect " +
+                            packager::inQuotes(file) + " shows what it holds); drop the .scr or .ss file it was "
+                            "made from",
+                        FAILED);
+        return fail(packager::inQuotes(file) + " was not packed: only a screen saver (.scr) or a player module "
+                        "(.ss) can be dropped; for a screen saver under another extension, use " + scrLineFor(file),
+                    FAILED);
+    }
     fs::path payload = fs::u8path(file);
     PackOptions options;
     options.name = payload.stem().u8string();
     options.payload = file;
     options.output = (payload.parent_path() / fs::u8path(options.name + " Setup.exe")).u8string();
-    return pack(droppedKind(file), options, argv0);
+    options.origin.file = payload.filename().u8string();
+    return pack(kind, options, program);
+}
+
+// Files given without a command: each is packed or refused on its own
+// line, and the status is 0 only when every one was packed. One file that
+// is no screen saver or module is told what to run instead.
+int packFiles(const std::vector<std::string> &files, const Program &program) {
+    if (files.size() == 1 && droppedKind(files.front()).empty()) {
+        const std::string &file = files.front();
+        if (!factsOf(file).packageTag.empty())
+            return fail(packager::inQuotes(file) + " is a package, not a command: to see what it holds, use "
+                            "saverpack inspect \"" + file + "\"",
+                        USAGE_ERROR);
+        return fail(packager::inQuotes(file) + " is a file, not a command: to pack it as a screen saver, use " +
+                        scrLineFor(file) + " (see saverpack --help)",
+                    USAGE_ERROR);
+    }
+    int status = 0;
+    for (const std::string &file : files)
+        if (packDropped(file, program) != 0)
+            status = FAILED;
+    return status;
+}
+
+int runPack(bool screenSaver, const std::vector<std::string> &arguments, const Program &program) {
+    packager::CommandSpec spec = packSpec(screenSaver);
+    packager::ParsedCommand parsed;
+    std::string error = packager::parseCommand(spec, arguments, &parsed);
+    if (!error.empty())
+        return fail(error, USAGE_ERROR);
+    if (parsed.help)
+        return printText(packager::helpText(spec));
+    PackOptions options;
+    options.name = parsed.value("--name");
+    options.output = parsed.value("--output");
+    options.installer = parsed.value("--installer");
+    options.sign = parsed.value("--sign");
+    options.force = parsed.has("--force");
+    options.payload = parsed.operands.front();
+    if (parsed.has("--sign") && options.sign.find("{}") == std::string::npos)
+        return fail("the signing command " + packager::inQuotes(options.sign) + " has no {} for the package's path: "
+                    "write {} where the signing tool takes the file to sign (see saverpack " + spec.name +
+                    " --help)",
+                    USAGE_ERROR);
+    return pack(screenSaver ? packager::SCREEN_SAVER_TAG : packager::MODULE_TAG, options, program);
 }
 
 // The name as UTF-8; an older package's name in a code page with the
@@ -299,10 +407,13 @@ void printIntegrity(const packager::PackageSummary &summary) {
         std::printf("integrity:      no integrity record (an older package: its payload cannot be checked)\n");
 }
 
+unsigned long long number(std::uint64_t value) {
+    return static_cast<unsigned long long>(value);
+}
+
 // Whether the package is signed, and where the signature lies against the
 // payload.
 void printSignature(const packager::PackageSummary &summary) {
-    auto number = [](std::uint64_t value) { return static_cast<unsigned long long>(value); };
     std::uint64_t payloadEnd = summary.payloadOffset + std::uint64_t(NAME_FIELD_SIZE) + summary.payloadSize;
     switch (summary.signature) {
     case packager::Signature::None:
@@ -326,109 +437,106 @@ void printSignature(const packager::PackageSummary &summary) {
     }
 }
 
-int inspect(const InspectOptions &options) {
+// The payload's own signature, which the installed file keeps: so that a
+// maker sees whether the copy packed was the signed one.
+void printPayloadSignature(const packager::PackageSummary &summary) {
+    const CertificateTable &table = summary.payloadCertificate;
+    if (!summary.payloadIsProgram) {
+        std::printf("payload signed: no (the payload is not a Windows program)\n");
+        return;
+    }
+    if (table.offset == 0 && table.size == 0) {
+        std::printf("payload signed: no\n");
+        return;
+    }
+    std::uint64_t start = summary.payloadOffset + std::uint64_t(NAME_FIELD_SIZE);
+    bool ends = table.offset <= summary.payloadSize && table.size == summary.payloadSize - table.offset;
+    std::printf("payload signed: yes, certificate table at byte %llu of the payload (byte %llu of the package), "
+                "%llu bytes, %s\n",
+                number(table.offset), number(start + table.offset), number(table.size),
+                ends ? "ending the payload" : "which does not end the payload: its signature does not verify");
+}
+
+int inspect(const std::string &package) {
     packager::PackageSummary summary;
     std::string error;
-    if (!packager::inspectPackage(fs::u8path(options.package), &summary, &error))
+    if (!packager::inspectPackage(fs::u8path(package), &summary, &error))
         return fail(error, FAILED);
     const char *kind = summary.tag == packager::SCREEN_SAVER_TAG ? "screen saver" : "player module";
     std::printf("kind:           %s (%s)\n", summary.tag.c_str(), kind);
     // Through emitLine, so that a console shows the name in any script.
     emitLine(stdout, "name:           " + shownName(summary));
     std::printf("payload offset: %u\n", static_cast<unsigned>(summary.payloadOffset));
-    std::printf("payload size:   %llu\n", static_cast<unsigned long long>(summary.payloadSize));
+    std::printf("payload size:   %llu\n", number(summary.payloadSize));
     std::printf("payload sha256: %s\n", summary.payloadSha256.c_str());
     printIntegrity(summary);
     printSignature(summary);
+    printPayloadSignature(summary);
     if (std::fflush(stdout) != 0)
         return fail("cannot write to standard output", FAILED);
     return 0;
 }
 
-int run(int argc, const char *const *argv) {
-    std::string_view argv0 = argc > 0 ? argv[0] : "";
-    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (arguments.empty())
+int runInspect(const std::vector<std::string> &arguments) {
+    packager::CommandSpec spec = inspectSpec();
+    packager::ParsedCommand parsed;
+    std::string error = packager::parseCommand(spec, arguments, &parsed);
+    if (!error.empty())
+        return fail(error, USAGE_ERROR);
+    if (parsed.help)
+        return printText(packager::helpText(spec));
+    return inspect(parsed.operands.front());
+}
+
+int runCommand(const std::string &command, const std::vector<std::string> &rest, const Program &program) {
+    if (command == "scr" || command == "mod")
+        return runPack(command == "scr", rest, program);
+    return runInspect(rest);
+}
+
+// Started by a double-click, with nothing to do: how a maker on Windows
+// uses it.
+const char *const DOUBLE_CLICKED =
+    "saverpack makes an installer package from a screen saver. Drop the screen saver's .scr file (or a player "
+    "module's .ss file, or several files) onto saverpack.exe in Explorer: \"Ocean Waves.scr\" becomes \"Ocean Waves "
+    "Setup.exe\" beside it. For the options (the display name, signing), run saverpack --help in a command prompt.";
+
+int run(const std::vector<std::string> &arguments, const Program &program) {
+    if (arguments.empty()) {
+        if (program.ownConsole)
+            return printText(packager::wrapped(DOUBLE_CLICKED, 0));
         return fail(std::string("no command given: ") + WHAT_TO_GIVE, USAGE_ERROR);
+    }
     const std::string first = arguments.front();
+    const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
     if (first == "--version" || first == "-v" || first == "-V") {
         emitLine(stdout, std::string("saverpack ") + SAVERPACK_VERSION);
         return std::fflush(stdout) == 0 ? 0 : fail("cannot write to standard output", FAILED);
     }
+    if (first == "--help" || first == "-h")
+        return printText(topHelp());
     if (first == "help") {
         // "help" and "help COMMAND": the same as --help.
-        if (arguments.size() > 2)
+        if (rest.size() > 1)
             return fail("help takes at most one command (see saverpack --help)", USAGE_ERROR);
-        if (arguments.size() == 2 && (!isCommand(arguments[1]) || arguments[1] == "help"))
-            return unknownCommand(arguments[1]);
-        arguments = arguments.size() == 2 ? std::vector<std::string>{arguments[1], "--help"}
-                                          : std::vector<std::string>{"--help"};
-    } else if (first.size() > 1 && first[0] == '-' && first != "-h" && first != "--help") {
+        if (rest.empty())
+            return printText(topHelp());
+        if (!isCommand(rest[0]) || rest[0] == "help")
+            return unknownCommand(rest[0]);
+        return runCommand(rest[0], {"--help"}, program);
+    }
+    if (first.size() > 1 && first[0] == '-')
         return fail("unknown option " + packager::inQuotes(first) +
                         ": saverpack's own options are --help and --version, and a command comes first, "
                         "e.g. saverpack scr --help",
                     USAGE_ERROR);
-    } else if (first != "-h" && first != "--help" && !isCommand(first)) {
-        bool allDropped = true;
-        for (const std::string &argument : arguments)
-            allDropped = allDropped && !droppedKind(argument).empty();
-        if (!allDropped)
-            return unknownCommand(first);
-        // One package for each file, as when several are dropped at once.
-        int worst = 0;
-        for (const std::string &argument : arguments)
-            worst = std::max(worst, packDropped(argument, argv0));
-        return worst;
-    }
-
-    CLI::App app("Makes screen saver installer packages, and reads them back.", "saverpack");
-    app.require_subcommand(1);
-    app.add_flag("-v,--version", "Show saverpack's version");
-    app.footer(std::string("A .scr or .ss file given alone (saverpack \"Ocean Waves.scr\", or the file dropped onto "
-                           "saverpack.exe) is packed beside itself as \"Ocean Waves Setup.exe\": a screen saver "
-                           "for .scr, a player module for .ss, named after the file.\n\n") +
-               nameRulesText() + installerLookupText());
-    PackOptions screenSaver;
-    PackOptions module;
-    InspectOptions inspection;
-    PackCommand scr = addPackCommand(app, "scr", "Package a stand-alone screen saver (.scr)", screenSaver);
-    PackCommand mod = addPackCommand(app, "mod", "Package a module for the screen-saver player (.ss)", module);
-    CLI::App *inspectCommand = app.add_subcommand("inspect", "Show what a package holds");
-    inspectCommand->allow_extras();
-    inspectCommand->footer("A bare installer or a damaged package is said so, with the reason, and the status is 1.");
-    CLI::Option *packageOption =
-        inspectCommand->add_option("package", inspection.package, "The package file, required");
-    app.add_subcommand("help", "Show this help, or a command's: saverpack help scr");
-
-    std::vector<const char *> pointers{argc > 0 ? argv[0] : "saverpack"};
-    for (const std::string &argument : arguments)
-        pointers.push_back(argument.c_str());
-    try {
-        app.parse(static_cast<int>(pointers.size()), pointers.data());
-    } catch (const CLI::ParseError &e) {
-        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))
-            return app.exit(e); // --help, the command's own after a command
-        std::string see = first == "-h" || first == "--help" ? "saverpack --help" : "saverpack " + first + " --help";
-        return fail(std::string(e.what()) + " (see " + see + ")", USAGE_ERROR);
-    }
-    const char *const packOptions = "its options are --name, -o/--output, --installer and --help";
-    for (PackCommand *given : {&scr, &mod}) {
-        if (!given->command->parsed())
-            continue;
-        std::string command = given->command->get_name();
-        if (!given->command->remaining().empty())
-            return unexpectedArgument(command, given->command->remaining(), packOptions, "payload file");
-        if (int status = missing(*given, command))
-            return status;
-        return given == &scr ? pack(packager::SCREEN_SAVER_TAG, screenSaver, argv0)
-                             : pack(packager::MODULE_TAG, module, argv0);
-    }
-    if (!inspectCommand->remaining().empty())
-        return unexpectedArgument("inspect", inspectCommand->remaining(), "its only option is --help", "package file");
-    if (packageOption->count() == 0)
-        return fail("a package is required: name the package file to read (see saverpack inspect --help)",
-                    USAGE_ERROR);
-    return inspect(inspection);
+    if (isCommand(first))
+        return runCommand(first, rest, program);
+    // Files without a command: dropped onto saverpack.exe, or given so.
+    // The first decides, so that in a drop each file is answered for.
+    if ((isFile(first) || !droppedKind(first).empty()) && !isCommand(lowerCase(first)))
+        return packFiles(arguments, program);
+    return unknownCommand(first);
 }
 
 } // namespace
@@ -480,10 +588,9 @@ int wmain(int argc, wchar_t **argv) {
         arguments.push_back(std::move(argument));
     }
     if (status == 0) {
-        std::vector<const char *> pointers;
-        for (const std::string &argument : arguments)
-            pointers.push_back(argument.c_str());
-        status = run(argc, pointers.data());
+        std::string_view argv0 = arguments.empty() ? std::string_view() : std::string_view(arguments.front());
+        status = run(std::vector<std::string>(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()),
+                     Program{argv0, ownConsole});
     }
     std::fflush(stdout);
     std::fflush(stderr);
@@ -493,6 +600,7 @@ int wmain(int argc, wchar_t **argv) {
 }
 #else
 int main(int argc, char **argv) {
-    return run(argc, argv);
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return run(arguments, Program{argc > 0 ? argv[0] : "", false});
 }
 #endif

@@ -1,5 +1,6 @@
-// SHA-256 (FIPS 180-4), fed in pieces, for the payload digest that
-// `saverpack inspect` shows.
+// SHA-256, fed in pieces, for the payload digest that `saverpack inspect`
+// shows. The digest is libgcrypt's, which uses the processor's SHA
+// extensions where there are some (docs/performance.md).
 #pragma once
 
 #include <array>
@@ -14,17 +15,16 @@ public:
     using Digest = std::array<std::uint8_t, 32>;
 
     Sha256();
+    ~Sha256();
+    Sha256(const Sha256 &) = delete;
+    Sha256 &operator=(const Sha256 &) = delete;
+
     void update(const void *data, std::size_t size);
     // The digest of everything given so far. Call once; the object is spent.
     Digest finish();
 
 private:
-    void compress(const std::uint8_t *block);
-
-    std::array<std::uint32_t, 8> state_;
-    std::array<std::uint8_t, 64> block_{};
-    std::size_t blockUsed_ = 0;
-    std::uint64_t totalBytes_ = 0;
+    void *handle_; // the library's digest handle
 };
 
 // Lower-case hexadecimal, two digits a byte.

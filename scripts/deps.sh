@@ -7,8 +7,8 @@ set -eu
 packages="cmake make g++ clang libclang-rt-14-dev
 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 wine wine64 xvfb xauth x11-utils imagemagick
-googletest libgtest-dev libcli11-dev time python3
-osslsigncode openssl help2man dpkg-dev strace locales fonts-ipafont-gothic"
+googletest libgtest-dev time python3 libgcrypt20-dev libgcrypt-mingw-w64-dev lintian man-db
+osslsigncode openssl dpkg-dev strace locales fonts-ipafont-gothic"
 
 # The locales that the Windows tests give Wine (its code page follows
 # LC_ALL): a Western one (1252) and a Russian one (1251).

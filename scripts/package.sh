@@ -21,3 +21,11 @@ cpack --config build/release/CPackConfig.cmake -B "$out"
 rm -rf "$out/_CPack_Packages"
 echo "Packages:"
 ls -l "$out"/*.deb "$out"/*.zip
+# The sample screen saver, to try a package on: the Windows build makes it.
+sample=build/windows/samples/ocean_waves.scr
+if [ -f "$sample" ]; then
+    echo "Try one on the sample: saverpack scr --name \"Ocean Waves\" -o \"Ocean Waves Setup.exe\" $sample"
+else
+    echo "The sample screen saver $sample is missing: build it with" \
+        "cmake --build --preset windows --target ocean_waves" >&2
+fi

@@ -70,6 +70,10 @@ NameProblem reference(const std::string &name, size_t *at) {
         auto second = length > 1 ? static_cast<unsigned char>(name[i + 1]) : 0;
         if (first < 0x20 || first == 0x7F || (first == 0xC2 && second <= 0x9F))
             return NameProblem::Control;
+        auto third = length > 2 ? static_cast<unsigned char>(name[i + 2]) : 0;
+        if (length == 3 && first == 0xE2 &&
+            ((second == 0x80 && third >= 0xAA && third <= 0xAE) || (second == 0x81 && third >= 0xA6 && third <= 0xA9)))
+            return NameProblem::Bidirectional;
         if (length == 1 && std::string("<>:\"/\\|?*").find(name[i]) != std::string::npos)
             return NameProblem::Forbidden;
         i += length;

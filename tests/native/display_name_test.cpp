@@ -32,6 +32,7 @@ constexpr NameProblem CONTROL = NameProblem::Control;
 constexpr NameProblem FORBIDDEN = NameProblem::Forbidden;
 constexpr NameProblem DOTS = NameProblem::OnlyDots;
 constexpr NameProblem DEVICE = NameProblem::DeviceName;
+constexpr NameProblem BIDI = NameProblem::Bidirectional;
 
 class DisplayNameTest : public testing::TestWithParam<NameCase> {};
 
@@ -75,6 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"\x1F", CONTROL, 0}, NameCase{"\x7F", CONTROL, 0}, NameCase{"a\x7F", CONTROL, 1},
         NameCase{"\xC2\x85", CONTROL, 0}, NameCase{"x\xC2\x80", CONTROL, 1}, NameCase{"\xC2\x9F", CONTROL, 0},
         NameCase{"\xCE\xA9\x01", CONTROL, 2},
+        // Bidirectional embeddings, overrides and isolates, which make a
+        // name read otherwise than its characters run ("Waves\u202Eexe.rcs"
+        // shows as "Wavesscr.exe"); the marks and joiners around them stay.
+        NameCase{"Waves\xE2\x80\xAE" "exe.rcs", BIDI, 5}, NameCase{"\xE2\x80\xAA", BIDI, 0},  // U+202E, U+202A
+        NameCase{"a\xE2\x80\xAC", BIDI, 1}, NameCase{"\xE2\x81\xA6x", BIDI, 0},             // U+202C, U+2066
+        NameCase{"\xCE\xA9\xE2\x81\xA9", BIDI, 2},                                          // U+2069
+        NameCase{"\xE2\x80\xA9", OK}, NameCase{"\xE2\x80\xAF", OK},                        // U+2029, U+202F
+        NameCase{"\xE2\x81\xA5", OK}, NameCase{"\xE2\x81\xAA", OK},                        // U+2065, U+206A
+        NameCase{"\xE2\x80\x8E\xE2\x80\x8F", OK},                                          // LRM, RLM
+        // A family emoji: man, ZWJ, woman, ZWJ, girl.
+        NameCase{"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", OK},
         // The characters Windows refuses in a file name.
         NameCase{"a<b", FORBIDDEN, 1}, NameCase{"a>b", FORBIDDEN, 1}, NameCase{"a:b", FORBIDDEN, 1},
         NameCase{"a\"b", FORBIDDEN, 1}, NameCase{"a/b", FORBIDDEN, 1}, NameCase{"a\\b", FORBIDDEN, 1},

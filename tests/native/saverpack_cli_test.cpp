@@ -40,7 +40,7 @@ std::string repeat(const std::string &text, int count) {
 // What inspect shows for a package that saverpack made (with the record,
 // not signed). The checksum is spelt out by a reference of the test's own.
 std::string inspectText(const std::string &tag, const std::string &name, std::size_t offset,
-                        const Bytes &payload) {
+                        const Bytes &payload, bool program) {
     char checksum[16];
     std::snprintf(checksum, sizeof checksum, "0x%08X", static_cast<unsigned>(crc32cOf(payload)));
     return "kind:           " + tag + (tag == "SCR" ? " (screen saver)" : " (player module)") +
@@ -48,7 +48,8 @@ std::string inspectText(const std::string &tag, const std::string &name, std::si
            "\npayload size:   " + std::to_string(payload.size()) +
            "\npayload sha256: " + sha256Of(payload) +
            "\nintegrity:      recorded " + std::to_string(payload.size()) + " bytes, CRC-32C " + checksum +
-           "; the payload matches\nsignature:      none\n";
+           "; the payload matches\nsignature:      none\npayload signed: no" +
+           (program ? "" : " (the payload is not a Windows program)") + "\n";
 }
 
 struct PackCase {
@@ -112,6 +113,9 @@ TEST(Packing, GivesTheLibrarysBytesAndInspectReadsThemBack) {
                                        0),
                       0u)
                 << packed.err;
+        else if (c.name.empty())
+            EXPECT_EQ(packed.err, "saverpack: warning: the display name is empty, so the package installs a file "
+                                  "named '.scr' and shows no name in its dialog: give one with --name\n");
         else
             EXPECT_EQ(packed.err, "");
         std::string tag = screenSaver ? "SCR" : "MOD";
@@ -125,7 +129,7 @@ TEST(Packing, GivesTheLibrarysBytesAndInspectReadsThemBack) {
 
         RunResult shown = runSaverpack({"inspect", "out.exe"}, folder.path());
         EXPECT_EQ(shown.status, 0) << shown.err;
-        EXPECT_EQ(shown.out, inspectText(tag, c.name, c.installerSize, payload));
+        EXPECT_EQ(shown.out, inspectText(tag, c.name, c.installerSize, payload, screenSaver));
     }
 }
 
@@ -186,6 +190,12 @@ Arguments pack(const std::string &name, const std::string &payload = "payload.bi
     return {"scr", "--name", name, "--installer", installer, "-o", output, payload};
 }
 
+Arguments packModule(const std::string &name) {
+    Arguments arguments = pack(name);
+    arguments[0] = "mod";
+    return arguments;
+}
+
 std::string outputOf(const Arguments &arguments) {
     for (std::size_t i = 0; i + 1 < arguments.size(); ++i)
         if (arguments[i] == "-o")
@@ -206,7 +216,10 @@ const char *const FORBIDDEN = ": a file name cannot hold any of < > : \" / \\ | 
 const char *const DEVICES = ": Windows reserves the device names in every folder, with or without an extension (CON, "
                             "PRN, AUX, NUL, COM0-9, LPT0-9, and COM or LPT followed by a superscript 1, 2 or 3)";
 const char *const NOT_UTF8 = " begins no well-formed character (names are stored in UTF-8, so give it in UTF-8)";
-const char *const NAME_LIMIT = " in UTF-8; at most 238 fit beside the payload's integrity record";
+const char *const NAME_LIMIT = " in UTF-8; at most 238 fit beside the payload's integrity record: shorten the name";
+const char *const SCR_NAME_LIMIT = " in UTF-8; a screen saver's name may have at most 212, so that "
+                                   "C:\\Windows\\<name>.scr and the control panel request for it fit the "
+                                   "installer's 255 bytes: shorten the name";
 const char *const NO_CODE_PAGE = "saverpack no longer takes --codepage: display names are stored as UTF-8, exactly as "
                                  "given; leave the option out (see saverpack ";
 const char *const TOO_BIG = "; it must be smaller than 2 GiB (2147483648 bytes), the most the installer can read";
@@ -231,13 +244,20 @@ std::vector<Refusal> refusals() {
          NO_CODE_PAGE + std::string("inspect --help)")},
 
         // The display name: its length in bytes of UTF-8.
-        {"239 bytes", pack(std::string(239, 'a')), 1, "the display name is 239 bytes long" + std::string(NAME_LIMIT)},
-        {"120 two-byte characters, 240 bytes", pack(repeat("\xC3\xA4", 120)), 1,
-         "the display name is 240 bytes long" + std::string(NAME_LIMIT)},
-        {"a four-byte character across the limit", pack(std::string(235, 'a') + "\xF0\x9F\x8C\x8A"), 1,
+        // A module's limit is the name field's, beside the record.
+        {"239 bytes", packModule(std::string(239, 'a')), 1,
          "the display name is 239 bytes long" + std::string(NAME_LIMIT)},
-        {"255 bytes, which older packages held but for the NUL", pack(std::string(255, 'a')), 1,
+        {"120 two-byte characters, 240 bytes", packModule(repeat("\xC3\xA4", 120)), 1,
+         "the display name is 240 bytes long" + std::string(NAME_LIMIT)},
+        {"a four-byte character across the limit", packModule(std::string(235, 'a') + "\xF0\x9F\x8C\x8A"), 1,
+         "the display name is 239 bytes long" + std::string(NAME_LIMIT)},
+        {"255 bytes, which older packages held but for the NUL", packModule(std::string(255, 'a')), 1,
          "the display name is 255 bytes long" + std::string(NAME_LIMIT)},
+        // A screen saver's is its own, lower one, given first and alone.
+        {"a screen saver's name of 300 bytes", pack(std::string(300, 'a')), 1,
+         "the display name is 300 bytes long" + std::string(SCR_NAME_LIMIT)},
+        {"a screen saver's name of 213 bytes", pack(std::string(213, 'a')), 1,
+         "the display name is 213 bytes long" + std::string(SCR_NAME_LIMIT)},
         // Its characters, each refusal with its reason and place.
         {"a character the installer refuses", pack("Snow|Flake"), 1,
          "the display name 'Snow|Flake' has '|' at byte 4" + std::string(FORBIDDEN)},
@@ -304,8 +324,9 @@ std::vector<Refusal> refusals() {
          "installer 'checksum.exe' has a PE checksum (0x0001F00D); packing changes the file, so an installer "
          "must have 0 there"},
         {"signed", pack("n", "payload.bin", "out.exe", "signed.exe"), 1,
-         "installer 'signed.exe' is signed (it has a certificate table); packing would break the signature, so "
-         "use an unsigned installer"},
+          "installer 'signed.exe' is signed (it has a certificate table of 512 bytes); packing changes the file and "
+         "would break the signature, so use the unsigned installer.exe as built, and sign the package instead (see "
+         "--sign)"},
 
         // 2 GiB, from the sizes alone. One byte under the limit passes the
         // size check and meets the next one, the installer's checksum.
@@ -480,7 +501,7 @@ TEST(Inspect, ShowsAnOlderCodePageNameWithItsBytesSpeltOut) {
         RunResult run = runSaverpack({"inspect", "p.exe"}, folder.path());
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, inspectText("SCR", c.shown + " (not UTF-8: an older saverpack's name in a Windows code page)",
-                                       4096, payload));
+                                       4096, payload, false));
     }
 }
 

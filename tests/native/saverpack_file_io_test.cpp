@@ -18,32 +18,11 @@ namespace {
 
 using namespace saverpack_test;
 
-using CopyFunction = packager::CopyResult (*)(packager::File &, packager::File &, std::uint64_t,
-                                              std::vector<unsigned char> &, std::string *, std::uint32_t *);
+// Without a checksum, and with one taken on the way.
+const bool CHECKSUMMED[] = {false, true};
 
-struct CopyWay {
-    const char *name;
-    CopyFunction copy;
-};
-
-const CopyWay COPY_WAYS[] = {{"copyBytes", packager::copyBytes}, {"copyBuffered", packager::copyBuffered}};
-
-// Each way, without a checksum and with one taken on the way.
-struct CopyVariant {
-    const CopyWay &way;
-    bool checksummed;
-};
-
-std::vector<CopyVariant> copyVariants() {
-    std::vector<CopyVariant> variants;
-    for (const CopyWay &way : COPY_WAYS)
-        for (bool checksummed : {false, true})
-            variants.push_back({way, checksummed});
-    return variants;
-}
-
-std::string describe(const CopyVariant &variant) {
-    return std::string(variant.way.name) + (variant.checksummed ? ", with a checksum" : "");
+std::string describe(bool checksummed) {
+    return checksummed ? "with a checksum" : "without a checksum";
 }
 
 std::uint32_t crcOf(const unsigned char *data, std::size_t size) {
@@ -51,7 +30,7 @@ std::uint32_t crcOf(const unsigned char *data, std::size_t size) {
 }
 
 // From where the source was left, in pieces that do not line up with the
-// buffer or the mapped windows, into a pipe (40,000 bytes fit in its
+// buffer, into a pipe (40,000 bytes fit in its
 // buffer, so nothing has to read them meanwhile) and into a file. The
 // checksum covers exactly the bytes copied, carried from one call to the
 // next.
@@ -59,8 +38,8 @@ TEST(FileCopy, CopiesExactlyTheBytesAskedFor) {
     const Bytes data = patternBytes((5 << 20) + 123, 3);
     const std::uint32_t firstPiece = crcOf(data.data() + 1000, 40000);
     const std::uint32_t both = crcOf(data.data() + 1000, data.size() - 1000);
-    for (const CopyVariant &variant : copyVariants()) {
-        SCOPED_TRACE(describe(variant));
+    for (bool checksummed : CHECKSUMMED) {
+        SCOPED_TRACE(describe(checksummed));
         ScratchFolder folder;
         writeBytes(folder / "in", data);
         packager::File in, out;
@@ -76,27 +55,27 @@ TEST(FileCopy, CopiesExactlyTheBytesAskedFor) {
         fcntl(ends[0], F_SETFL, O_NONBLOCK);
         std::vector<unsigned char> buffer(4096);
         std::uint32_t checksum = 0;
-        std::uint32_t *taken = variant.checksummed ? &checksum : nullptr;
+        std::uint32_t *taken = checksummed ? &checksum : nullptr;
 
         std::size_t skipped;
         Bytes skip(1000);
         ASSERT_TRUE(packager::readUpTo(in, skip.data(), skip.size(), &skipped, &error));
-        ASSERT_EQ(variant.way.copy(in, writeEnd, 40000, buffer, &error, taken), packager::CopyResult::Done)
+        ASSERT_EQ(packager::copyBytes(in, writeEnd, 40000, buffer, &error, taken), packager::CopyResult::Done)
             << error;
         Bytes piped(40000);
         std::size_t got;
         ASSERT_TRUE(packager::readUpTo(readEnd, piped.data(), piped.size(), &got, &error)) << error;
         EXPECT_TRUE(std::equal(piped.begin(), piped.end(), data.begin() + 1000));
-        if (variant.checksummed)
+        if (checksummed)
             EXPECT_EQ(checksum, firstPiece);
 
-        // The rest, across several windows, into a file.
+        // The rest, across many buffers, into a file.
         std::uint64_t rest = data.size() - 41000;
-        ASSERT_EQ(variant.way.copy(in, out, rest, buffer, &error, taken), packager::CopyResult::Done) << error;
+        ASSERT_EQ(packager::copyBytes(in, out, rest, buffer, &error, taken), packager::CopyResult::Done) << error;
         ASSERT_TRUE(out.close(&error));
         Bytes copied = readBytes(folder / "out");
         EXPECT_TRUE(copied == Bytes(data.begin() + 41000, data.end())) << copied.size() << " bytes";
-        if (variant.checksummed)
+        if (checksummed)
             EXPECT_EQ(checksum, both);
         else
             EXPECT_EQ(checksum, 0u) << "no checksum asked for, none written";
@@ -104,8 +83,8 @@ TEST(FileCopy, CopiesExactlyTheBytesAskedFor) {
 }
 
 TEST(FileCopy, NoticesASourceThatEndsEarly) {
-    for (const CopyVariant &variant : copyVariants()) {
-        SCOPED_TRACE(describe(variant));
+    for (bool checksummed : CHECKSUMMED) {
+        SCOPED_TRACE(describe(checksummed));
         ScratchFolder folder;
         writeBytes(folder / "in", patternBytes(1000, 4));
         packager::File in, out;
@@ -116,22 +95,20 @@ TEST(FileCopy, NoticesASourceThatEndsEarly) {
         ASSERT_TRUE(packager::createNewFile(folder / "out", &out, &exists, &error)) << error;
         std::vector<unsigned char> buffer(4096);
         std::uint32_t checksum = 0;
-        EXPECT_EQ(variant.way.copy(in, out, 1001, buffer, &error, variant.checksummed ? &checksum : nullptr),
+        EXPECT_EQ(packager::copyBytes(in, out, 1001, buffer, &error, checksummed ? &checksum : nullptr),
                   packager::CopyResult::EndedEarly);
         EXPECT_EQ(fs::file_size(folder / "out"), 1000u);
     }
 }
 
-// Another program cuts the source short while it is copied. The mapped
-// copy then meets pages that are gone: write() reports them as an error,
-// and the checksum's own reads of them raise SIGBUS, which must become the
-// same EndedEarly, not a crash. The reader of the pipe cuts the source to
-// its first 2 MiB (one mapped window) as soon as the copy has begun, so the
-// copy always meets the cut past that window.
+// Another program cuts the source short while it is copied: the copy must
+// end as EndedEarly with what was still there written, and no more. The
+// reader of the pipe cuts the source to its first 2 MiB as soon as the
+// copy has begun, so the copy always meets the cut.
 TEST(FileCopy, NoticesASourceCutShortWhileItIsCopied) {
     constexpr std::size_t KEPT = 2 << 20;
-    for (const CopyVariant &variant : copyVariants()) {
-        SCOPED_TRACE(describe(variant));
+    for (bool checksummed : CHECKSUMMED) {
+        SCOPED_TRACE(describe(checksummed));
         ScratchFolder folder;
         writeBytes(folder / "in", patternBytes(3 * KEPT, 6));
         packager::File in;
@@ -157,8 +134,8 @@ TEST(FileCopy, NoticesASourceCutShortWhileItIsCopied) {
         });
         std::vector<unsigned char> buffer(4096);
         std::uint32_t checksum = 0;
-        packager::CopyResult result = variant.way.copy(in, *writeEnd, 3 * KEPT, buffer, &error,
-                                                       variant.checksummed ? &checksum : nullptr);
+        packager::CopyResult result = packager::copyBytes(in, *writeEnd, 3 * KEPT, buffer, &error,
+                                                       checksummed ? &checksum : nullptr);
         writeEnd.reset(); // the reader's end of file
         reader.join();
         EXPECT_TRUE(cut);

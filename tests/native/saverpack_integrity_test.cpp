@@ -144,7 +144,7 @@ std::string report(const std::string &name, std::size_t payloadSize, const std::
                    const std::string &integrity, const std::string &signature) {
     return "kind:           SCR (screen saver)\nname:           " + name + "\npayload offset: 4096\npayload size:   " +
            std::to_string(payloadSize) + "\npayload sha256: " + sha256 + "\nintegrity:      " + integrity +
-           "\nsignature:      " + signature + "\n";
+           "\nsignature:      " + signature + "\npayload signed: no (the payload is not a Windows program)\n";
 }
 
 std::string recorded(const Bytes &payload) {

@@ -130,11 +130,13 @@ Bytes patternBytes(std::size_t size, unsigned seed) {
 }
 
 Bytes programBytes(std::size_t size, unsigned seed) {
-    Bytes bytes = patternBytes(std::max<std::size_t>(size, 68), seed);
+    Bytes bytes = patternBytes(std::max<std::size_t>(size, 0x58), seed);
     bytes[0] = 'M';
     bytes[1] = 'Z';
     put32(bytes, 60, 0x40);
     std::memcpy(bytes.data() + 0x40, "PE\0\0", 4);
+    put16(bytes, 0x44, 0x8664); // x64
+    put16(bytes, 0x56, 0x0022); // an executable, not a DLL
     return bytes;
 }
 

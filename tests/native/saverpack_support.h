@@ -53,8 +53,9 @@ private:
 Bytes readBytes(const fs::path &path);
 void writeBytes(const fs::path &path, const Bytes &bytes);
 Bytes patternBytes(std::size_t size, unsigned seed);
-// Patterned bytes that pass for a Windows program, as a screen saver's
-// payload must: "MZ", e_lfanew 0x40 and "PE\0\0" there. At least 68 bytes.
+// Patterned bytes that pass for an x64 Windows program, as a screen saver's
+// payload must: "MZ", e_lfanew 0x40, "PE\0\0" there and a file header
+// for x64 that is no DLL's. At least 88 bytes.
 Bytes programBytes(std::size_t size, unsigned seed);
 
 struct RunResult {

@@ -21,7 +21,7 @@ using Arguments = std::vector<std::string>;
 const std::string ERROR = "saverpack: error: ";
 const std::string COMMANDS = "the commands are scr, mod, inspect and help, and a .scr or .ss file alone is packed "
                              "beside itself (see saverpack --help)";
-const std::string PACK_OPTIONS = "its options are --name, -o/--output, --installer and --help";
+const std::string PACK_OPTIONS = "its options are --name, -o/--output, --installer, --sign, --force and --help";
 
 struct UsageCase {
     const char *what;
@@ -55,6 +55,16 @@ TEST(Usage, WrongCommandLinesAreNamedWithTheFix) {
          "--help)"},
         {"no payload", {"scr", "--name", "n", "-o", "o.exe"},
          "a payload is required: name the file to install after the options (see saverpack scr --help)"},
+        {"a name of two words without quotes", {"scr", "--name", "Ocean", "Waves", "-o", "o.exe", "p.scr"},
+         "unexpected argument 'Waves' after --name 'Ocean': a display name with spaces must be quoted, as in "
+         "--name \"Ocean Waves\" (see saverpack scr --help)"},
+        {"an option's value missing at the end", {"mod", "p.ss", "-o", "o.exe", "--name"},
+         "--name needs a value after it: give the display name, e.g. --name \"Ocean Waves\" (see saverpack mod "
+         "--help)"},
+        {"an option given twice", {"scr", "--name", "a", "--name", "b", "-o", "o.exe", "p.scr"},
+         "--name is given twice: give it once (see saverpack scr --help)"},
+        {"a flag with a value", {"scr", "--force=yes", "--name", "a", "-o", "o.exe", "p.scr"},
+         "--force takes no value (see saverpack scr --help)"},
     };
     for (const UsageCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -78,7 +88,7 @@ TEST(Usage, VersionAndHelpOfEachCommand) {
     RunResult top = runSaverpack({"--help"}, folder.path());
     EXPECT_EQ(top.status, 0);
     EXPECT_EQ(runSaverpack({"help"}, folder.path()).out, top.out);
-    EXPECT_NE(top.out.find("-v,--version"), std::string::npos) << top.out;
+    EXPECT_NE(top.out.find("-v, --version"), std::string::npos) << top.out;
     EXPECT_NE(top.out.find("is packed beside itself as \"Ocean Waves Setup.exe\""), std::string::npos) << top.out;
     for (const char *command : {"scr", "mod", "inspect"}) {
         SCOPED_TRACE(command);
@@ -99,9 +109,10 @@ TEST(Usage, HelpGivesTheNameRules) {
     ScratchFolder folder;
     const std::string rules =
         "The display name is stored as UTF-8, exactly as given, and must be a plain file name: at most 238 bytes (a "
-        "screen saver's at most 212), well-formed UTF-8, no control characters, none of < > : \" / \\ | ? *, not "
-        "only dots, and not a device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, and COM or LPT followed by a "
-        "superscript 1, 2 or 3), with or without an extension.";
+        "screen saver's at most 212), well-formed UTF-8, no control characters, no bidirectional controls "
+        "(U+202A-202E, U+2066-2069), none of < > : \" / \\ | ? *, not only dots, and not a device name (CON, PRN, "
+        "AUX, NUL, COM0-9, LPT0-9, and COM or LPT followed by a superscript 1, 2 or 3), with or without an "
+        "extension; without the .scr or .ss that the installer adds.";
     for (const Arguments &arguments : {Arguments{"--help"}, Arguments{"scr", "--help"}, Arguments{"mod", "--help"},
                                        Arguments{"inspect", "--help"}}) {
         SCOPED_TRACE(arguments.front());
@@ -154,6 +165,41 @@ TEST(DroppedFile, PacksBesideItselfNamedAfterIt) {
                 packager::buildPackage(copy.installer, "SCR", "Capitals", saver));
 }
 
+// A file given alone that is no .scr or .ss: told what to run, not
+// "unknown command". In a drop of several, each file is answered on its own
+// line, the good ones packed, and the status says not all were.
+TEST(DroppedFile, EachFileIsAnsweredForOnItsOwnLine) {
+    InstalledCopy copy;
+    const fs::path &folder = copy.folder.path();
+    Bytes saver = programBytes(3000, 5);
+    writeBytes(folder / "Ocean Waves.exe", saver);
+    writeBytes(folder / "Ocean Waves.scr", saver);
+    writeBytes(folder / "notes.txt", {'n'});
+    writeBytes(folder / "Old Setup.exe", packager::buildPackage(copy.installer, "SCR", "Old", saver));
+
+    RunResult run = runSaverpack({"Ocean Waves.exe"}, folder, copy.program);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, ERROR + "'Ocean Waves.exe' is a file, not a command: to pack it as a screen saver, use "
+                               "saverpack scr --name \"Ocean Waves\" -o \"Ocean Waves Setup.exe\" \"Ocean Waves.exe\" "
+                               "(see saverpack --help)\n");
+    run = runSaverpack({"Old Setup.exe"}, folder, copy.program);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, ERROR + "'Old Setup.exe' is a package, not a command: to see what it holds, use saverpack "
+                               "inspect \"Old Setup.exe\"\n");
+    EXPECT_FALSE(fs::exists(folder / "Ocean Waves Setup.exe"));
+
+    run = runSaverpack({"notes.txt", "Ocean Waves.scr", "Old Setup.exe"}, folder, copy.program);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Wrote \"Ocean Waves Setup.exe\": installs \"Ocean Waves\" as Ocean Waves.scr, 3,000 bytes\n");
+    EXPECT_EQ(run.err, ERROR + "'notes.txt' was not packed: only a screen saver (.scr) or a player module (.ss) can "
+                               "be dropped; for a screen saver under another extension, use saverpack scr --name "
+                               "\"notes\" -o \"notes Setup.exe\" \"notes.txt\"\n" +
+                           ERROR + "'Old Setup.exe' was not packed: it is a package already (saverpack inspect 'Old "
+                                   "Setup.exe' shows what it holds); drop the .scr or .ss file it was made from\n");
+    EXPECT_TRUE(readBytes(folder / "Ocean Waves Setup.exe") ==
+                packager::buildPackage(copy.installer, "SCR", "Ocean Waves", saver));
+}
+
 TEST(DroppedFile, RefusedLikeAnyOtherInput) {
     InstalledCopy copy;
     const fs::path &folder = copy.folder.path();
@@ -167,8 +213,9 @@ TEST(DroppedFile, RefusedLikeAnyOtherInput) {
                                "\"saverpack mod\" for a module of the player\n");
     run = runSaverpack({"Twice.scr.scr"}, folder, copy.program);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, ERROR + "the display name 'Twice.scr' ends in '.scr', but the installer adds \".scr\" "
-                               "itself; use --name 'Twice'\n");
+    // A drop has no --name: the fix is a new name for the file.
+    EXPECT_EQ(run.err, ERROR + "the display name 'Twice.scr' (the name of the file 'Twice.scr.scr') ends in '.scr', "
+                               "but the installer adds \".scr\" itself; rename the file to 'Twice.scr'\n");
     run = runSaverpack({"missing.ss"}, folder, copy.program);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, ERROR + "cannot read payload 'missing.ss': No such file or directory\n");
@@ -218,6 +265,27 @@ TEST(KindChecks, RefusedWithTheFixAndNothingWritten) {
          "the payload 'far.scr' is not a Windows program (the PE header offset at byte 60 (5000) lies outside the "
          "file's start), but a screen saver must be one: give the .scr file itself, or use \"saverpack mod\" for "
          "a module of the player"},
+        // A package given as the payload: installed, it would open its own
+        // dialog each time Windows starts it. Known by its kind tag, or by
+        // its integrity record under a tag this saverpack does not know.
+        {"a package as a screen saver", "scr", "Waves", "Waves Setup.exe", "out.exe",
+         "the payload 'Waves Setup.exe' is a package already (its DOS stub carries the kind tag \"SCR\"): "
+         "installed, it would open its install dialog each time it is started; give the .scr file it was made "
+         "from (saverpack inspect 'Waves Setup.exe' shows what it holds)"},
+        {"a package as a module", "mod", "Night", "Night Setup.exe", "out.exe",
+         "the payload 'Night Setup.exe' is a package already (its DOS stub carries the kind tag \"MOD\"): "
+         "installed, it would open its install dialog each time it is started; give the .ss file it was made "
+         "from (saverpack inspect 'Night Setup.exe' shows what it holds)"},
+        {"a package of another kind, by its integrity record", "mod", "Night", "other.exe", "out.exe",
+         "the payload 'other.exe' is a package already (its name field carries a package's integrity record): "
+         "installed, it would open its install dialog each time it is started; give the .ss file it was made "
+         "from (saverpack inspect 'other.exe' shows what it holds)"},
+        {"a DLL as a screen saver", "scr", "Waves", "waves.dll", "out.exe",
+         "the payload 'waves.dll' is a DLL (its PE header marks it IMAGE_FILE_DLL), which Windows cannot start as "
+         "a screen saver: give the screen saver's program, the .scr file that its build makes"},
+        {"bidirectional controls in the name", "scr", "Waves\xE2\x80\xAE" "exe.rcs", "saver.scr", "out.exe",
+         "the display name 'Waves\xE2\x80\xAE" "exe.rcs' has a bidirectional control, U+202E, at byte 5, which "
+         "would make the name show otherwise than its characters read: leave it out"},
         {"standard output", "scr", "Waves", "saver.scr", "-",
          "the output '-' would be a file named '-': saverpack writes packages to files only; name the package, "
          "e.g. -o \"Ocean Waves Setup.exe\" (or -o ./- for a file really named '-')"},
@@ -238,6 +306,15 @@ TEST(KindChecks, RefusedWithTheFixAndNothingWritten) {
         Bytes far = programBytes(400, 1);
         far[60] = 0x88, far[61] = 0x13; // 5000
         writeBytes(folder / "far.scr", far);
+        Bytes installer = makeInstaller();
+        writeBytes(folder / "Waves Setup.exe", packager::buildPackage(installer, "SCR", "Waves", programBytes(400, 2)));
+        writeBytes(folder / "Night Setup.exe", packager::buildPackage(installer, "MOD", "Night", {1, 2, 3}));
+        Bytes other = packager::buildPackage(installer, "MOD", "Night", {1, 2, 3});
+        std::copy_n("RMV", 3, other.begin() + 84);
+        writeBytes(folder / "other.exe", other);
+        Bytes dll = programBytes(400, 3);
+        dll[0x57] |= 0x20; // IMAGE_FILE_DLL
+        writeBytes(folder / "waves.dll", dll);
         Snapshot before = snapshot(folder.path());
         RunResult run = runSaverpack(
             {c.command, "--name", c.name, "--installer", "installer.exe", "-o", c.output, c.payload}, folder.path());
@@ -269,6 +346,53 @@ TEST(KindChecks, WhatTheRefusalsLetThrough) {
                        folder.path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "") << "any letter case of .exe";
+}
+
+// Inputs that pack, but not as the maker may think: each is packed, with
+// one warning line that says why and what to do.
+TEST(KindChecks, WarnsOfWhatPacksButMayNotWorkAsMeant) {
+    Bytes arm = programBytes(400, 4);
+    arm[0x44] = 0x64, arm[0x45] = 0xAA; // ARM64
+    Bytes i386 = programBytes(400, 4);
+    i386[0x44] = 0x4C, i386[0x45] = 0x01;
+    Bytes placeholder = makeInstaller();
+    const std::string page = "http://www.example.com/DownloadSCR.htm";
+    std::copy(page.begin(), page.end(), placeholder.begin() + 0x400);
+    const struct {
+        const char *what;
+        const char *command;
+        std::string name;
+        Bytes installer;
+        Bytes payload;
+        std::string warning; // empty: none
+    } cases[] = {
+        {"an ARM64 screen saver", "scr", "Arm", makeInstaller(), arm,
+         "the screen saver 'payload.bin' is built for ARM64, so it runs only on Windows computers that run ARM64 "
+         "programs; build it for x64 (or x86) to run on every Windows PC"},
+        {"an x86 screen saver runs on every Windows PC", "scr", "Old", makeInstaller(), i386, ""},
+        {"an empty name", "mod", "", makeInstaller(), {1},
+         "the display name is empty, so the package installs a file named '.ss' and shows no name in its dialog: "
+         "give one with --name"},
+        {"a module with the placeholder download page", "mod", "Night", placeholder, {1},
+         "the installer 'installer.exe' sends users without the player to the placeholder download page " + page +
+             "; build one with your page (cmake --preset windows -DDOWNLOAD_PAGE_URL=http://your.site/"
+             "DownloadSCR.htm && cmake --build --preset windows --target installer) and give it with --installer"},
+        {"a screen saver needs no download page", "scr", "Waves", placeholder, programBytes(400, 4), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        writeBytes(folder / "installer.exe", c.installer);
+        writeBytes(folder / "payload.bin", c.payload);
+        RunResult run = runSaverpack({c.command, "--name", c.name, "--installer", "installer.exe", "-o", "out.exe",
+                                      "payload.bin"},
+                                     folder.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, c.warning.empty() ? "" : "saverpack: warning: " + c.warning + "\n");
+        EXPECT_TRUE(readBytes(folder / "out.exe") ==
+                    packager::buildPackage(c.installer, std::string(c.command) == "scr" ? "SCR" : "MOD", c.name,
+                                           c.payload));
+    }
 }
 
 TEST(Output, AnyNameTheFileSystemTakesAndTheModeOfTheOneReplaced) {
@@ -320,7 +444,7 @@ TEST(Output, TheTemporaryFileIsFlushedBeforeTheRename) {
     std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::smatch created;
     ASSERT_TRUE(std::regex_search(trace, created,
-                                  std::regex(R"re(openat\(AT_FDCWD, "(\.saverpack-[0-9a-f]{8}\.tmp)", [^)]*O_CREAT[^)]*\) = (\d+))re")))
+                                  std::regex(R"re(openat\(AT_FDCWD, "(\.saverpack-[0-9a-f]{8}\.tmp\.exe)", [^)]*O_CREAT[^)]*\) = (\d+))re")))
         << trace;
     std::string temporary = created[1], descriptor = created[2];
     std::size_t flushed = trace.find("fsync(" + descriptor + ")", created.position(0));

@@ -28,6 +28,8 @@ dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort >"$work/contents"
 cat >"$work/expected" <<'LIST'
 ./usr/bin/saverpack
 ./usr/share/doc/saverpack/README.md
+./usr/share/doc/saverpack/changelog.gz
+./usr/share/doc/saverpack/copyright
 ./usr/share/man/man1/saverpack.1.gz
 ./usr/share/saverpack/installer.exe
 LIST
@@ -41,8 +43,26 @@ nm "$saverpack" 2>&1 | grep -q "no symbols" || fail "saverpack is not stripped"
 if ldd "$saverpack" | grep -q -e asan -e ubsan; then fail "saverpack needs a sanitizer run-time"; fi
 size=$(wc -c <"$saverpack")
 [ "$size" -lt 2000000 ] || fail "saverpack is $size bytes"
-zcat "$root/usr/share/man/man1/saverpack.1.gz" | grep -q '^\.TH SAVERPACK "1"' || fail "the manual page"
-zcat "$root/usr/share/man/man1/saverpack.1.gz" | grep -q 'inspect' || fail "the manual page lacks the commands"
+
+# Debian's own check of the package: no error and no warning.
+lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 || { cat "$work/lintian.txt"; fail "lintian"; }
+grep -v 'running with root privileges' "$work/lintian.txt" || true
+echo "lintian: no errors or warnings"
+
+# The manual page as man shows it: each section, and each command's own.
+MANWIDTH=80 man -l "$root/usr/share/man/man1/saverpack.1.gz" 2>"$work/man.err" >"$work/man.txt" ||
+    { cat "$work/man.err"; fail "man -l could not render the manual page"; }
+[ ! -s "$work/man.err" ] || { cat "$work/man.err"; fail "man -l warned about the manual page"; }
+for section in NAME SYNOPSIS DESCRIPTION COMMANDS "DISPLAY NAMES" FILES "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+    grep -qx "$section" "$work/man.txt" || fail "the manual page has no $section section"
+done
+for command in scr mod inspect help; do
+    grep -qx "   $command" "$work/man.txt" || fail "the manual page has no section for $command"
+done
+for option in --name --output --installer --sign --force; do
+    grep -q -- "^       $option" "$work/man.txt" || grep -q -- "^       -o PACKAGE, $option" "$work/man.txt" ||
+        fail "the manual page does not describe $option"
+done
 
 version=$("$saverpack" --version)
 [ "$version" = "saverpack 1.0" ] || fail "saverpack --version said: $version"

@@ -33,6 +33,13 @@ std::string narrow(const std::wstring &text) {
 
 const std::wstring SAVERPACK = wide(SAVERPACK_EXE);
 
+const std::string PLACEHOLDER_WARNING =
+    "saverpack: warning: the installer '" + narrow(SAVERPACK).substr(0, narrow(SAVERPACK).rfind('\\') + 1) +
+    "installer.exe' sends users without the player to the placeholder download page "
+    "http://www.example.com/DownloadSCR.htm; build one with your page (cmake --preset windows "
+    "-DDOWNLOAD_PAGE_URL=http://your.site/DownloadSCR.htm && cmake --build --preset windows --target installer) "
+    "and give it with --installer\r\n";
+
 std::wstring freshFolder(const wchar_t *name) {
     std::wstring folder = wide(TEST_WORK_ROOT) + L"\\" + name;
     CreateDirectoryW(wide(TEST_WORK_ROOT).c_str(), nullptr);
@@ -100,8 +107,9 @@ RunResult runSaverpack(const std::wstring &arguments, const std::wstring &folder
     return run;
 }
 
-// Patterned bytes that pass for a Windows program: "MZ", e_lfanew 0x40 and
-// "PE\0\0" there, as a screen saver's payload must be.
+// Patterned bytes that pass for an x64 Windows program: "MZ", e_lfanew
+// 0x40, "PE\0\0" there and a file header that is no DLL's, as a screen
+// saver's payload must be.
 Bytes programBytes(std::size_t size) {
     Bytes payload(size);
     for (std::size_t i = 0; i < payload.size(); ++i)
@@ -110,6 +118,8 @@ Bytes programBytes(std::size_t size) {
     payload[1] = 'Z';
     payload[60] = 0x40, payload[61] = 0, payload[62] = 0, payload[63] = 0;
     payload[0x40] = 'P', payload[0x41] = 'E', payload[0x42] = 0, payload[0x43] = 0;
+    payload[0x44] = 0x64, payload[0x45] = 0x86; // x64
+    payload[0x56] = 0x22, payload[0x57] = 0x00; // an executable, not a DLL
     return payload;
 }
 
@@ -177,7 +187,9 @@ TEST(SaverpackOnWindows, StoresNamesInAnyScriptAsUtf8) {
         ASSERT_TRUE(packager::writeFile(narrow(folder) + "\\payload.ss", {1, 2, 3}));
         RunResult run = runSaverpack(L"mod --name \"" + c.name + L"\" -o package.exe payload.ss", folder);
         EXPECT_EQ(run.status, 0u) << run.err;
-        EXPECT_EQ(run.err, "Wrote \"package.exe\": installs \"" + c.utf8 + "\" as " + c.utf8 + ".ss, 3 bytes\r\n");
+        // The built installer has the placeholder download page: warned of.
+        EXPECT_EQ(run.err, PLACEHOLDER_WARNING + "Wrote \"package.exe\": installs \"" + c.utf8 + "\" as " + c.utf8 +
+                               ".ss, 3 bytes\r\n");
         Bytes package;
         ASSERT_TRUE(packager::readFile(narrow(folder) + "\\package.exe", &package));
         EXPECT_TRUE(package == packager::buildPackage(installer, "MOD", c.utf8, {1, 2, 3}));
@@ -226,11 +238,11 @@ TEST(SaverpackOnWindows, RefusesBadInputAndWritesNothing) {
         {"a name one byte longer than the record leaves room for",
          L"mod --name " + std::wstring(239, L'n') + L" -o out.exe payload.ss",
          "saverpack: error: the display name is 239 bytes long in UTF-8; at most 238 fit beside the payload's "
-         "integrity record"},
+         "integrity record: shorten the name"},
         {"two-byte characters past the record's room", L"mod --name " + std::wstring(120, L'\u00E4') +
                                                             L" -o out.exe payload.ss",
          "saverpack: error: the display name is 240 bytes long in UTF-8; at most 238 fit beside the payload's "
-         "integrity record"},
+         "integrity record: shorten the name"},
         {"a screen saver's name too long for the control panel request",
          L"scr --name " + std::wstring(213, L'n') + L" -o out.exe payload.ss",
          "saverpack: error: the display name is 213 bytes long in UTF-8; a screen saver's name may have at most "
@@ -275,7 +287,7 @@ TEST(SaverpackOnWindows, TheCommandLineNamesWhatIsWrong) {
          "file alone is packed beside itself (see saverpack --help)\r\n"},
         {"an unknown option", L"scr --bogus", 2,
          "saverpack: error: unknown option '--bogus' for saverpack scr; its options are --name, -o/--output, "
-         "--installer and --help (see saverpack scr --help)\r\n"},
+         "--installer, --sign, --force and --help (see saverpack scr --help)\r\n"},
         {"the code page of earlier versions", L"scr --codepage 1252 --name n -o out.exe payload.scr", 2,
          "saverpack: error: saverpack no longer takes --codepage: display names are stored as UTF-8, exactly as "
          "given; leave the option out (see saverpack scr --help)\r\n"},
@@ -288,6 +300,40 @@ TEST(SaverpackOnWindows, TheCommandLineNamesWhatIsWrong) {
         EXPECT_EQ(run.err, c.output);
         EXPECT_TRUE(entries(folder).empty());
     }
+}
+
+// Several files dropped at once: Explorer gives their full paths. Each is
+// answered on its own line: the screen saver packed, a package and a text
+// file refused with what to drop instead, a doubled extension told the new
+// name for the file; the status says that not all were packed.
+TEST(SaverpackOnWindows, EachDroppedFileIsPackedOrRefusedOnItsOwnLine) {
+    std::wstring folder = freshFolder(L"saverpack-drops");
+    std::string at = narrow(folder) + "\\";
+    Bytes saver = programBytes(5000);
+    Bytes installer;
+    ASSERT_TRUE(packager::readFile(INSTALLER_EXE, &installer));
+    ASSERT_TRUE(packager::writeFile(at + "Ocean Waves.scr", saver));
+    ASSERT_TRUE(packager::writeFile(at + "Twice.scr.scr", saver));
+    ASSERT_TRUE(packager::writeFile(at + "notes.txt", {'n'}));
+    ASSERT_TRUE(packager::writeFile(at + "Old Setup.exe", packager::buildPackage(installer, "SCR", "Old", saver)));
+    RunResult run = runSaverpack(L"\"" + folder + L"\\notes.txt\" \"" + folder + L"\\Ocean Waves.scr\" \"" + folder +
+                                     L"\\Old Setup.exe\" \"" + folder + L"\\Twice.scr.scr\"",
+                                 folder);
+    EXPECT_EQ(run.status, 1u);
+    EXPECT_EQ(run.err,
+              "saverpack: error: '" + at + "notes.txt' was not packed: only a screen saver (.scr) or a player module "
+              "(.ss) can be dropped; for a screen saver under another extension, use saverpack scr --name \"notes\" "
+              "-o \"" + at + "notes Setup.exe\" \"" + at + "notes.txt\"\r\n"
+              "Wrote \"" + at + "Ocean Waves Setup.exe\": installs \"Ocean Waves\" as Ocean Waves.scr, 5,000 bytes\r\n"
+              "saverpack: error: '" + at + "Old Setup.exe' was not packed: it is a package already (saverpack inspect '" +
+              at + "Old Setup.exe' shows what it holds); drop the .scr or .ss file it was made from\r\n"
+              "saverpack: error: the display name 'Twice.scr' (the name of the file 'Twice.scr.scr') ends in '.scr', "
+              "but the installer adds \".scr\" itself; rename the file to 'Twice.scr'\r\n");
+    Bytes package;
+    ASSERT_TRUE(packager::readFile(at + "Ocean Waves Setup.exe", &package));
+    EXPECT_TRUE(package == packager::buildPackage(installer, "SCR", "Ocean Waves", saver));
+    EXPECT_EQ(entries(folder), (std::set<std::wstring>{L"Ocean Waves.scr", L"Twice.scr.scr", L"notes.txt",
+                                                       L"Old Setup.exe", L"Ocean Waves Setup.exe"}));
 }
 
 // A file dropped onto saverpack.exe: Explorer starts it with the file's

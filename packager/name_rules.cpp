@@ -1,0 +1,169 @@
+// The display-name rules: characters, length by kind, extension.
+#include "packager/name_rules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "core/integrity_record.h"
+#include "core/name_limits.h"
+#include "core/utf8.h"
+#include "packager/package_format.h"
+#include "packager/quoted.h"
+
+namespace packager {
+
+namespace {
+
+bool endsWithNoCase(std::string_view text, std::string_view ending) {
+    if (text.size() < ending.size())
+        return false;
+    std::string_view tail = text.substr(text.size() - ending.size());
+    for (std::size_t i = 0; i < ending.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(tail[i])) != ending[i])
+            return false;
+    return true;
+}
+
+std::string bytes(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+const char *extensionOf(std::string_view tag) {
+    return tag == SCREEN_SAVER_TAG ? ".scr" : ".ss";
+}
+
+// "the display name 'X'", and for a dropped file where it came from.
+std::string subject(std::string_view name, const NameOrigin &origin) {
+    std::string text = "the display name " + inQuotes(name);
+    if (!origin.file.empty())
+        text += " (the name of the file " + inQuotes(origin.file) + ")";
+    return text;
+}
+
+// The file's own extension, as it was given (".SCR" stays ".SCR").
+std::string fileExtension(const NameOrigin &origin) {
+    std::size_t dot = origin.file.find_last_of('.');
+    return dot == std::string::npos ? "" : origin.file.substr(dot);
+}
+
+} // namespace
+
+std::size_t nameLimitFor(std::string_view tag) {
+    std::size_t limit = RECORDED_NAME_LIMIT;
+    if (tag == SCREEN_SAVER_TAG)
+        limit = std::min(limit, longestScreenSaverName(STANDARD_WINDOWS_DIRECTORY_LENGTH));
+    return limit;
+}
+
+NameProblem explainNameProblem(std::string_view name, std::string *why) {
+    const std::string text(name);
+    std::size_t at = text.find('\0');
+    NameProblem problem = at != std::string::npos ? NameProblem::Control
+                                                  : findNameProblem(text.c_str(), text.size() + 1, &at);
+    const std::string where = " at byte " + std::to_string(at);
+    char code[16];
+    switch (problem) {
+    case NameProblem::None:
+        why->clear();
+        return problem;
+    case NameProblem::NoEnd: // not with the NUL that c_str() gives
+        *why = "has no end";
+        return problem;
+    case NameProblem::NotUtf8:
+        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(text[at]));
+        *why = "is not valid UTF-8: byte " + std::to_string(at) + " (" + code +
+               ") begins no well-formed character (names are stored in UTF-8, so give it in UTF-8)";
+        return problem;
+    case NameProblem::Control:
+    case NameProblem::Bidirectional: {
+        std::size_t next = at;
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(decodeUtf8(text.c_str(), &next)));
+        if (problem == NameProblem::Control)
+            *why = "has a control character, " + std::string(code) + "," + where + ": a file name cannot hold one";
+        else
+            *why = "has a bidirectional control, " + std::string(code) + "," + where +
+                   ", which would make the name show otherwise than its characters read: leave it out";
+        return problem;
+    }
+    case NameProblem::Forbidden:
+        *why = "has '" + text.substr(at, 1) + "'" + where + ": a file name cannot hold any of < > : \" / \\ | ? *";
+        return problem;
+    case NameProblem::OnlyDots:
+        *why = "is only dots, which Windows takes for a folder (this one or its parent), not a file name";
+        return problem;
+    case NameProblem::DeviceName: {
+        std::string stem = text.substr(0, text.find('.'));
+        stem.erase(stem.find_last_not_of(' ') + 1);
+        *why = "is " +
+               (stem.size() == text.size() ? "a device name" : "the device name " + inQuotes(stem) + " with an extension") +
+               ": Windows reserves the device names in every folder, with or without an extension (CON, PRN, AUX, "
+               "NUL, COM0-9, LPT0-9, and COM or LPT followed by a superscript 1, 2 or 3)";
+        return problem;
+    }
+    }
+    return problem;
+}
+
+bool checkDisplayName(std::string_view tag, std::string_view name, const NameOrigin &origin, std::string *error,
+                      std::string *warning) {
+    warning->clear();
+    const bool dropped = !origin.file.empty();
+    std::string why;
+    if (explainNameProblem(name, &why) != NameProblem::None) {
+        *error = subject(name, origin) + " " + why + (dropped ? "; rename the file" : "");
+        return false;
+    }
+    // The limit of the kind asked for, so that one refusal gives the number
+    // that holds.
+    std::size_t limit = nameLimitFor(tag);
+    if (name.size() > limit) {
+        std::string fix = dropped ? "rename the file to a shorter name" : "shorten the name";
+        *error = (dropped ? subject(name, origin) + " is " : std::string("the display name is ")) +
+                 bytes(name.size()) + " long in UTF-8; " +
+                 (tag == SCREEN_SAVER_TAG
+                      ? "a screen saver's name may have at most " + std::to_string(limit) +
+                            ", so that C:\\Windows\\<name>.scr and the control panel request for it fit the "
+                            "installer's 255 bytes: "
+                      : "at most " + std::to_string(limit) + " fit beside the payload's integrity record: ") +
+                 fix;
+        return false;
+    }
+    for (std::string_view extension : {std::string_view(".scr"), std::string_view(".ss")}) {
+        if (!endsWithNoCase(name, extension))
+            continue;
+        std::string_view bare = name.substr(0, name.size() - extension.size());
+        *error = subject(name, origin) + " ends in " + inQuotes(name.substr(bare.size())) +
+                 ", but the installer adds \"" + extensionOf(tag) + "\" itself; " +
+                 (dropped ? "rename the file to " + inQuotes(std::string(bare) + fileExtension(origin))
+                          : "use --name " + inQuotes(bare));
+        return false;
+    }
+    if (name.empty()) {
+        *warning = std::string("the display name is empty, so the package installs a file named '") +
+                   extensionOf(tag) + "' and shows no name in its dialog: give one with --name";
+        return true;
+    }
+    if (tag != SCREEN_SAVER_TAG) {
+        // The player's folder is only known on the computer that installs.
+        std::size_t folderRoom = COMPOSED_TEXT_LIMIT - std::min(COMPOSED_TEXT_LIMIT, name.size() + 3);
+        if (folderRoom < TYPICAL_PLAYER_DIRECTORY_LENGTH)
+            *warning = "the display name is " + bytes(name.size()) + " long, so the module's path <folder>" +
+                       "<name>.ss fits the installer's 255 bytes only where the player's folder takes at most " +
+                       bytes(folderRoom) + " in UTF-8; elsewhere the installer refuses the package. "
+                       "A shorter name is safer";
+    }
+    return true;
+}
+
+std::string nameRulesText() {
+    return "The display name is stored as UTF-8, exactly as given, and must be a plain file name: at most " +
+           std::to_string(nameLimitFor(MODULE_TAG)) + " bytes (a screen saver's at most " +
+           std::to_string(nameLimitFor(SCREEN_SAVER_TAG)) +
+           "), well-formed UTF-8, no control characters, no bidirectional controls (U+202A-202E, U+2066-2069), "
+           "none of < > : \" / \\ | ? *, not only dots, and not a device name (CON, PRN, AUX, NUL, COM0-9, "
+           "LPT0-9, and COM or LPT followed by a superscript 1, 2 or 3), with or without an extension; without "
+           "the .scr or .ss that the installer adds.";
+}
+
+} // namespace packager
