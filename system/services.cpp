@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include "core/bounded_text.h"
 #include "core/own_path.h"
@@ -191,17 +192,9 @@ bool processIsElevated() {
     CloseHandle(token);
     if (known && type != TokenElevationTypeDefault)
         return type == TokenElevationTypeFull;
-    // No split token: the rights are the groups it holds.
-    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
-    PSID administrators;
-    if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
-                                  &administrators))
-        return false;
-    BOOL member = FALSE;
-    if (!CheckTokenMembership(nullptr, administrators, &member))
-        member = FALSE;
-    FreeSid(administrators);
-    return member;
+    // No split token: the rights are the groups it holds, as the shell
+    // tells them.
+    return IsUserAnAdmin();
 }
 
 // What every shell request here asks for: no error boxes of the shell's

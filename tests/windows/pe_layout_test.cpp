@@ -110,9 +110,11 @@ TEST_F(InstallerImage, IsAStrippedGuiProgramThatNeedsOnlySystemDlls) {
     EXPECT_GT(count, 0);
 }
 
-TEST_F(InstallerImage, KeepsAddressRandomisationAndDataExecutionPrevention) {
+// Terminal-server aware too: on a Remote Desktop host an image without the
+// flag gets a private Windows folder, where the player's record is not.
+TEST_F(InstallerImage, KeepsAddressRandomisationAndDataExecutionPreventionAndIsTerminalServerAware) {
     const WORD wanted = IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE | IMAGE_DLLCHARACTERISTICS_NX_COMPAT |
-                        IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA;
+                        IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA | IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE;
     EXPECT_EQ(headers.OptionalHeader.DllCharacteristics & wanted, wanted);
     EXPECT_EQ(headers.FileHeader.Characteristics & IMAGE_FILE_RELOCS_STRIPPED, 0)
         << "without relocations the image cannot be moved";
