@@ -143,6 +143,15 @@ std::vector<Started> waitForRecorded(const std::string &log, size_t count, DWORD
     }
 }
 
+void pictureForTheGuide(const std::string &name) {
+    char folder[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA("SAVER_PICTURES", folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return;
+    Sleep(300); // the box drawn whole
+    EXPECT_TRUE(uidriver::saveScreenshot(std::string(folder) + "\\" + name + ".bmp")) << name;
+}
+
 std::string windowsDirectory() {
     char folder[MAX_PATH];
     UINT length = GetWindowsDirectoryA(folder, MAX_PATH);

@@ -65,6 +65,10 @@ std::vector<Started> waitForRecorded(const std::string &log, size_t count, DWORD
 
 std::string windowsDirectory();
 
+// When SAVER_PICTURES names a folder, saves the screen there as
+// `name`.bmp, for the user guide; otherwise does nothing.
+void pictureForTheGuide(const std::string &name);
+
 // The process that started `process`, 0 when it is unknown.
 DWORD parentOf(DWORD process);
 

@@ -306,6 +306,8 @@ TEST_F(ModuleRoute, ARecordHeldUnreadableAsksAndIsNeverNoPlayer) {
                 box = uidriver::waitForDialog(process, TIMEOUT);
             }
             expectReadBox(box);
+            if (!atTheWriteStep && !retry)
+                e2e::pictureForTheGuide("record-held");
             CloseHandle(held);
             uidriver::pressButton(box, retry ? IDRETRY : IDCANCEL);
             if (retry && !atTheWriteStep) {

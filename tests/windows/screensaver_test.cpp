@@ -131,6 +131,7 @@ TEST_F(ScreenSaverRoute, AnInstallerKilledWhileItCopiesLeavesTheOldSaverAndNoTem
     HWND box = e2e::waitForWindowOf(process.id, TIMEOUT);
     ASSERT_NE(box, nullptr) << "the user's run said nothing";
     EXPECT_NE(uidriver::messageBoxText(box).find(path), std::string::npos) << uidriver::messageBoxText(box);
+    e2e::pictureForTheGuide("write-step-ended");
     uidriver::pressButton(box, IDCANCEL);
     EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u) << "the user's run ends without starting anything";
     bool gone = false;
