@@ -58,7 +58,14 @@ ContainerStatus readNameField(ContainerHeader *header) {
     if (!ended)
         return ContainerStatus::Damaged;
     header->damage = ContainerDamage::None;
+    header->details.publisher[0] = '\0';
+    header->details.version[0] = '\0';
     if (header->hasIntegrityRecord) {
+        // The details follow the name only in packages with the record:
+        // older ones may hold anything after the name's NUL.
+        header->damage = ContainerDamage::DetailsBroken;
+        if (readPackageDetails(header->nameField, &header->details) != DetailsProblem::None)
+            return ContainerStatus::Damaged;
         // The recorded payload must fit the file: what readContainerHead
         // found after the name field is its most.
         header->damage = ContainerDamage::PayloadCutShort;

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "core/certificate_table.h"
+#include "core/package_details.h"
 
 constexpr size_t KIND_TAG_OFFSET = 84;
 constexpr size_t KIND_TAG_SIZE = 3;
@@ -29,6 +30,7 @@ enum class ContainerDamage : unsigned char {
     TooShort,              // fewer than 94 bytes
     NameFieldOutside,      // payloadOffset + 255 lies beyond the end of the file
     NameWithoutEnd,        // no NUL in the name field (before the record, with one)
+    DetailsBroken,         // the publisher or version after the name breaks their rules
     PayloadCutShort,       // the recorded payload is longer than what follows the name field
     BytesAfterPayload,     // not signed, and the file goes on after the recorded payload
     EmptyCertificateTable, // the security directory names a table of no bytes
@@ -52,6 +54,7 @@ struct ContainerHeader {
     bool hasIntegrityRecord;
     uint32_t payloadChecksum;        // CRC-32C, with the record
     ContainerDamage damage;          // set by the step that found it Damaged
+    PackageDetails details;          // with the record: publisher and version, or empty
 };
 
 // First step, from the file's first bytes (`head`, CONTAINER_HEADER_END of
@@ -66,8 +69,9 @@ ContainerStatus readContainerHead(const unsigned char *head, size_t headLength, 
 
 // Second step, on the name field read into header->nameField: it must hold
 // a NUL. With the integrity record (its mark at bytes 239-242), the name's
-// NUL must lie within bytes 0-238, and the record's length and checksum
-// are taken. Damaged otherwise.
+// NUL must lie within bytes 0-238, the package details after it must meet
+// their rules (and go into header->details), and the record's length and
+// checksum are taken. Damaged otherwise.
 ContainerStatus readNameField(ContainerHeader *header);
 
 // Third step: where the payload ends, given the file's length and its
