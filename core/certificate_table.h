@@ -24,3 +24,8 @@ uint32_t peHeadersOffset(const unsigned char *dosHeader);
 // when they are not PE headers or hold no security directory; *table is
 // then {0, 0}.
 bool readCertificateTable(const unsigned char *peHeaders, size_t length, CertificateTable *table);
+
+// Where the security directory's entry (8 bytes: the table's offset and
+// size) lies in the PE headers, counted from their start; 0 when they hold
+// none. Same inputs as readCertificateTable.
+size_t securityDirectoryEntry(const unsigned char *peHeaders, size_t length);

@@ -24,6 +24,10 @@ ContainerStatus readContainerHead(const unsigned char *head, size_t headLength, 
         kind = PackageKind::ScreenSaver;
     else if (tagIs(head, "MOD"))
         kind = PackageKind::Module;
+    else if (tagIs(head, SCREEN_SAVER_REMOVER_TAG))
+        kind = PackageKind::ScreenSaverRemover;
+    else if (tagIs(head, MODULE_REMOVER_TAG))
+        kind = PackageKind::ModuleRemover;
     else
         return ContainerStatus::UnknownKind;
 

@@ -15,7 +15,13 @@ constexpr size_t PAYLOAD_OFFSET_OFFSET = 90;
 constexpr size_t CONTAINER_HEADER_END = 94;
 constexpr size_t NAME_FIELD_SIZE = 255;
 
-enum class PackageKind { Unknown, ScreenSaver, Module };
+// A remover is the package's own program and name field with no payload,
+// which the install leaves behind to remove what it installed: tagged
+// "RMS" for a screen saver's, "RMM" for a module's.
+enum class PackageKind { Unknown, ScreenSaver, Module, ScreenSaverRemover, ModuleRemover };
+
+constexpr char SCREEN_SAVER_REMOVER_TAG[] = "RMS";
+constexpr char MODULE_REMOVER_TAG[] = "RMM";
 
 enum class ContainerStatus {
     Valid,
@@ -59,7 +65,7 @@ struct ContainerHeader {
 
 // First step, from the file's first bytes (`head`, CONTAINER_HEADER_END of
 // them, or the whole file when it is shorter) and its length: reads the kind
-// tag (case-sensitive, "SCR" before "MOD") and checks that the file has at
+// tag (case-sensitive: "SCR", "MOD", or a remover's) and checks that the file has at
 // least 94 bytes and that payloadOffset + 255 lies within it (without 32-bit
 // wrap-around). On Valid, fills everything but nameField, which the caller
 // then reads from payloadOffset and hands to readNameField. Each step sets

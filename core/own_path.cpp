@@ -62,22 +62,70 @@ void formatWriteStepArguments(const FileIdentity &shown, char (&out)[WRITE_STEP_
     *at = '\0';
 }
 
-RunMode runModeOf(const char *commandLine, FileIdentity *shown) {
+void formatRemoveRemoverArguments(const uint64_t (&handles)[2], char (&out)[REMOVE_REMOVER_ARGUMENTS_SIZE]) {
+    char *at = out;
+    for (const char *c = REMOVE_REMOVER_ARGUMENT; *c != '\0'; ++c)
+        *at++ = *c;
+    for (uint64_t handle : handles) {
+        *at++ = ' ';
+        at = putHex(at, handle, 16);
+    }
+    *at = '\0';
+}
+
+// What follows the own path, blanks skipped.
+static const char *afterOwnPath(const char *commandLine) {
     size_t length = 0;
     const char *rest = ownPathToken(commandLine, &length) + length;
     if (*rest != '\0')
         ++rest; // the closing quote or the first space
     while (*rest == ' ')
         ++rest;
-    for (const char *expected = WRITE_STEP_ARGUMENT; *expected != '\0'; ++expected, ++rest)
-        if (*rest != *expected)
-            return RunMode::Confirm;
+    return rest;
+}
+
+// Moves `text` past `word` when it begins with it (exactly).
+static bool skipWord(const char *&text, const char *word) {
+    const char *at = text;
+    for (; *word != '\0'; ++word, ++at)
+        if (*at != *word)
+            return false;
+    text = at;
+    return true;
+}
+
+// Nothing but blanks from here on.
+static bool onlyBlanks(const char *text) {
+    while (*text == ' ')
+        ++text;
+    return *text == '\0';
+}
+
+bool asksForSilence(const char *commandLine) {
+    for (const char *word = afterOwnPath(commandLine); *word != '\0';) {
+        if (word[0] == '/' && (word[1] == 'S' || word[1] == 's') && (word[2] == ' ' || word[2] == '\0'))
+            return true;
+        while (*word != ' ' && *word != '\0')
+            ++word;
+        while (*word == ' ')
+            ++word;
+    }
+    return false;
+}
+
+RunMode runModeOf(const char *commandLine, FileIdentity *shown, uint64_t (&handles)[2]) {
+    const char *rest = afterOwnPath(commandLine);
+    if (skipWord(rest, REMOVE_REMOVER_ARGUMENT)) {
+        for (uint64_t &handle : handles)
+            if (*rest++ != ' ' || !readHex(rest, 16, &handle))
+                return RunMode::Refused;
+        return onlyBlanks(rest) ? RunMode::RemoveRemover : RunMode::Refused;
+    }
+    if (!skipWord(rest, WRITE_STEP_ARGUMENT))
+        return RunMode::Confirm;
     uint64_t serial = 0, index = 0;
-    if (*rest++ != ' ' || !readHex(rest, 8, &serial) || *rest++ != '-' || !readHex(rest, 16, &index))
-        return RunMode::Refused;
-    while (*rest == ' ')
-        ++rest;
-    if (*rest != '\0')
+    if (*rest++ != ' ' || !readHex(rest, 8, &serial) || *rest++ != '-' || !readHex(rest, 16, &index) ||
+        !onlyBlanks(rest))
         return RunMode::Refused;
     shown->volumeSerial = static_cast<uint32_t>(serial);
     shown->fileIndex = index;

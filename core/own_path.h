@@ -46,11 +46,24 @@ constexpr size_t WRITE_STEP_ARGUMENTS_SIZE = sizeof WRITE_STEP_ARGUMENT + 8 + 1 
 // The arguments that start the write step for the file of that identity.
 void formatWriteStepArguments(const FileIdentity &shown, char (&out)[WRITE_STEP_ARGUMENTS_SIZE]);
 
+// The argument of the copy of a remover that removes the remover once the
+// removal has ended: two handles (16 upper-case hex digits each, 0 for
+// none) of the processes to wait for, which it inherited.
+constexpr char REMOVE_REMOVER_ARGUMENT[] = "/remove-remover";
+constexpr size_t REMOVE_REMOVER_ARGUMENTS_SIZE = sizeof REMOVE_REMOVER_ARGUMENT + 2 * (1 + 16);
+
+void formatRemoveRemoverArguments(const uint64_t (&handles)[2], char (&out)[REMOVE_REMOVER_ARGUMENTS_SIZE]);
+
 enum class RunMode {
-    Confirm,   // the user's run: the dialog, then the write step, then the start
-    WriteStep, // WRITE_STEP_ARGUMENT and a file identity after the own path
-    Refused,   // WRITE_STEP_ARGUMENT in any other form: nothing is done
+    Confirm,       // the user's run: the dialog, then the write step, then the start
+    WriteStep,     // WRITE_STEP_ARGUMENT and a file identity after the own path
+    RemoveRemover, // REMOVE_REMOVER_ARGUMENT and two handles
+    Refused,       // either argument in any other form: nothing is done
 };
+
+// True when a word after the own path is "/S" (in any letter case): a
+// remover then removes without asking.
+bool asksForSilence(const char *commandLine);
 
 // Reads what follows the own path (cut as parseOwnPath cuts it), blanks
 // skipped: WRITE_STEP_ARGUMENT, one space and an identity in the form that
@@ -59,4 +72,5 @@ enum class RunMode {
 // WRITE_STEP_ARGUMENT in any other form (without the identity, as typed by
 // hand, or with more) is refused; anything else is ignored, as every
 // argument was before the write step.
-RunMode runModeOf(const char *commandLine, FileIdentity *shown);
+// REMOVE_REMOVER_ARGUMENT's handles go into *handles the same way.
+RunMode runModeOf(const char *commandLine, FileIdentity *shown, uint64_t (&handles)[2]);

@@ -73,3 +73,18 @@ bool copyFolderWithBackslash(char (&out)[PLAYER_DIRECTORY_SIZE + 1], const char 
     copyText(out, folder);
     return appendText(out, "\\");
 }
+
+bool modulePathIs(const unsigned char *record, const char *modulePath) {
+    const char *field = reinterpret_cast<const char *>(record + MODULE_PATH_OFFSET);
+    size_t length = boundedLength(field, MODULE_PATH_SIZE);
+    if (length >= MODULE_PATH_SIZE || boundedLength(modulePath, MODULE_PATH_SIZE) != length)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        if (field[i] != modulePath[i])
+            return false;
+    return true;
+}
+
+void clearModulePath(unsigned char *record) {
+    record[MODULE_PATH_OFFSET] = 0;
+}

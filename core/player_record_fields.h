@@ -34,3 +34,11 @@ typedef bool (*LeadBytePredicate)(unsigned char byte);
 // unchanged, when the result would not fit.
 bool copyFolderWithBackslash(char (&out)[PLAYER_DIRECTORY_SIZE + 1], const char *folder,
                              LeadBytePredicate isLeadByte);
+
+// True when the record's module path is exactly `modulePath` (both in the
+// record's code page).
+bool modulePathIs(const unsigned char *record, const char *modulePath);
+
+// Empties the record's module path: its first byte becomes the NUL; every
+// other byte keeps what it held.
+void clearModulePath(unsigned char *record);

@@ -20,6 +20,10 @@ struct RunState {
     char ownPath[OWN_PATH_SIZE];
     RunMode mode;
     FileIdentity shownFile;
+    // For the copy that removes a remover: the processes to wait for.
+    uint64_t waitFor[2];
+    // "/S": a remover removes without asking.
+    bool silent;
     // Whether the process holds administrator rights already, as its token
     // says: then the write step needs no prompt, and Install no shield.
     bool elevated;

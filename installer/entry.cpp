@@ -66,7 +66,8 @@ static void restrictDllSearchToSystemFolder() {
 static void readCommandLine() {
     const char *commandLine = GetCommandLineA();
     parseOwnPath(commandLine, ownPath);
-    run.mode = runModeOf(commandLine, &run.shownFile);
+    run.mode = runModeOf(commandLine, &run.shownFile, run.waitFor);
+    run.silent = asksForSilence(commandLine);
 }
 
 // The program's entry point, in place of the C run-time's start-up, which

@@ -35,7 +35,8 @@ static int finish(RouteOutcome outcome) {
             return WRITE_STEP_CANCELLED;
         }
     }
-    return outcome == RouteOutcome::Started ? EXIT_STARTED : EXIT_NOT_STARTED;
+    // A remover has nothing to start: 0 once it removed.
+    return outcome == RouteOutcome::Started || outcome == RouteOutcome::Removed ? EXIT_STARTED : EXIT_NOT_STARTED;
 }
 
 // Reads `count` bytes at `offset` into buffer, or fewer when the file ends
@@ -109,6 +110,8 @@ enum class OwnFile {
 // names, and only if that is the file that the user's run holds open. The
 // file stays open to the end.
 static OwnFile openOwnFile(uint32_t *error) {
+    // The copy that removes a remover is a file of the write step's own
+    // making, in the temporary folder: it opens itself as the user's run does.
     if (run.mode != RunMode::WriteStep)
         return openPackageFile(ownPath) ? OwnFile::Opened : OwnFile::Unopened;
     switch (openOwnImage(run.shownFile, error)) {
@@ -161,7 +164,14 @@ int runInstaller() {
     case ContainerStatus::Valid:
         break;
     }
-    if (header.kind == PackageKind::ScreenSaver)
+    switch (header.kind) {
+    case PackageKind::ScreenSaver:
         return finish(installScreenSaver(header, run.mode));
-    return finish(installModule(header, run.mode));
+    case PackageKind::Module:
+        return finish(installModule(header, run.mode));
+    case PackageKind::ScreenSaverRemover:
+        return finish(removeScreenSaver(header, run.mode));
+    default:
+        return finish(removeModule(header, run.mode));
+    }
 }

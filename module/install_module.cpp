@@ -7,7 +7,9 @@
 #include "core/display_name.h"
 #include "dialogs/confirm_dialog.h"
 #include "module/player_record.h"
+#include "core/run_state.h"
 #include "system/code_page.h"
+#include "system/messages.h"
 #include "system/route_steps.h"
 #include "system/services.h"
 
@@ -17,7 +19,23 @@ static const char HOST_PROGRAM[] = "y7 screen savers.scr";
 struct ModulePaths {
     char moduleFile[256];
     char hostPath[256];
+    RemovalPaths removal;
 };
+
+// The name from the package, checked and in this process's code page, and
+// where the module's removal goes (which needs no player). Written when
+// all is ready.
+static RouteOutcome prepareName(const ContainerHeader &header, RemovalPaths *removal) {
+    copyNameField(header, nameBuffer);
+    if (!isSafeDisplayName(nameBuffer, NAME_FIELD_SIZE))
+        return RouteOutcome::Damaged;
+    if (!convertText(CodePage::Utf8, CodePage::Process, nameBuffer, nameBuffer, NAME_BUFFER_SIZE))
+        return RouteOutcome::NameNotInSystemCodePage;
+    char fileName[256];
+    return copyText(fileName, nameBuffer) && appendText(fileName, ".ss") && composeRemovalPaths(fileName, removal)
+               ? RouteOutcome::Written
+               : RouteOutcome::Damaged;
+}
 
 // Composes both paths, or gives false when either would not fit: nothing is
 // ever cut. A folder text without its final backslash gets one here, so
@@ -54,12 +72,8 @@ static bool findPlayer(const ContainerHeader &header, ModulePaths *paths, RouteO
     *stopped = found == PLAYER_RECORD_CANCELLED ? RouteOutcome::WriteCancelled : RouteOutcome::PlayerMissing;
     if (found != PLAYER_DETECTED)
         return false;
-    copyNameField(header, nameBuffer);
-    *stopped = RouteOutcome::Damaged;
-    if (!isSafeDisplayName(nameBuffer, NAME_FIELD_SIZE))
-        return false;
-    *stopped = RouteOutcome::NameNotInSystemCodePage;
-    if (!convertText(CodePage::Utf8, CodePage::Process, nameBuffer, nameBuffer, NAME_BUFFER_SIZE))
+    *stopped = prepareName(header, &paths->removal);
+    if (*stopped != RouteOutcome::Written)
         return false;
     *stopped = RouteOutcome::Damaged;
     if (!composePaths(playerFolder, nameBuffer, paths))
@@ -75,6 +89,9 @@ static RouteOutcome writeModuleAndRecord(const ContainerHeader &header, const Mo
     // step, and keeps it when the write fails.
     RouteOutcome stopped;
     if (!writePayload(paths.moduleFile, header, &stopped))
+        return stopped;
+    // The module has no icon of its own: the entry shows the remover's.
+    if (!leaveRemoval(header, paths.removal, paths.removal.removerPath, &stopped))
         return stopped;
     // The module is complete on disk before the record is saved, read again
     // for each attempt so that what the player wrote meanwhile stays.
@@ -118,4 +135,29 @@ RouteOutcome installModule(const ContainerHeader &header, RunMode mode) {
     if (!findPlayer(header, &paths, &stopped) || replaceSelfWith(paths.hostPath, nullptr, 0) != 0)
         return RouteOutcome::StartFailed;
     return RouteOutcome::Started;
+}
+
+RouteOutcome removeModule(const ContainerHeader &header, RunMode mode) {
+    ModulePaths paths;
+    RouteOutcome stopped = prepareName(header, &paths.removal);
+    if (stopped != RouteOutcome::Written)
+        return stopped;
+    if (mode == RunMode::RemoveRemover) {
+        removeRemoverWhenDone(paths.removal.removerPath);
+        return RouteOutcome::Removed;
+    }
+    // Without the player the module's place is unknown, and its record is
+    // gone: the entry and the remover still go.
+    bool found = findPlayer(header, &paths, &stopped);
+    if (!found && stopped == RouteOutcome::WriteCancelled)
+        return stopped;
+    if (mode == RunMode::WriteStep) {
+        if (found && (!deleteAskingOnFailure(paths.moduleFile) || forgetModulePath(paths.moduleFile) != 1))
+            return RouteOutcome::WriteCancelled;
+        return removeEntryAndRemover(paths.removal);
+    }
+    if (!run.silent && !askToRemove(nameBuffer))
+        return RouteOutcome::Declined;
+    stopped = runWriteStep(found ? paths.moduleFile : nullptr, FILE_GONE);
+    return stopped == RouteOutcome::Written ? RouteOutcome::Removed : stopped;
 }

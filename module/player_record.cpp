@@ -96,3 +96,22 @@ int savePlayerRecord(const char *modulePath) {
             return 0;
     }
 }
+
+int forgetModulePath(const char *modulePath) {
+    char converted[MODULE_PATH_LIMIT];
+    if (!convertText(CodePage::Process, CodePage::System, modulePath, converted, sizeof converted))
+        return 1; // the record cannot hold this path, so it does not name it
+    for (;;) {
+        int found = loadPlayerRecord();
+        if (found == PLAYER_RECORD_CANCELLED)
+            return 0;
+        if (found != PLAYER_DETECTED || !modulePathIs(playerRecord, converted))
+            return 1;
+        clearModulePath(playerRecord);
+        uint32_t error = 0;
+        if (writeWholeFile(run.recordPath, playerRecord, PLAYER_RECORD_SIZE, &error))
+            return 1;
+        if (!askRetryAfterFailedWrite(run.recordPath, error))
+            return 0;
+    }
+}

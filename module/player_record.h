@@ -40,3 +40,9 @@ bool recordModulePath(const char *modulePath);
 // told why and asked whether to retry. 1 once saved; 0 when the user
 // cancelled; 5 when the record is not the player's any more.
 int savePlayerRecord(const char *modulePath);
+
+// For the module's removal: where the record names `modulePath`, empties
+// that path and saves the record (read again for each attempt, as
+// savePlayerRecord does); a record that names another module, or no
+// record, is left alone. 1 once done; 0 when the user cancelled a box.
+int forgetModulePath(const char *modulePath);

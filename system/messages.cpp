@@ -47,14 +47,17 @@ static const char *const RETRY_TEXTS =
     "Make sure it is not read-only or in use and you may change it. \0"
     "Make sure its folder exists and its drive is connected. ";
 
-// The box for a file that could not be written or read: its path, the
-// system's reason and the advice that fits (a read needs no space and no
-// right to change the file). True for Retry.
-static bool askRetry(const char *path, uint32_t error, bool reading) {
+enum class FileAction { Write, Read, Remove };
+
+// The box for a file that could not be written, read or removed: its path,
+// the system's reason and the advice that fits (a read needs no space and
+// no right to change the file, a removal no space). True for Retry.
+static bool askRetry(const char *path, uint32_t error, FileAction action) {
     char reason[512];
     describeError(error, reason);
     RetryAdvice choice = retryAdviceFor(error);
-    if (reading && (choice == RetryAdvice::FreeSpace || choice == RetryAdvice::CheckAccess))
+    if ((action == FileAction::Read && choice == RetryAdvice::CheckAccess) ||
+        (action != FileAction::Write && choice == RetryAdvice::FreeSpace))
         choice = RetryAdvice::None;
     const char *advice = RETRY_TEXTS;
     for (int skip = static_cast<int>(choice) + 1; skip > 0; --skip)
@@ -64,7 +67,9 @@ static bool askRetry(const char *path, uint32_t error, bool reading) {
     char message[1024];
     copyText(message, "The file\n");
     appendText(message, path);
-    appendText(message, reading ? "\ncould not be read:\n" : "\ncould not be written:\n");
+    appendText(message, action == FileAction::Read     ? "\ncould not be read:\n"
+                        : action == FileAction::Remove ? "\ncould not be removed:\n"
+                                                       : "\ncould not be written:\n");
     appendText(message, reason);
     appendText(message, "\n\n");
     appendText(message, advice);
@@ -73,11 +78,23 @@ static bool askRetry(const char *path, uint32_t error, bool reading) {
 }
 
 bool askRetryAfterFailedWrite(const char *path, uint32_t error) {
-    return askRetry(path, error, false);
+    return askRetry(path, error, FileAction::Write);
 }
 
 bool askRetryAfterFailedRead(const char *path, uint32_t error) {
-    return askRetry(path, error, true);
+    return askRetry(path, error, FileAction::Read);
+}
+
+bool askRetryAfterFailedRemoval(const char *path, uint32_t error) {
+    return askRetry(path, error, FileAction::Remove);
+}
+
+bool askToRemove(const char *name) {
+    char question[300];
+    copyText(question, "Remove ");
+    appendText(question, name); // at most 255 bytes: always fits
+    appendText(question, "?");
+    return MessageBoxA(nullptr, question, MESSAGE_CAPTION, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void showNameNotInSystemCodePage() {

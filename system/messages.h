@@ -15,6 +15,12 @@ bool askRetryAfterFailedWrite(const char *path, uint32_t error);
 // does for a write. True for Retry.
 bool askRetryAfterFailedRead(const char *path, uint32_t error);
 
+// Says that `path` could not be removed and why. True for Retry.
+bool askRetryAfterFailedRemoval(const char *path, uint32_t error);
+
+// "Remove <name>?" with Yes and No. True for Yes.
+bool askToRemove(const char *name);
+
 // Says that the package cannot be installed on this computer: its name has
 // characters that the system's code page (the language for non-Unicode
 // programs) cannot hold, where a file name or the player's record needs it.

@@ -9,7 +9,8 @@ enum class RouteOutcome {
     WriteCancelled, // a write failed and the user pressed Cancel
     Started,        // the follow-up program runs: exit status 0
     StartFailed,    // installed, but the follow-up program could not be started
-    Written,        // the write step wrote everything: WRITE_STEP_WRITTEN
+    Written,        // the write step wrote (or removed) everything: WRITE_STEP_WRITTEN
+    Removed,        // a remover removed what the package installed: exit status 0
     NameNotInSystemCodePage, // this computer's code page cannot hold the name: a box says so
 };
 

@@ -1,7 +1,9 @@
 // Steps that both routes take.
 #include "system/route_steps.h"
 
+#include "core/bounded_text.h"
 #include "core/run_state.h"
+#include "core/uninstall_entry.h"
 #include "system/messages.h"
 #include "system/package_file.h"
 #include "system/services.h"
@@ -16,6 +18,7 @@ bool writeAskingOnFailure(const char *path, const void *bytes, uint32_t count) {
 
 // Windows error codes, written out so that these steps stay portable.
 constexpr uint32_t ERROR_PROCESS_ABORTED_CODE = 1067; // "The process terminated unexpectedly."
+constexpr uint32_t ERROR_FILE_EXISTS_CODE = 80;       // "The file exists."
 
 // What the user's run makes of the write step's exit status: Written once
 // the target is there with the payload's length; the other ends the write
@@ -27,8 +30,13 @@ static RouteOutcome readWriteStepStatus(uint32_t status, const char *path, uint6
     uint32_t error = 0;
     switch (status) {
     case WRITE_STEP_WRITTEN:
-        if (fileHasLength(path, payloadLength, &error))
+        if (payloadLength == FILE_GONE ? path == nullptr || !fileExists(path)
+                                       : fileHasLength(path, payloadLength, &error))
             return RouteOutcome::Written;
+        if (payloadLength == FILE_GONE) {
+            *retry = askRetryAfterFailedRemoval(path, ERROR_FILE_EXISTS_CODE);
+            return RouteOutcome::WriteCancelled;
+        }
         *retry = askRetryAfterFailedWrite(path, error);
         return RouteOutcome::WriteCancelled;
     case WRITE_STEP_NO_PLAYER:
@@ -84,4 +92,72 @@ bool writePayload(const char *path, const ContainerHeader &header, RouteOutcome 
             break;
         }
     }
+}
+
+static bool composeQuoted(char (&out)[256], const char *path, const char *after) {
+    return copyText(out, "\"") && appendText(out, path) && appendText(out, "\"") && appendText(out, after);
+}
+
+bool composeRemovalPaths(const char *fileName, RemovalPaths *paths) {
+    char folder[256];
+    char own[9];
+    removerFolderName(fileName, own);
+    const char *removers = nullptr;
+    if (!copyText(paths->fileName, fileName) || !copyText(folder, REMOVERS_FOLDER) || !appendText(folder, "\\") ||
+        !appendText(folder, own) || (removers = programFilesPath(folder)) == nullptr)
+        return false;
+    return copyText(paths->removerFolder, removers) && copyText(paths->removerPath, removers) &&
+           appendText(paths->removerPath, "\\") && appendText(paths->removerPath, REMOVER_FILE) &&
+           composeQuoted(paths->uninstallString, paths->removerPath, "") &&
+           composeQuoted(paths->quietUninstallString, paths->removerPath, " /S");
+}
+
+// The entry's key as the Retry box names it.
+static bool entryName(char (&out)[512], const char *key) {
+    return copyText(out, "HKEY_LOCAL_MACHINE\\") && appendText(out, UNINSTALL_KEY_PREFIX) && appendText(out, key);
+}
+
+bool leaveRemoval(const ContainerHeader &header, const RemovalPaths &paths, const char *displayIcon,
+                  RouteOutcome *stopped) {
+    *stopped = RouteOutcome::WriteCancelled;
+    uint32_t error = 0;
+    while (!createFolders(paths.removerFolder, &error) || !writeRemover(paths.removerPath, header.kind, &error))
+        if (!askRetryAfterFailedWrite(paths.removerPath, error))
+            return false;
+    const char *none = nullptr;
+    UninstallEntry entry = {paths.fileName,
+                            nameBuffer,
+                            displayIcon,
+                            header.details.version[0] != '\0' ? header.details.version : none,
+                            header.details.publisher[0] != '\0' ? header.details.publisher : none,
+                            header.payloadLength,
+                            paths.uninstallString,
+                            paths.quietUninstallString};
+    char key[512];
+    entryName(key, paths.fileName);
+    while (!writeUninstallEntry(entry, &error))
+        if (!askRetryAfterFailedWrite(key, error))
+            return false;
+    return true;
+}
+
+bool deleteAskingOnFailure(const char *path) {
+    uint32_t error = 0;
+    while (!deleteFile(path, &error))
+        if (!askRetryAfterFailedRemoval(path, error))
+            return false;
+    return true;
+}
+
+RouteOutcome removeEntryAndRemover(const RemovalPaths &paths) {
+    uint32_t error = 0;
+    char key[512];
+    entryName(key, paths.fileName);
+    while (!removeUninstallEntry(paths.fileName, &error))
+        if (!askRetryAfterFailedRemoval(key, error))
+            return RouteOutcome::WriteCancelled;
+    while (!startRemoverRemoval(&error))
+        if (!askRetryAfterFailedRemoval(paths.removerPath, error))
+            return RouteOutcome::WriteCancelled;
+    return RouteOutcome::Written;
 }

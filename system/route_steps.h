@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "core/container.h"
+#include "system/removal.h"
 #include "system/route_outcome.h"
 
 // Writes the bytes to `path`. When the write fails, the user is told why and
@@ -29,3 +30,36 @@ bool writePayload(const char *path, const ContainerHeader &header, RouteOutcome 
 // crashed), or `path` is not as it should be, the user is told why and
 // asked whether to retry.
 RouteOutcome runWriteStep(const char *path, uint64_t payloadLength);
+
+// For a removal's write step: `path` must be gone once it says it is done.
+constexpr uint64_t FILE_GONE = ~0ull;
+
+// Where an install leaves its removal: the installed file's name (the
+// entry's key), the remover's folder and path under Program Files, and the
+// entry's two command lines. 255 characters and a NUL each.
+struct RemovalPaths {
+    char fileName[256];
+    char removerFolder[256];
+    char removerPath[256];
+    char uninstallString[256];
+    char quietUninstallString[256];
+};
+
+// Composes them for the installed file `fileName` ("Ocean Waves.scr").
+// False when any would not fit: the package is then damaged.
+bool composeRemovalPaths(const char *fileName, RemovalPaths *paths);
+
+// The write step's part after the file is in place: the remover, then the
+// entry, each asking Retry/Cancel when it fails. False once the user
+// cancelled (*stopped is WriteCancelled).
+bool leaveRemoval(const ContainerHeader &header, const RemovalPaths &paths, const char *displayIcon,
+                  RouteOutcome *stopped);
+
+// Deletes the file, asking Retry/Cancel while it cannot be (a file not
+// there is gone already). False once the user cancelled.
+bool deleteAskingOnFailure(const char *path);
+
+// The removal's write step after the installed file is gone: the entry,
+// then the remover itself once this run and the one that started it have
+// ended. WriteCancelled when the user cancelled a box, Written otherwise.
+RouteOutcome removeEntryAndRemover(const RemovalPaths &paths);

@@ -13,7 +13,10 @@
 #include "core/run_state.h"
 #include "installer/run_installer.h"
 #include "module/player_record.h"
+#include "core/remover_image.h"
+#include "core/uninstall_entry.h"
 #include "system/code_page.h"
+#include "system/removal.h"
 #include "system/messages.h"
 #include "system/package_file.h"
 #include "system/services.h"
@@ -109,6 +112,21 @@ static bool answerRetry(const std::string &step, const char *path) {
 
 bool askRetryAfterFailedWrite(const char *path, uint32_t error) {
     return answerRetry("ask retry " + std::string(path) + ": " + std::to_string(error), path);
+}
+
+bool askRetryAfterFailedRemoval(const char *path, uint32_t error) {
+    return answerRetry("ask retry remove " + std::string(path) + ": " + std::to_string(error), path);
+}
+
+bool askToRemove(const char *name) {
+    current.journal.push_back("ask remove " + std::string(name));
+    if (current.removeAnswers.empty()) {
+        ADD_FAILURE() << "no answer given for Remove " << name;
+        return false;
+    }
+    bool yes = current.removeAnswers.front();
+    current.removeAnswers.pop_front();
+    return yes;
 }
 
 bool askRetryAfterFailedRead(const char *path, uint32_t error) {
@@ -294,7 +312,7 @@ WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
     current.image = current.files[savedPath];
     std::string commandLine = "\"" + savedPath + "\" " + arguments;
     parseOwnPath(commandLine.c_str(), ownPath);
-    run.mode = runModeOf(commandLine.c_str(), &run.shownFile);
+    run.mode = runModeOf(commandLine.c_str(), &run.shownFile, run.waitFor);
     *status = static_cast<uint32_t>(runInstaller());
     if (!current.writeStepStatusOverrides.empty()) {
         *status = current.writeStepStatusOverrides.front();
@@ -433,4 +451,83 @@ bool convertText(CodePage from, CodePage to, const char *text, char *out, size_t
         return false;
     std::memcpy(out, converted.c_str(), converted.size() + 1);
     return true;
+}
+
+// Removal.
+
+char *programFilesPath(const char *name) {
+    return folderPath(current.programFiles, name);
+}
+
+bool createFolders(const char *folder, uint32_t *) {
+    current.files[folder]; // a folder is an entry of the fake file system too
+    return true;
+}
+
+bool deleteFile(const char *path, uint32_t *error) {
+    auto failures = current.deleteFailures.find(path);
+    if (failures != current.deleteFailures.end() && !failures->second.empty()) {
+        *error = failures->second.front();
+        failures->second.pop_front();
+        current.removalJournal.push_back("delete failed " + std::string(path) + ": " + std::to_string(*error));
+        return false;
+    }
+    if (current.files.erase(path) > 0)
+        current.removalJournal.push_back("delete " + std::string(path));
+    return true;
+}
+
+bool writeRemover(const char *path, PackageKind installed, uint32_t *error) {
+    if (fake::failureGiven(path, error))
+        return false;
+    std::uint32_t payloadOffset = current.package[90] | current.package[91] << 8 | current.package[92] << 16 |
+                                  static_cast<std::uint32_t>(current.package[93]) << 24;
+    fake::Bytes image(current.package.begin(), current.package.begin() + payloadOffset + NAME_FIELD_SIZE);
+    EXPECT_TRUE(makeRemoverImage(image.data(), image.size(), payloadOffset, installed));
+    current.files[path] = image;
+    current.removalJournal.push_back("remover " + std::string(path) + " for " +
+                              std::string(reinterpret_cast<const char *>(&image[KIND_TAG_OFFSET]), 3));
+    return true;
+}
+
+bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error) {
+    if (fake::failureGiven(entry.key, error))
+        return false;
+    auto &values = current.entries[entry.key];
+    values.clear();
+    auto text = [&](const char *name, const char *value) {
+        if (value != nullptr)
+            values[name] = value;
+    };
+    text("DisplayName", entry.displayName);
+    text("DisplayIcon", entry.displayIcon);
+    text("DisplayVersion", entry.displayVersion);
+    text("Publisher", entry.publisher);
+    text("UninstallString", entry.uninstallString);
+    text("QuietUninstallString", entry.quietUninstallString);
+    values["EstimatedSize"] = std::to_string(estimatedSizeKiB(entry.installedBytes));
+    current.removalJournal.push_back("entry " + std::string(entry.key));
+    return true;
+}
+
+bool removeUninstallEntry(const char *key, uint32_t *) {
+    current.entries.erase(key);
+    current.removalJournal.push_back("entry removed " + std::string(key));
+    return true;
+}
+
+void forgetScreenSaverSetting(const char *path) {
+    current.removalJournal.push_back("forget setting");
+    if (current.screenSaverSetting == path)
+        current.screenSaverSetting.clear();
+}
+
+bool startRemoverRemoval(uint32_t *) {
+    current.removalJournal.push_back("remover removal started");
+    return true;
+}
+
+void removeRemoverWhenDone(const char *removerPath) {
+    current.files.erase(removerPath);
+    current.removalJournal.push_back("remover removed " + std::string(removerPath));
 }

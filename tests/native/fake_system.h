@@ -81,13 +81,30 @@ struct System {
     // <code>", "damaged box", "name not in code page box", "open <target> | <parameters>",
     // "start <program> | <command line>", "start failed <program>", "write
     // step" (its own steps follow), "write step status <status>", "elevation declined", "write step not started:
-    // <code>", "ask retry read <path>: <code>".
+    // <code>", "ask retry read <path>: <code>", "ask retry remove <path>:
+    // <code>", "remover <path> for <tag>", "entry <key>", "entry removed
+    // <key>", "delete <path>", "ask remove <name>", "forget setting",
+    // "remover removal started", "remover removed <path>".
     std::vector<std::string> journal;
     // The code pages: the system's is ISO 8859-1 here (every byte is the
     // character of that number, nothing beyond U+00FF); the process's is
     // UTF-8 while the manifest's setting holds, the system's otherwise.
     bool utf8Process = true;
     std::string systemDirectory = "C:\\WINDOWS\\system32";
+    std::string programFiles = "C:\\Program Files";
+    // The entries in the list of installed programs, by key: each value's
+    // name and its text (numbers written out).
+    std::map<std::string, std::map<std::string, std::string>> entries;
+    // The steps that leave or undo the removal, in order (the remover,
+    // the entry, deletes, the setting, the remover's own removal): kept
+    // apart from the journal, whose steps the install tests follow.
+    std::vector<std::string> removalJournal;
+    // The user's screen saver setting (SCRNSAVE.EXE), empty for none.
+    std::string screenSaverSetting;
+    // The answer to "Remove <name>?": true for Yes.
+    std::deque<bool> removeAnswers;
+    // Files that cannot be deleted, with the code, one a try.
+    std::map<std::string, std::deque<std::uint32_t>> deleteFailures;
     // What the services handed out; the installer never frees it.
     std::vector<std::unique_ptr<unsigned char[]>> allocations;
 };

@@ -102,7 +102,8 @@ TEST(RunMode, OnlyTheArgumentWithAFileIdentityMakesTheWriteStep) {
     };
     for (const Case &c : cases) {
         FileIdentity shown = {0, 0};
-        EXPECT_EQ(runModeOf(c.commandLine.c_str(), &shown), c.mode) << c.commandLine;
+        uint64_t handles[2];
+        EXPECT_EQ(runModeOf(c.commandLine.c_str(), &shown, handles), c.mode) << c.commandLine;
         if (c.mode == RunMode::WriteStep) {
             EXPECT_EQ(shown.volumeSerial, 0x0123ABCDu) << c.commandLine;
             EXPECT_EQ(shown.fileIndex, 0xDEADBEEFu) << c.commandLine;
@@ -119,9 +120,42 @@ TEST(RunMode, TheWrittenIdentityIsTheOneRead) {
         formatWriteStepArguments(identity, arguments);
         std::string line = "\"C:\\Setup.exe\" " + std::string(arguments);
         FileIdentity read = {1, 1};
-        ASSERT_EQ(runModeOf(line.c_str(), &read), RunMode::WriteStep) << line;
+        uint64_t handles[2];
+        ASSERT_EQ(runModeOf(line.c_str(), &read, handles), RunMode::WriteStep) << line;
         EXPECT_TRUE(read == identity) << line;
     }
+}
+
+// The copy that removes a remover takes exactly its argument and two
+// handles; "/S" anywhere after the own path asks a remover for silence.
+TEST(RunMode, TheRemoverCopysArgumentsAndSilence) {
+    const uint64_t given[2] = {0x1A4, 0};
+    char arguments[REMOVE_REMOVER_ARGUMENTS_SIZE];
+    formatRemoveRemoverArguments(given, arguments);
+    std::string line = "\"C:\\Temp\\ssr1.exe\" " + std::string(arguments);
+    FileIdentity shown;
+    uint64_t handles[2] = {9, 9};
+    ASSERT_EQ(runModeOf(line.c_str(), &shown, handles), RunMode::RemoveRemover) << line;
+    EXPECT_EQ(handles[0], 0x1A4u);
+    EXPECT_EQ(handles[1], 0u);
+    for (const std::string &refused : {line + "1", line + " x", std::string("a.exe /remove-remover 1A4"),
+                                       std::string("a.exe /remove-remover")})
+        EXPECT_EQ(runModeOf(refused.c_str(), &shown, handles), RunMode::Refused) << refused;
+    struct Case {
+        const char *commandLine;
+        bool silent;
+    } cases[] = {
+        {"\"C:\\Program Files\\x\\uninstall.exe\" /S", true},
+        {"uninstall.exe /s", true},
+        {"uninstall.exe /X /S", true},
+        {"uninstall.exe", false},
+        {"uninstall.exe /SILENT", false},
+        {"uninstall.exe /Sx", false},
+        {"\"uninstall.exe /S\"", false}, // inside the own path's quotes
+        {"uninstall.exe S", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(asksForSilence(c.commandLine), c.silent) << c.commandLine;
 }
 
 } // namespace

@@ -1,0 +1,36 @@
+// Making the remover's image from the package's first bytes.
+#include "core/remover_image.h"
+
+#include "core/certificate_table.h"
+#include "core/integrity_record.h"
+
+bool makeRemoverImage(unsigned char *image, size_t length, uint32_t payloadOffset, PackageKind installed) {
+    const char *tag = installed == PackageKind::ScreenSaver ? SCREEN_SAVER_REMOVER_TAG
+                      : installed == PackageKind::Module    ? MODULE_REMOVER_TAG
+                                                            : nullptr;
+    if (tag == nullptr || length < CONTAINER_HEADER_END || payloadOffset > length ||
+        length - payloadOffset != NAME_FIELD_SIZE)
+        return false;
+    uint32_t headers = peHeadersOffset(image);
+    size_t entry = headers < length ? securityDirectoryEntry(image + headers, length - headers) : 0;
+    for (size_t i = 0; i < KIND_TAG_SIZE; ++i)
+        image[KIND_TAG_OFFSET + i] = static_cast<unsigned char>(tag[i]);
+    if (entry != 0)
+        for (size_t i = 0; i < 8; ++i)
+            image[headers + entry + i] = 0;
+    unsigned char *nameField = image + payloadOffset;
+    IntegrityRecord record;
+    if (readIntegrityRecord(nameField, &record)) {
+        // The CRC-32C of no bytes is 0.
+        record.payloadLength = 0;
+        record.payloadChecksum = 0;
+        writeIntegrityRecord(nameField, record);
+    }
+    return true;
+}
+
+PackageKind removedKind(PackageKind remover) {
+    return remover == PackageKind::ScreenSaverRemover ? PackageKind::ScreenSaver
+           : remover == PackageKind::ModuleRemover    ? PackageKind::Module
+                                                      : PackageKind::Unknown;
+}

@@ -1,0 +1,33 @@
+// The entry in the system's list of installed programs (Settings > Apps,
+// and the Programs control panel): where it lies and how its values are
+// written.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+// Under HKLM for everyone; the entry's key is named after the installed
+// file ("Ocean Waves.scr"), so that two packages for one file share it.
+constexpr char UNINSTALL_KEY_PREFIX[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+// The folder under Program Files that holds each remover in a folder of its
+// own, and the remover's name there.
+constexpr char REMOVERS_FOLDER[] = "Screen Savers";
+constexpr char REMOVER_FILE[] = "uninstall.exe";
+
+// The name of the remover's own folder for the installed file `fileName`:
+// eight hex digits of the CRC-32C of its name with ASCII letters in lower
+// case, so that every package for one file (in any letter case) shares it,
+// and so that its path fits whatever the name's length (the name itself,
+// under Program Files, would leave fewer bytes for the name than the
+// Windows folder does).
+void removerFolderName(const char *fileName, char (&out)[9]);
+
+// The argument that makes a remover remove without asking.
+constexpr char SILENT_ARGUMENT[] = "/S";
+
+// "YYYYMMDD", as InstallDate holds the day.
+void formatInstallDate(unsigned year, unsigned month, unsigned day, char (&out)[9]);
+
+// The installed file's size in KiB, rounded up, as EstimatedSize holds it.
+uint32_t estimatedSizeKiB(uint64_t bytes);

@@ -1,0 +1,285 @@
+// The remover, the entry and the screen saver setting over the Win32 API.
+#include "system/removal.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "core/bounded_text.h"
+#include "core/own_path.h"
+#include "core/remover_image.h"
+#include "core/run_state.h"
+#include "core/uninstall_entry.h"
+#include "system/package_file.h"
+#include "system/services.h"
+
+char *programFilesPath(const char *name) {
+    char *path = static_cast<char *>(HeapAlloc(GetProcessHeap(), 0, PATH_BUFFER_SIZE));
+    char folder[MAX_PATH];
+    if (path == nullptr || SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK)
+        return nullptr;
+    if (!copyTextInto(path, PATH_BUFFER_SIZE, folder) || !appendTextInto(path, PATH_BUFFER_SIZE, "\\") ||
+        !appendTextInto(path, PATH_BUFFER_SIZE, name))
+        return nullptr;
+    return path;
+}
+
+bool createFolders(const char *folder, uint32_t *error) {
+    char parent[MAX_PATH];
+    if (!copyText(parent, folder)) {
+        *error = ERROR_FILENAME_EXCED_RANGE;
+        return false;
+    }
+    size_t cut = 0;
+    for (size_t i = 0; parent[i] != '\0'; ++i)
+        if (parent[i] == '\\')
+            cut = i;
+    parent[cut] = '\0';
+    // The parent is the removers' folder under Program Files, which exists
+    // already after the first install.
+    if (cut > 0 && GetFileAttributesA(parent) == INVALID_FILE_ATTRIBUTES)
+        CreateDirectoryA(parent, nullptr);
+    if (CreateDirectoryA(folder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS)
+        return true;
+    *error = GetLastError();
+    return false;
+}
+
+bool deleteFile(const char *path, uint32_t *error) {
+    if (DeleteFileA(path))
+        return true;
+    *error = GetLastError();
+    return *error == ERROR_FILE_NOT_FOUND || *error == ERROR_PATH_NOT_FOUND;
+}
+
+bool writeRemover(const char *path, PackageKind installed, uint32_t *error) {
+    // The program and the name field: the package's first bytes, up to
+    // where its payload begins (a program of more than 64 MiB is no
+    // installer of ours).
+    unsigned char head[CONTAINER_HEADER_END];
+    if (!readPackageFile(0, head, sizeof head)) {
+        *error = packageFileError();
+        return false;
+    }
+    uint32_t payloadOffset = static_cast<uint32_t>(head[90]) | static_cast<uint32_t>(head[91]) << 8 |
+                             static_cast<uint32_t>(head[92]) << 16 | static_cast<uint32_t>(head[93]) << 24;
+    if (payloadOffset > (64u << 20)) {
+        *error = ERROR_INVALID_DATA;
+        return false;
+    }
+    uint32_t length = payloadOffset + NAME_FIELD_SIZE;
+    unsigned char *image = static_cast<unsigned char *>(HeapAlloc(GetProcessHeap(), 0, length));
+    if (image == nullptr) {
+        *error = ERROR_NOT_ENOUGH_MEMORY;
+        return false;
+    }
+    bool made = readPackageFile(0, image, length) && makeRemoverImage(image, length, payloadOffset, installed);
+    if (!made) {
+        *error = packageFileError() != 0 ? packageFileError() : ERROR_INVALID_DATA;
+        return false;
+    }
+    return writeWholeFile(path, image, length, error);
+}
+
+static HKEY openEntry(const char *key, REGSAM access, bool create, LSTATUS *status) {
+    char path[512];
+    HKEY opened = nullptr;
+    if (!copyText(path, UNINSTALL_KEY_PREFIX) || !appendText(path, key)) {
+        *status = ERROR_FILENAME_EXCED_RANGE;
+        return nullptr;
+    }
+    *status = create ? RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, access, nullptr, &opened, nullptr)
+                     : RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, access, &opened);
+    return *status == ERROR_SUCCESS ? opened : nullptr;
+}
+
+static LSTATUS setText(HKEY key, const char *name, const char *text) {
+    if (text == nullptr)
+        return RegDeleteValueA(key, name) == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_SUCCESS; // absent is fine
+    return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text),
+                          static_cast<DWORD>(boundedLength(text, 0x7FFF) + 1));
+}
+
+static LSTATUS setNumber(HKEY key, const char *name, DWORD value) {
+    return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value);
+}
+
+bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error) {
+    LSTATUS status;
+    HKEY key = openEntry(entry.key, KEY_SET_VALUE, true, &status);
+    if (key == nullptr) {
+        *error = static_cast<uint32_t>(status);
+        return false;
+    }
+    SYSTEMTIME today;
+    GetLocalTime(&today);
+    char date[9];
+    formatInstallDate(today.wYear, today.wMonth, today.wDay, date);
+    // Each value is looked at; the first that fails is the reason.
+    const struct {
+        const char *name;
+        const char *text;
+    } texts[] = {
+        {"DisplayName", entry.displayName},       {"DisplayIcon", entry.displayIcon},
+        {"DisplayVersion", entry.displayVersion}, {"Publisher", entry.publisher},
+        {"InstallDate", date},                    {"UninstallString", entry.uninstallString},
+        {"QuietUninstallString", entry.quietUninstallString},
+    };
+    status = ERROR_SUCCESS;
+    for (const auto &value : texts)
+        if (status == ERROR_SUCCESS)
+            status = setText(key, value.name, value.text);
+    if (status == ERROR_SUCCESS)
+        status = setNumber(key, "EstimatedSize", estimatedSizeKiB(entry.installedBytes));
+    if (status == ERROR_SUCCESS)
+        status = setNumber(key, "NoModify", 1);
+    if (status == ERROR_SUCCESS)
+        status = setNumber(key, "NoRepair", 1);
+    RegCloseKey(key);
+    *error = static_cast<uint32_t>(status);
+    return status == ERROR_SUCCESS;
+}
+
+bool removeUninstallEntry(const char *key, uint32_t *error) {
+    char path[512];
+    if (!copyText(path, UNINSTALL_KEY_PREFIX) || !appendText(path, key)) {
+        *error = ERROR_FILENAME_EXCED_RANGE;
+        return false;
+    }
+    LSTATUS status = RegDeleteKeyA(HKEY_LOCAL_MACHINE, path);
+    *error = static_cast<uint32_t>(status);
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
+void forgetScreenSaverSetting(const char *path) {
+    HKEY desktop;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &desktop) !=
+        ERROR_SUCCESS)
+        return;
+    char current[MAX_PATH * 2];
+    DWORD size = sizeof current - 1;
+    DWORD type = 0;
+    if (RegQueryValueExA(desktop, "SCRNSAVE.EXE", nullptr, &type, reinterpret_cast<BYTE *>(current), &size) ==
+            ERROR_SUCCESS &&
+        (type == REG_SZ || type == REG_EXPAND_SZ)) {
+        current[size] = '\0';
+        // Another saver chosen since stays the user's choice.
+        if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, current, -1, path, -1) == CSTR_EQUAL)
+            RegDeleteValueA(desktop, "SCRNSAVE.EXE");
+    }
+    RegCloseKey(desktop);
+}
+
+// The process that started this one (the user's run, for a write step),
+// opened for waiting and inheritable; null when there is none any more.
+static HANDLE openParentForWaiting() {
+    typedef LONG(WINAPI * QueryFunction)(HANDLE, int, void *, ULONG, ULONG *);
+    struct {
+        LONG_PTR exitStatus;
+        void *peb;
+        ULONG_PTR affinity;
+        LONG_PTR priority;
+        ULONG_PTR id;
+        ULONG_PTR parentId;
+    } basic = {};
+    // ntdll is in every process; its query is looked up rather than linked.
+    auto query = reinterpret_cast<QueryFunction>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
+    if (query == nullptr || query(GetCurrentProcess(), 0, &basic, sizeof basic, nullptr) != 0)
+        return nullptr;
+    return OpenProcess(SYNCHRONIZE, TRUE, static_cast<DWORD>(basic.parentId));
+}
+
+bool startRemoverRemoval(uint32_t *error) {
+    // The copy: this remover's own bytes, in the temporary folder.
+    char folder[MAX_PATH];
+    char copy[MAX_PATH];
+    DWORD length = GetTempPathA(MAX_PATH, folder);
+    uint32_t size = static_cast<uint32_t>(run.packageLength);
+    unsigned char *image = static_cast<unsigned char *>(HeapAlloc(GetProcessHeap(), 0, size > 0 ? size : 1));
+    if (length == 0 || length >= MAX_PATH || image == nullptr || !readPackageFile(0, image, size)) {
+        *error = length == 0 ? GetLastError() : ERROR_NOT_ENOUGH_MEMORY;
+        return false;
+    }
+    char name[] = "ssr00000000.exe";
+    DWORD unique = GetTickCount() ^ GetCurrentProcessId() << 16;
+    for (int i = 10; i >= 3; --i, unique >>= 4)
+        name[i] = "0123456789abcdef"[unique & 15];
+    if (!copyText(copy, folder) || !appendText(copy, name) || !writeWholeFile(copy, image, size, error)) {
+        if (*error == 0)
+            *error = ERROR_FILENAME_EXCED_RANGE;
+        return false;
+    }
+    // Marked for deletion on close, and handed to the copy: the system
+    // deletes the copy's file once the copy has ended and the handle it
+    // inherited is closed with it. Nothing stays behind, and nothing waits
+    // for a restart.
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    HANDLE own = CreateFileA(copy, DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherited, OPEN_EXISTING,
+                             FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (own == INVALID_HANDLE_VALUE) {
+        *error = GetLastError();
+        DeleteFileA(copy);
+        return false;
+    }
+    HANDLE self = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0);
+    HANDLE parent = openParentForWaiting();
+    uint64_t handles[2] = {reinterpret_cast<uint64_t>(self), reinterpret_cast<uint64_t>(parent)};
+    char arguments[REMOVE_REMOVER_ARGUMENTS_SIZE];
+    formatRemoveRemoverArguments(handles, arguments);
+    char commandLine[MAX_PATH + REMOVE_REMOVER_ARGUMENTS_SIZE + 3];
+    copyText(commandLine, "\"");
+    appendText(commandLine, copy);
+    appendText(commandLine, "\" ");
+    appendText(commandLine, arguments);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    bool started = CreateProcessA(copy, commandLine, nullptr, nullptr, TRUE, CREATE_DEFAULT_ERROR_MODE, nullptr,
+                                  folder, &startup, &process);
+    if (!started)
+        *error = GetLastError();
+    else {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    // The copy holds its own handles now; closing this one removes the
+    // file only if the copy did not start.
+    CloseHandle(own);
+    if (self != nullptr)
+        CloseHandle(self);
+    if (parent != nullptr)
+        CloseHandle(parent);
+    return started;
+}
+
+void removeRemoverWhenDone(const char *removerPath) {
+    HANDLE waits[2];
+    DWORD count = 0;
+    for (uint64_t handle : run.waitFor)
+        if (handle != 0)
+            waits[count++] = reinterpret_cast<HANDLE>(handle);
+    // At most ten minutes: the removal's runs end at once after starting
+    // this; a handle that is none of theirs fails the wait, and then the
+    // remover is left alone.
+    if (count > 0 && WaitForMultipleObjects(count, waits, TRUE, 600000) >= WAIT_OBJECT_0 + count)
+        return;
+    // The system lets go of a program's file a moment after its process
+    // has ended.
+    for (int attempt = 0; attempt < 50 && !DeleteFileA(removerPath) && GetLastError() != ERROR_FILE_NOT_FOUND;
+         ++attempt)
+        Sleep(100);
+    char folder[MAX_PATH];
+    if (!copyText(folder, removerPath))
+        return;
+    // Its folder, then the removers' folder once no other remover is in it.
+    for (int level = 0; level < 2; ++level) {
+        size_t cut = 0;
+        for (size_t i = 0; folder[i] != '\0'; ++i)
+            if (folder[i] == '\\')
+                cut = i;
+        folder[cut] = '\0';
+        if (cut == 0 || !RemoveDirectoryA(folder))
+            return;
+    }
+}

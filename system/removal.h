@@ -1,0 +1,59 @@
+// What an install leaves for its removal, and what the removal undoes: the
+// remover and its folder, the entry in the list of installed programs, the
+// user's screen saver setting.
+#pragma once
+
+#include <stdint.h>
+
+#include "core/container.h"
+
+// The Program Files folder (for everyone), a backslash and the name, in a
+// new heap buffer of PATH_BUFFER_SIZE bytes. Null when it would not fit.
+char *programFilesPath(const char *name);
+
+// Creates the folder and, where missing, its parent. True once it exists;
+// false with the system's code in *error.
+bool createFolders(const char *folder, uint32_t *error);
+
+// Deletes the file. True once it is gone, also when it was not there;
+// false with the code in *error (held open, no rights).
+bool deleteFile(const char *path, uint32_t *error);
+
+// Writes the remover for a package of kind `installed` to `path`: this
+// package's program and name field, tagged as its remover, through a
+// temporary file as every write. False with the code in *error.
+bool writeRemover(const char *path, PackageKind installed, uint32_t *error);
+
+// The values of the entry; null texts are left out.
+struct UninstallEntry {
+    const char *key; // the installed file's name, "Ocean Waves.scr"
+    const char *displayName;
+    const char *displayIcon;
+    const char *displayVersion;
+    const char *publisher;
+    uint64_t installedBytes;
+    const char *uninstallString;
+    const char *quietUninstallString;
+};
+
+// Writes the entry for everyone, replacing one of the same key whole (with
+// the install date of today). False with the code in *error.
+bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error);
+
+// Removes the entry of that key; true also when there was none.
+bool removeUninstallEntry(const char *key, uint32_t *error);
+
+// Clears the user's screen saver setting where it names `path` (in any
+// letter case); any other setting stays.
+void forgetScreenSaverSetting(const char *path);
+
+// Starts what removes the remover and its folder once this process, and
+// the one that started it, have ended: a copy of the remover in the
+// temporary folder that goes itself when it ends. False, with the code in
+// *error, when it cannot be started.
+bool startRemoverRemoval(uint32_t *error);
+
+// The copy's part: waits for the processes it was given, then deletes the
+// remover at `removerPath` and its folder (and the removers' folder, once
+// empty).
+void removeRemoverWhenDone(const char *removerPath);

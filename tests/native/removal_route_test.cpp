@@ -1,0 +1,190 @@
+// What an install leaves for its removal (the remover, the entry in the
+// list of installed programs) and the remover's run, on the fake system.
+#include <cstring>
+
+#include "core/container.h"
+#include "core/uninstall_entry.h"
+#include "tests/native/route_test_support.h"
+
+namespace {
+
+using namespace route_test;
+
+const char SAVER[] = "C:\\WINDOWS\\Ocean Waves.scr";
+const char RECORD[] = "C:\\WINDOWS\\KORVEL.ini";
+const char MODULE[] = "C:\\Player\\Night Sky.ss";
+
+// Where the remover of an installed file lies: its own folder under Program
+// Files, named by removerFolderName.
+std::string removerOf(const char *fileName) {
+    char folder[9];
+    removerFolderName(fileName, folder);
+    return std::string("C:\\Program Files\\Screen Savers\\") + folder + "\\uninstall.exe";
+}
+
+// The package with a publisher and a version after its name.
+Bytes withDetails(Bytes package, const std::string &name, const std::string &publisher,
+                  const std::string &version) {
+    std::uint32_t offset = package[90] | package[91] << 8 | package[92] << 16 | package[93] << 24;
+    std::string details = publisher + '\0' + version + '\0';
+    std::memcpy(&package[offset + name.size() + 1], details.data(), details.size());
+    return package;
+}
+
+class Removal : public RouteTest {
+protected:
+    // Installs the package through the user's run and its write step.
+    void install(const Bytes &package, int expectedStatus = 0) {
+        sys().files[PACKAGE_PATH] = package;
+        std::strcpy(ownPath, PACKAGE_PATH);
+        sys().dialogAnswers = {true};
+        EXPECT_EQ(fake::runInstallerIn(RunMode::Confirm), expectedStatus);
+    }
+    // Runs the remover at `path` as the entry's command line does.
+    int runRemover(const std::string &path, bool silent) {
+        // A new process: the run state afresh, the files as they are.
+        run = RunState();
+        sys().packageOpen = false;
+        sys().journal.clear();
+        sys().removalJournal.clear();
+        std::strcpy(ownPath, path.c_str());
+        run.silent = silent;
+        return fake::runInstallerIn(RunMode::Confirm);
+    }
+};
+
+// The write step leaves, after the saver, its remover (the package's own
+// program and name field, tagged as a screen saver's remover, no payload)
+// and the entry with every value; a package without details leaves out
+// Publisher and DisplayVersion.
+TEST_F(Removal, AnInstallLeavesTheRemoverAndTheEntry) {
+    const std::string remover = removerOf("Ocean Waves.scr");
+    for (bool details : {false, true}) {
+        SCOPED_TRACE(details ? "with details" : "without details");
+        fake::reset();
+        Bytes package = buildTestPackage("SCR", "Ocean Waves", Bytes(5000, 's'));
+        if (details)
+            package = withDetails(package, "Ocean Waves", "Example Studio", "1.2.3");
+        install(package);
+        EXPECT_EQ(sys().removalJournal, (Journal{"remover " + remover + " for RMS", "entry Ocean Waves.scr"}));
+        std::map<std::string, std::string> expected = {
+            {"DisplayName", "Ocean Waves"},
+            {"DisplayIcon", SAVER},
+            {"EstimatedSize", "5"},
+            {"UninstallString", "\"" + remover + "\""},
+            {"QuietUninstallString", "\"" + remover + "\" /S"},
+        };
+        if (details) {
+            expected["Publisher"] = "Example Studio";
+            expected["DisplayVersion"] = "1.2.3";
+        }
+        EXPECT_EQ(sys().entries["Ocean Waves.scr"], expected);
+        // The remover reads as one: its own kind, the same name, no payload.
+        ContainerHeader header;
+        const Bytes &image = sys().files[remover];
+        ASSERT_EQ(readContainerHeader(image.data(), image.size(), &header), ContainerStatus::Valid);
+        EXPECT_EQ(header.kind, PackageKind::ScreenSaverRemover);
+        EXPECT_STREQ(header.nameField, "Ocean Waves");
+        EXPECT_EQ(header.payloadLength, 0u);
+        EXPECT_STREQ(header.details.version, details ? "1.2.3" : "");
+    }
+}
+
+// Run again, a package replaces the saver and rewrites the entry: a new
+// version shows. Another package for the same file shares the entry.
+TEST_F(Removal, ARunAgainRewritesTheEntry) {
+    install(withDetails(buildTestPackage("SCR", "Ocean Waves", payloadOf("one")), "Ocean Waves", "A", "1.0"));
+    install(withDetails(buildTestPackage("SCR", "Ocean Waves", payloadOf("two!")), "Ocean Waves", "B", "2.0"));
+    EXPECT_EQ(sys().entries.size(), 1u);
+    EXPECT_EQ(sys().entries["Ocean Waves.scr"]["DisplayVersion"], "2.0");
+    EXPECT_EQ(sys().entries["Ocean Waves.scr"]["Publisher"], "B");
+    EXPECT_EQ(sys().files[SAVER], payloadOf("two!"));
+}
+
+// The remover asks, then its write step deletes the saver, the entry and
+// (once both runs have ended) itself, and the user's run forgets the
+// setting where it names the saver. No keeps everything; /S does not ask.
+TEST_F(Removal, TheRemoverAsksThenRemovesEverything) {
+    const std::string remover = removerOf("Ocean Waves.scr");
+    struct Case {
+        const char *what;
+        bool silent;
+        std::deque<bool> answers;
+        int status;
+        Journal journal;
+    } cases[] = {
+        {"Yes", false, {true}, 0, {"ask remove Ocean Waves", "write step", STEP_WRITTEN}},
+        {"No", false, {false}, 1, {"ask remove Ocean Waves"}},
+        {"/S", true, {}, 0, {"write step", STEP_WRITTEN}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::reset();
+        install(buildTestPackage("SCR", "Ocean Waves", payloadOf("the saver")));
+        sys().screenSaverSetting = SAVER;
+        sys().removeAnswers = c.answers;
+        EXPECT_EQ(runRemover(remover, c.silent), c.status);
+        EXPECT_EQ(sys().journal, c.journal);
+        bool removed = c.status == 0;
+        EXPECT_EQ(sys().files.count(SAVER), removed ? 0u : 1u);
+        EXPECT_EQ(sys().entries.count("Ocean Waves.scr"), removed ? 0u : 1u);
+        EXPECT_EQ(sys().screenSaverSetting, removed ? "" : SAVER);
+        if (removed)
+            EXPECT_EQ(sys().removalJournal, (Journal{"delete " + std::string(SAVER), "entry removed Ocean Waves.scr",
+                                                     "remover removal started", "forget setting"}));
+    }
+}
+
+// A saver deleted by hand already: the remover still removes the entry. A
+// saver that cannot be deleted asks Retry/Cancel; Cancel keeps everything.
+TEST_F(Removal, AMissingSaverStillGoesAndAHeldOneAsks) {
+    const std::string remover = removerOf("Ocean Waves.scr");
+    install(buildTestPackage("SCR", "Ocean Waves", payloadOf("the saver")));
+    sys().files.erase(SAVER);
+    EXPECT_EQ(runRemover(remover, true), 0);
+    EXPECT_EQ(sys().entries.count("Ocean Waves.scr"), 0u);
+
+    fake::reset();
+    install(buildTestPackage("SCR", "Ocean Waves", payloadOf("the saver")));
+    sys().deleteFailures[SAVER] = {32, 32};
+    sys().retryAnswers = {true, false};
+    EXPECT_EQ(runRemover(remover, true), 1);
+    const std::string ask = std::string("ask retry remove ") + SAVER + ": 32";
+    EXPECT_EQ(sys().journal, (Journal{"write step", ask, ask, STEP_CANCELLED}));
+    EXPECT_EQ(sys().files.count(SAVER), 1u);
+    EXPECT_EQ(sys().entries.count("Ocean Waves.scr"), 1u);
+    EXPECT_EQ(sys().files.count(remover), 1u);
+}
+
+// A module's remover empties the record's module path where it names that
+// module, and leaves every other byte of the record; a record that names
+// another module is left as it is. Without the player, the entry still goes.
+TEST_F(Removal, AModulesRemoverEmptiesTheRecordsPathOnlyWhereItNamesIt) {
+    const std::string remover = removerOf("Night Sky.ss");
+    Bytes record = playerRecordWith("C:\\Player\\");
+    for (int variant = 0; variant < 3; ++variant) {
+        SCOPED_TRACE(variant == 0 ? "named" : variant == 1 ? "another module named" : "no player");
+        fake::reset();
+        sys().files[RECORD] = record;
+        sys().files["C:\\Player\\y7 screen savers.scr"] = payloadOf("the host");
+        install(buildTestPackage("MOD", "Night Sky", payloadOf("the module")));
+        EXPECT_EQ(sys().entries["Night Sky.ss"]["DisplayIcon"], remover);
+        Bytes installed = sys().files[RECORD];
+        if (variant == 1)
+            std::memcpy(&installed[MODULE_PATH_OFFSET], "C:\\Player\\Other.ss", 19);
+        sys().files[RECORD] = installed;
+        if (variant == 2)
+            sys().files.erase(RECORD);
+        EXPECT_EQ(runRemover(remover, true), 0);
+        EXPECT_EQ(sys().entries.count("Night Sky.ss"), 0u);
+        if (variant == 2)
+            continue;
+        EXPECT_EQ(sys().files.count(MODULE), 0u);
+        Bytes expected = installed;
+        if (variant == 0)
+            expected[MODULE_PATH_OFFSET] = '\0';
+        EXPECT_EQ(sys().files[RECORD], expected) << "only the path's first byte changes";
+    }
+}
+
+} // namespace
