@@ -49,6 +49,12 @@ bool openPackageFile(const char *path) {
     return file != INVALID_HANDLE_VALUE && keepOpenFile(file);
 }
 
+bool openRemoverCopy(const char *path) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              PACKAGE_OPEN_FLAGS, nullptr);
+    return file != INVALID_HANDLE_VALUE && keepOpenFile(file);
+}
+
 static bool identityOf(HANDLE file, FileIdentity *identity) {
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(file, &information))

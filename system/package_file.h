@@ -13,6 +13,11 @@
 // opened or is no plain file.
 bool openPackageFile(const char *path);
 
+// The copy that removes a remover: opens itself as openPackageFile does,
+// beside the handle that deletes it when it ends (which others may open
+// only when they share deletion).
+bool openRemoverCopy(const char *path);
+
 enum class OwnImage {
     Opened,
     Failed,          // it could not be opened or read: *error holds the code

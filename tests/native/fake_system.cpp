@@ -237,6 +237,10 @@ bool openPackageFile(const char *path) {
     return true;
 }
 
+bool openRemoverCopy(const char *path) {
+    return openPackageFile(path);
+}
+
 // The write step: the file of its running image, which must still be that
 // image and have the identity that the user's run passed.
 OwnImage openOwnImage(const FileIdentity &shown, uint32_t *error) {

@@ -73,6 +73,10 @@ void removeFile(const std::string &path) {
     DeleteFileA(path.c_str());
 }
 
+Bytes packageBytes(std::string_view tag, std::string_view name, const Bytes &payload) {
+    return packager::buildPackage(installerBytes(), tag, name, payload);
+}
+
 std::string writePackage(const std::string &folder, const std::string &fileName,
                          std::string_view tag, std::string_view name, const Bytes &payload) {
     std::string path = folder + "\\" + fileName;

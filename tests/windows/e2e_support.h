@@ -21,6 +21,9 @@ std::string workFolder(const std::string &name);
 Bytes installerBytes();
 Bytes recorderBytes();
 
+// A package made of the built installer, the tag, the name and the payload.
+Bytes packageBytes(std::string_view tag, std::string_view name, const Bytes &payload);
+
 // Writes a package made of the built installer, the tag, the name and the
 // payload into folder\fileName, and gives its path.
 std::string writePackage(const std::string &folder, const std::string &fileName,
