@@ -25,6 +25,16 @@ std::string optionList(const CommandSpec &spec) {
     return text;
 }
 
+// What an option of free text gives, for the hint about quotes ("a display
+// name"); nullptr for the other options.
+const char *textWhat(const std::string &longName) {
+    if (longName == "--name")
+        return "a display name";
+    if (longName == "--publisher")
+        return "a publisher";
+    return nullptr;
+}
+
 const OptionSpec *findOption(const CommandSpec &spec, const std::string &word) {
     for (const OptionSpec &option : spec.options)
         if (word == option.longName || (option.shortName != nullptr && word == option.shortName))
@@ -48,9 +58,10 @@ std::string parseCommand(const CommandSpec &spec, const std::vector<std::string>
             parsed->help = true;
             return "";
         }
-    // Where each operand stood, and which argument was --name's value.
+    // Where each operand stood, and which arguments were the values of the
+    // options that take free text (--name, --publisher), by where they stood.
     std::vector<std::size_t> operandAt;
-    std::size_t nameValueAt = arguments.size();
+    std::map<std::size_t, std::string> textValueAt;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
@@ -91,19 +102,23 @@ std::string parseCommand(const CommandSpec &spec, const std::vector<std::string>
             if (i + 1 == arguments.size())
                 return std::string(option->longName) + " needs a value after it: " + option->missing + see(spec);
             inlineValue = arguments[++i];
-            if (std::string(option->longName) == "--name")
-                nameValueAt = i;
+            if (textWhat(option->longName) != nullptr)
+                textValueAt[i] = option->longName;
         }
         parsed->values[option->longName] = inlineValue;
     }
     if (parsed->operands.size() > 1) {
-        // A name with a space given without quotes: its second word is the
-        // first operand, right after --name's value.
-        for (std::size_t k = 0; k < operandAt.size(); ++k)
-            if (operandAt[k] == nameValueAt + 1)
-                return "unexpected argument " + inQuotes(parsed->operands[k]) + " after --name " +
-                       inQuotes(arguments[nameValueAt]) + ": a display name with spaces must be quoted, as in "
-                       "--name \"" + arguments[nameValueAt] + " " + parsed->operands[k] + "\"" + see(spec);
+        // A name or publisher with a space given without quotes: its second
+        // word is the first operand, right after the option's value.
+        for (std::size_t k = 0; k < operandAt.size(); ++k) {
+            auto text = operandAt[k] == 0 ? textValueAt.end() : textValueAt.find(operandAt[k] - 1);
+            if (text == textValueAt.end())
+                continue;
+            const std::string &value = arguments[text->first];
+            return "unexpected argument " + inQuotes(parsed->operands[k]) + " after " + text->second + " " +
+                   inQuotes(value) + ": " + textWhat(text->second) + " with spaces must be quoted, as in " +
+                   text->second + " \"" + value + " " + parsed->operands[k] + "\"" + see(spec);
+        }
         return "unexpected argument " + inQuotes(parsed->operands[1]) + ": saverpack " + spec.name + " takes one " +
                spec.operandWhat + see(spec);
     }

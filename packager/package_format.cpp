@@ -37,9 +37,17 @@ Bytes nameField(std::string_view name) {
     return field;
 }
 
-Bytes nameField(std::string_view name, const IntegrityRecord &record) {
+std::size_t detailsFieldSize(const Details &details) {
+    return details.empty() ? 0 : details.publisher.size() + 1 + details.version.size() + 1;
+}
+
+Bytes nameField(std::string_view name, const IntegrityRecord &record, const Details &details) {
+    // The version's NUL is the first byte of the zero fill.
+    std::string texts(name);
+    if (!details.empty())
+        texts += '\0' + details.publisher + '\0' + details.version;
     Bytes field(NAME_FIELD_SIZE, 0);
-    std::copy_n(name.begin(), std::min(name.size(), RECORDED_NAME_LIMIT), field.begin());
+    std::copy_n(texts.begin(), std::min(texts.size(), RECORDED_NAME_LIMIT), field.begin());
     writeIntegrityRecord(field.data(), record);
     return field;
 }
@@ -49,10 +57,10 @@ IntegrityRecord integrityRecordOf(const Bytes &payload) {
 }
 
 Bytes buildPackage(const Bytes &installer, std::string_view tag, std::string_view name,
-                   const Bytes &payload) {
+                   const Bytes &payload, const Details &details) {
     if (name.size() > RECORDED_NAME_LIMIT)
         return buildOlderPackage(installer, tag, name, payload);
-    return assemble(installer, tag, nameField(name, integrityRecordOf(payload)), payload);
+    return assemble(installer, tag, nameField(name, integrityRecordOf(payload), details), payload);
 }
 
 Bytes buildOlderPackage(const Bytes &installer, std::string_view tag, std::string_view name,
@@ -94,6 +102,8 @@ std::optional<PackageInfo> readPackage(const Bytes &package, std::string *reason
     info.payloadSize = header.payloadLength;
     info.hasIntegrityRecord = header.hasIntegrityRecord;
     info.payloadChecksum = header.payloadChecksum;
+    info.details.publisher = header.details.publisher;
+    info.details.version = header.details.version;
     return info;
 }
 

@@ -1,7 +1,7 @@
 // Writing and reading installer packages: a copy of the installer with the
 // kind tag and payload offset written into its DOS stub, then the 255-byte
-// name field (the display name, its NUL, zero fill and, in its last 16
-// bytes, the integrity record) and the payload.
+// name field (the display name, its NUL, the package details if any, zero
+// fill and, in its last 16 bytes, the integrity record) and the payload.
 #pragma once
 
 #include <cstdint>
@@ -19,18 +19,32 @@ using Bytes = std::vector<unsigned char>;
 inline constexpr std::string_view SCREEN_SAVER_TAG = "SCR";
 inline constexpr std::string_view MODULE_TAG = "MOD";
 
+// The package's details as saverpack takes them: who made it and which
+// version it is, for the system's list of installed programs. Both empty:
+// none, and the name field holds zero fill after the name, as before.
+struct Details {
+    std::string publisher; // UTF-8
+    std::string version;   // "1.2.3"
+    bool empty() const { return publisher.empty() && version.empty(); }
+};
+
+// The bytes the details take after the display name's NUL: the publisher,
+// its NUL, the version and its NUL (an empty one's NUL too); 0 for none.
+std::size_t detailsFieldSize(const Details &details);
+
 // The integrity record of a payload: its length and CRC-32C.
 IntegrityRecord integrityRecordOf(const Bytes &payload);
 
 // The package saverpack writes: the installer's bytes with `tag` (3 bytes,
 // written as given) at 84 and the installer's length as the payload offset
-// at 90, then the name field with `name` and the payload's integrity
-// record, then the payload. `name` must be at most RECORDED_NAME_LIMIT
-// (238) bytes, as saverpack allows. A longer name can only be held by an
-// older package, so for 239-254 bytes this gives buildOlderPackage's bytes:
+// at 90, then the name field with `name`, the details and the payload's
+// integrity record, then the payload. `name` and the details must fit
+// bytes 0-238 together, as saverpack allows. A name longer than
+// RECORDED_NAME_LIMIT (238) can only be held by an older package, so for
+// 239-254 bytes this gives buildOlderPackage's bytes, without the details:
 // the installer's tests of over-long names stay possible.
 Bytes buildPackage(const Bytes &installer, std::string_view tag, std::string_view name,
-                   const Bytes &payload);
+                   const Bytes &payload, const Details &details = {});
 
 // A package as saverpack wrote it before the integrity record: the same,
 // but the name field is the name and zero fill only (`name` at most 254
@@ -47,9 +61,12 @@ void writeContainerHeader(unsigned char *image, std::string_view tag, std::uint3
 // zero fill.
 Bytes nameField(std::string_view name);
 
-// The 255-byte name field with the integrity record: `name` (at most 238
-// bytes), zero fill, and the record in bytes 239-254.
-Bytes nameField(std::string_view name, const IntegrityRecord &record);
+// The 255-byte name field with the integrity record: `name`, its NUL, the
+// details (the publisher, its NUL, the version, its NUL) unless they are
+// empty, zero fill, and the record in bytes 239-254. Texts that do not fit
+// bytes 0-238 together are cut so that byte 238 stays zero and the record
+// keeps its bytes.
+Bytes nameField(std::string_view name, const IntegrityRecord &record, const Details &details = {});
 
 struct PackageInfo {
     std::string tag;          // "SCR" or "MOD"
@@ -59,6 +76,7 @@ struct PackageInfo {
     std::uint64_t payloadSize;
     bool hasIntegrityRecord;  // the record's length is then payloadSize, and
     std::uint32_t payloadChecksum; // its CRC-32C the payload's
+    Details details;          // with the record only; empty for none
 };
 
 // Reads a package's header and name back, with the installer's checks and,

@@ -14,6 +14,7 @@
 #include "core/container.h"
 #include "core/crc32c.h"
 #include "core/integrity_record.h"
+#include "packager/details_rules.h"
 #include "packager/file_io.h"
 #include "packager/package_format.h"
 #include "packager/name_rules.h"
@@ -69,6 +70,8 @@ std::string damageText(const ContainerHeader &header, std::uint64_t size, const 
         return readIntegrityRecord(field, &record)
                    ? "its name field has no NUL before its integrity record (in bytes 0-238)"
                    : "its name field has no NUL";
+    case ContainerDamage::DetailsBroken:
+        return detailsDamageText(header.nameField) + ", so the installer refuses it";
     case ContainerDamage::PayloadCutShort:
         readIntegrityRecord(field, &record);
         return "it is cut short: its integrity record gives a payload of " + byteCount(record.payloadLength) +
@@ -291,6 +294,8 @@ bool Inspection::run(const std::filesystem::path &path, PackageSummary *summary)
     if (problem != NameProblem::None)
         return refuse(DAMAGED + "its display name " + inQuotes(found.name) + " " + nameProblem +
                       ", so the installer refuses it");
+    found.details.publisher = header.details.publisher;
+    found.details.version = header.details.version;
     found.payloadOffset = header.payloadOffset;
     found.payloadSize = header.payloadLength;
     found.hasIntegrityRecord = header.hasIntegrityRecord;

@@ -9,6 +9,7 @@
 
 #include "core/certificate_table.h"
 #include "core/container.h"
+#include "packager/package_format.h"
 
 namespace packager {
 
@@ -27,6 +28,7 @@ struct PackageSummary {
     std::string name;            // the display name as stored
     bool nameIsUtf8;             // false for an older package's name in a
                                  // Windows code page
+    Details details;             // the publisher and version; empty for none
     std::uint32_t payloadOffset; // where the name field begins
     std::uint64_t payloadSize;   // what the installer writes
     std::string payloadSha256;   // lower-case hexadecimal
@@ -56,12 +58,12 @@ std::string damageText(const ContainerHeader &header, std::uint64_t size, const 
 // Reads the package at `path`, streaming the payload through its checksums.
 // Returns false with *error (a sentence that names the file) when it cannot
 // be read, is no package (a bare installer), or is one that the installer
-// would refuse as damaged: its name field, a display name that is no plain
-// file name, a file that does not end where the integrity record and the
-// signature say, or a payload whose checksum differs from the record's. A
-// name that is not UTF-8 is taken for an older package's, in a code page
-// (nameIsUtf8 false), and judged by its ASCII characters only, as the
-// installer of those packages judged it.
+// would refuse as damaged: its name field (with the package details in
+// it), a display name that is no plain file name, a file that does not end
+// where the integrity record and the signature say, or a payload whose
+// checksum differs from the record's. A name that is not UTF-8 is taken for
+// an older package's, in a code page (nameIsUtf8 false), and judged by its
+// ASCII characters only, as the installer of those packages judged it.
 bool inspectPackage(const std::filesystem::path &path, PackageSummary *summary, std::string *error);
 
 } // namespace packager

@@ -320,7 +320,8 @@ bool writePackage(const PackageRequest &request, std::string *error, PackageResu
     writeContainerHeader(head.data(), request.tag, static_cast<std::uint32_t>(installer.size));
     // The name field goes out with its record zero; the record is written
     // into it once the payload's checksum is known, taken as it is copied.
-    Bytes field = nameField(request.name);
+    Bytes field = nameField(request.name, {0, 0}, request.details);
+    std::fill(field.begin() + INTEGRITY_MARK_OFFSET, field.end(), 0);
     std::vector<unsigned char> buffer(COPY_BUFFER_SIZE);
     auto writeFailed = [&] {
         *error = "cannot write beside " + shown(request.output) + ": " + why;
@@ -340,7 +341,7 @@ bool writePackage(const PackageRequest &request, std::string *error, PackageResu
     if (!unchangedSize("installer", request.installer, installer, error) ||
         !unchangedSize("payload", request.payload, payload, error))
         return false;
-    Bytes recorded = nameField(request.name, {payload.size, checksum});
+    Bytes recorded = nameField(request.name, {payload.size, checksum}, request.details);
     if (!seekTo(out.file, installer.size + INTEGRITY_MARK_OFFSET, &why) ||
         !writeAll(out.file, recorded.data() + INTEGRITY_MARK_OFFSET, NAME_FIELD_SIZE - INTEGRITY_MARK_OFFSET,
                   &why))

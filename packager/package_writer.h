@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/integrity_record.h"
+#include "packager/package_format.h"
 
 namespace packager {
 
@@ -24,6 +25,7 @@ std::string packageSizeProblem(std::uint64_t installerSize, std::uint64_t payloa
 struct PackageRequest {
     std::string_view tag;       // "SCR" or "MOD"
     std::string name;           // UTF-8, as checkDisplayName takes it
+    Details details;            // as checkDetails takes them; empty: none
     std::filesystem::path installer;
     std::filesystem::path payload;
     std::filesystem::path output;

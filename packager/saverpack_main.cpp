@@ -11,6 +11,7 @@
 
 #include "core/container.h"
 #include "packager/command_line.h"
+#include "packager/details_rules.h"
 #include "packager/installer_check.h"
 #include "packager/installer_location.h"
 #include "packager/kind_checks.h"
@@ -140,6 +141,13 @@ packager::CommandSpec packSpec(bool screenSaver) {
          "give the display name, e.g. --name \"Ocean Waves\""},
         {"--output", "-o", "PACKAGE", true, "The package file to write, required (e.g. \"Ocean Waves Setup.exe\")",
          "name the package to write, e.g. -o \"Ocean Waves Setup.exe\""},
+        {"--publisher", nullptr, "TEXT", false,
+         "Who made it, shown in Windows' list of installed programs: UTF-8, at most 64 bytes (see below)",
+         "give the publisher, e.g. --publisher \"Example Studio\""},
+        {"--package-version", nullptr, "X[.Y[.Z[.W]]]", false,
+         "The package's version, shown there too and read by deployment tools: 1 to 4 numbers of 0-65535 "
+         "joined by dots, e.g. 1.2.0",
+         "give the version, e.g. --package-version 1.2.0"},
         {"--installer", nullptr, "INSTALLER", false, "The installer.exe to pack (see below)",
          "name the installer.exe to pack"},
         {"--sign", nullptr, "COMMAND", false,
@@ -152,10 +160,14 @@ packager::CommandSpec packSpec(bool screenSaver) {
                                    : "The file to install, required: a module of the player";
     spec.operandWhat = "payload file";
     spec.operandMissing = "a payload is required: name the file to install after the options";
-    spec.notes = {packager::nameRulesText(), installerLookupText(), SIGN_NOTE};
+    spec.notes = {packager::nameRulesText(), packager::detailsRulesText(), installerLookupText(), SIGN_NOTE};
     spec.examples = {screenSaver
                          ? "saverpack scr --name \"Ocean Waves\" -o \"Ocean Waves Setup.exe\" ocean_waves.scr"
                          : "saverpack mod --name \"Night Sky\" -o \"Night Sky Setup.exe\" night_sky.ss"};
+    spec.examples.push_back(std::string("saverpack ") + spec.name + " --name \"" +
+                            (screenSaver ? "Ocean Waves" : "Night Sky") + "\" --publisher \"Example Studio\" "
+                            "--package-version 1.2.0 -o \"" + (screenSaver ? "Ocean Waves" : "Night Sky") +
+                            " Setup.exe\" " + (screenSaver ? "ocean_waves.scr" : "night_sky.ss"));
     if (screenSaver)
         spec.examples.push_back("saverpack scr --name \"Ocean Waves\" -o \"Ocean Waves Setup.exe\" --sign "
                                 "'signtool sign /fd SHA256 /a /d \"Ocean Waves\" /tr http://timestamp.example.com "
@@ -166,8 +178,8 @@ packager::CommandSpec packSpec(bool screenSaver) {
 packager::CommandSpec inspectSpec() {
     packager::CommandSpec spec;
     spec.name = "inspect";
-    spec.summary = "Show what a package holds: its kind, display name, payload (size, SHA-256, integrity record) "
-                   "and the signatures of the package and of the payload.";
+    spec.summary = "Show what a package holds: its kind, display name, publisher and version, payload (size, "
+                   "SHA-256, integrity record) and the signatures of the package and of the payload.";
     spec.operand = "PACKAGE";
     spec.operandHelp = "The package file, required";
     spec.operandWhat = "package file";
@@ -251,6 +263,7 @@ bool findInstaller(std::string_view argv0, fs::path *found) {
 
 struct PackOptions {
     std::string name;
+    packager::Details details; // none for a file given alone
     std::string installer;
     std::string output;
     std::string payload;
@@ -263,11 +276,13 @@ int pack(std::string_view tag, const PackOptions &options, const Program &progra
     packager::PackageRequest request;
     request.tag = tag;
     request.name = options.name;
+    request.details = options.details;
     request.force = options.force;
     request.signCommand = options.sign;
     std::string error;
     std::string nameWarning;
-    if (!packager::checkDisplayName(tag, options.name, options.origin, &error, &nameWarning))
+    if (!packager::checkDisplayName(tag, options.name, options.origin, &error, &nameWarning) ||
+        !packager::checkDetails(tag, options.name, options.details, &error))
         return fail(error, FAILED);
     if (!options.installer.empty())
         request.installer = fs::u8path(options.installer);
@@ -379,7 +394,15 @@ int runPack(bool screenSaver, const std::vector<std::string> &arguments, const P
     options.installer = parsed.value("--installer");
     options.sign = parsed.value("--sign");
     options.force = parsed.has("--force");
+    options.details.publisher = parsed.value("--publisher");
+    options.details.version = parsed.value("--package-version");
     options.payload = parsed.operands.front();
+    // An empty value would be stored as none: the maker meant something else.
+    for (const char *option : {"--publisher", "--package-version"})
+        if (parsed.has(option) && parsed.value(option).empty())
+            return fail(std::string(option) + " is empty: give a value, or leave the option out (see saverpack " +
+                            spec.name + " --help)",
+                        USAGE_ERROR);
     if (parsed.has("--sign") && options.sign.find("{}") == std::string::npos)
         return fail("the signing command " + packager::inQuotes(options.sign) + " has no {} for the package's path: "
                     "write {} where the signing tool takes the file to sign (see saverpack " + spec.name +
@@ -466,6 +489,10 @@ int inspect(const std::string &package) {
     std::printf("kind:           %s (%s)\n", summary.tag.c_str(), kind);
     // Through emitLine, so that a console shows the name in any script.
     emitLine(stdout, "name:           " + shownName(summary));
+    const packager::Details &details = summary.details;
+    emitLine(stdout,
+             "publisher:      " + (details.publisher.empty() ? "none" : packager::shownText(details.publisher)));
+    emitLine(stdout, "version:        " + (details.version.empty() ? std::string("none") : details.version));
     std::printf("payload offset: %u\n", static_cast<unsigned>(summary.payloadOffset));
     std::printf("payload size:   %llu\n", number(summary.payloadSize));
     std::printf("payload sha256: %s\n", summary.payloadSha256.c_str());

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/package_details.h"
 #include "packager/package_format.h"
 
 namespace {
@@ -86,6 +87,56 @@ TEST(PackageFormat, NameFieldsHoldTheNameItsNulAndTheRecordApart) {
         EXPECT_EQ(read.payloadLength, record.payloadLength);
         EXPECT_EQ(read.payloadChecksum, record.payloadChecksum);
     }
+}
+
+// The details follow the name's NUL: the publisher, its NUL, the version,
+// its NUL (an empty text's NUL too), zero fill to byte 238, the record after.
+// The core's reader takes back what was written.
+TEST(PackageFormat, NameFieldsHoldTheDetailsAfterTheNamesNul) {
+    using namespace std::string_literals;
+    const IntegrityRecord record{3, 0xA1B2C3D4u};
+    const struct {
+        const char *what;
+        std::string name;
+        packager::Details details;
+        std::string texts; // bytes 0-238 up to their zero fill
+    } cases[] = {
+        {"none", "Ocean Waves", {}, "Ocean Waves"},
+        {"both", "Ocean Waves", {"Example Studio", "1.2.0"}, "Ocean Waves\0Example Studio\0" "1.2.0"s},
+        {"a publisher only", "N", {"Pub", ""}, "N\0Pub"s},
+        {"a version only", "N", {"", "1.0"}, "N\0\0" "1.0"s},
+        {"an empty name", "", {"Pub", "1"}, "\0Pub\0" "1"s},
+        {"bytes 0-238 exactly", std::string(149, 'n'), {std::string(64, 'p'), "65535.65535.65535.65535"},
+         std::string(149, 'n') + "\0"s + std::string(64, 'p') + "\0"s + "65535.65535.65535.65535"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes field = packager::nameField(c.name, record, c.details);
+        ASSERT_EQ(field.size(), 255u);
+        std::string expected = c.texts + std::string(239 - c.texts.size(), '\0');
+        EXPECT_EQ(std::string(field.begin(), field.begin() + 239), expected);
+        IntegrityRecord read;
+        ASSERT_TRUE(readIntegrityRecord(field.data(), &read));
+        EXPECT_EQ(read.payloadChecksum, record.payloadChecksum);
+
+        PackageDetails details;
+        ASSERT_EQ(readPackageDetails(reinterpret_cast<const char *>(field.data()), &details), DetailsProblem::None);
+        EXPECT_EQ(details.publisher, c.details.publisher);
+        EXPECT_EQ(details.version, c.details.version);
+        // A whole package, read back by the library's reader.
+        std::string reason;
+        auto info = packager::readPackage(packager::buildPackage(Bytes(300, 'x'), "MOD", c.name, {1, 2, 3},
+                                                                 c.details),
+                                          &reason);
+        ASSERT_TRUE(info) << reason;
+        EXPECT_EQ(info->name, c.name);
+        EXPECT_EQ(info->details.publisher, c.details.publisher);
+        EXPECT_EQ(info->details.version, c.details.version);
+    }
+    // The older layout has no details: buildPackage of a name too long for
+    // the record gives it, without them.
+    Bytes older = packager::buildPackage(Bytes(300, 'x'), "MOD", std::string(240, 'n'), {1}, {"Pub", "1"});
+    EXPECT_TRUE(older == packager::buildOlderPackage(Bytes(300, 'x'), "MOD", std::string(240, 'n'), {1}));
 }
 
 TEST(PackageFormat, ReaderSaysWhyAPackageIsRefused) {

@@ -2,6 +2,7 @@
 # a user runs it.
 add_executable(saverpack_tests
   saverpack_cli_test.cpp
+  saverpack_details_test.cpp
   saverpack_file_io_test.cpp
   saverpack_installer_check_test.cpp
   saverpack_integrity_test.cpp

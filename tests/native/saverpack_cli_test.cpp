@@ -9,18 +9,11 @@
 #include "packager/package_format.h"
 #include "packager/package_writer.h"
 #include "tests/native/saverpack_support.h"
-#include "packager/sha256.h"
 
 namespace {
 
 using namespace saverpack_test;
 using Arguments = std::vector<std::string>;
-
-std::string sha256Of(const Bytes &bytes) {
-    packager::Sha256 hash;
-    hash.update(bytes.data(), bytes.size());
-    return packager::toHex(hash.finish());
-}
 
 // 3145745 as "3,145,745": the test's own spelling of the success line's size.
 std::string grouped(std::size_t value) {
@@ -35,21 +28,6 @@ std::string repeat(const std::string &text, int count) {
     for (int i = 0; i < count; ++i)
         out += text;
     return out;
-}
-
-// What inspect shows for a package that saverpack made (with the record,
-// not signed). The checksum is spelt out by a reference of the test's own.
-std::string inspectText(const std::string &tag, const std::string &name, std::size_t offset,
-                        const Bytes &payload, bool program) {
-    char checksum[16];
-    std::snprintf(checksum, sizeof checksum, "0x%08X", static_cast<unsigned>(crc32cOf(payload)));
-    return "kind:           " + tag + (tag == "SCR" ? " (screen saver)" : " (player module)") +
-           "\nname:           " + name + "\npayload offset: " + std::to_string(offset) +
-           "\npayload size:   " + std::to_string(payload.size()) +
-           "\npayload sha256: " + sha256Of(payload) +
-           "\nintegrity:      recorded " + std::to_string(payload.size()) + " bytes, CRC-32C " + checksum +
-           "; the payload matches\nsignature:      none\npayload signed: no" +
-           (program ? "" : " (the payload is not a Windows program)") + "\n";
 }
 
 struct PackCase {

@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "packager/package_format.h"
-#include "packager/sha256.h"
 #include "tests/native/saverpack_support.h"
 
 namespace {
@@ -28,12 +27,6 @@ std::string hex32(std::uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
     return text;
-}
-
-std::string sha256Of(const Bytes &bytes) {
-    packager::Sha256 hash;
-    hash.update(bytes.data(), bytes.size());
-    return packager::toHex(hash.finish());
 }
 
 Bytes concat(Bytes a, const Bytes &b) {
@@ -142,7 +135,8 @@ Bytes signPackage(Bytes package, const Signing &signing = {}) {
 
 std::string report(const std::string &name, std::size_t payloadSize, const std::string &sha256,
                    const std::string &integrity, const std::string &signature) {
-    return "kind:           SCR (screen saver)\nname:           " + name + "\npayload offset: 4096\npayload size:   " +
+    return "kind:           SCR (screen saver)\nname:           " + name +
+           "\npublisher:      none\nversion:        none\npayload offset: 4096\npayload size:   " +
            std::to_string(payloadSize) + "\npayload sha256: " + sha256 + "\nintegrity:      " + integrity +
            "\nsignature:      " + signature + "\npayload signed: no (the payload is not a Windows program)\n";
 }

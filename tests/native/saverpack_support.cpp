@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "packager/sha256.h"
+
 namespace saverpack_test {
 
 namespace {
@@ -33,6 +35,26 @@ std::string readText(const fs::path &path) {
 }
 
 } // namespace
+
+std::string sha256Of(const Bytes &bytes) {
+    packager::Sha256 hash;
+    hash.update(bytes.data(), bytes.size());
+    return packager::toHex(hash.finish());
+}
+
+std::string inspectText(const std::string &tag, const std::string &name, std::size_t offset, const Bytes &payload,
+                        bool program, const packager::Details &details) {
+    char checksum[16];
+    std::snprintf(checksum, sizeof checksum, "0x%08X", static_cast<unsigned>(crc32cOf(payload)));
+    auto orNone = [](const std::string &text) { return text.empty() ? std::string("none") : text; };
+    return "kind:           " + tag + (tag == "SCR" ? " (screen saver)" : " (player module)") +
+           "\nname:           " + name + "\npublisher:      " + orNone(details.publisher) +
+           "\nversion:        " + orNone(details.version) + "\npayload offset: " + std::to_string(offset) +
+           "\npayload size:   " + std::to_string(payload.size()) + "\npayload sha256: " + sha256Of(payload) +
+           "\nintegrity:      recorded " + std::to_string(payload.size()) + " bytes, CRC-32C " + checksum +
+           "; the payload matches\nsignature:      none\npayload signed: no" +
+           (program ? "" : " (the payload is not a Windows program)") + "\n";
+}
 
 Bytes makeInstaller(const PeShape &shape) {
     const std::size_t headerEnd = 0x200;

@@ -64,6 +64,15 @@ struct RunResult {
     std::string err;
 };
 
+// The payload's SHA-256 in lower-case hexadecimal, as inspect shows it.
+std::string sha256Of(const Bytes &bytes);
+
+// What inspect shows for a package that saverpack made (with the record,
+// not signed), with `details` or none. The checksum is spelt out by the
+// tests' own reference.
+std::string inspectText(const std::string &tag, const std::string &name, std::size_t offset, const Bytes &payload,
+                        bool program, const packager::Details &details = {});
+
 // Runs `program` (the built saverpack by default) with `arguments` in
 // `folder`, and waits for it. A `fileSizeLimit` makes every write past that
 // many bytes of a file fail (EFBIG), as a full disk would.

@@ -21,7 +21,8 @@ using Arguments = std::vector<std::string>;
 const std::string ERROR = "saverpack: error: ";
 const std::string COMMANDS = "the commands are scr, mod, inspect and help, and a .scr or .ss file alone is packed "
                              "beside itself (see saverpack --help)";
-const std::string PACK_OPTIONS = "its options are --name, -o/--output, --installer, --sign, --force and --help";
+const std::string PACK_OPTIONS = "its options are --name, -o/--output, --publisher, --package-version, "
+                                 "--installer, --sign, --force and --help";
 
 struct UsageCase {
     const char *what;

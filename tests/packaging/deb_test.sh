@@ -59,7 +59,7 @@ done
 for command in scr mod inspect help; do
     grep -qx "   $command" "$work/man.txt" || fail "the manual page has no section for $command"
 done
-for option in --name --output --installer --sign --force; do
+for option in --name --output --publisher --package-version --installer --sign --force; do
     grep -q -- "^       $option" "$work/man.txt" || grep -q -- "^       -o PACKAGE, $option" "$work/man.txt" ||
         fail "the manual page does not describe $option"
 done

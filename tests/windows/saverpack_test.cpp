@@ -148,7 +148,9 @@ TEST(SaverpackOnWindows, MakesThePackageTheLibraryMakes) {
                   static_cast<unsigned>(crc32cExtend(0, payload.data(), payload.size())));
     run = runSaverpack(L"inspect package.exe", folder);
     EXPECT_EQ(run.status, 0u) << run.err;
-    EXPECT_NE(run.err.find("name:           N\xC3\xA4" "chtliche Wellen\r\npayload offset: "), std::string::npos)
+    EXPECT_NE(run.err.find("name:           N\xC3\xA4" "chtliche Wellen\r\npublisher:      none\r\n"
+                           "version:        none\r\npayload offset: "),
+              std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("payload size:   70000\r\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(std::string(record) + "signature:      none\r\n"), std::string::npos) << run.err;
@@ -161,6 +163,29 @@ TEST(SaverpackOnWindows, MakesThePackageTheLibraryMakes) {
     EXPECT_EQ(run.err, "saverpack: error: 'added.exe' is a damaged package: 1 byte follows its payload's end at byte " +
                            std::to_string(installer.size() + 255 + payload.size()) +
                            " (by its integrity record), and it is not signed: bytes were added after it was packed\r\n");
+}
+
+// The publisher and version come through the UTF-16 command line as UTF-8,
+// like the name, and inspect shows them through the Windows file layer.
+TEST(SaverpackOnWindows, PacksThePublisherAndVersionGiven) {
+    std::wstring folder = freshFolder(L"saverpack-details");
+    Bytes payload = programBytes(5000);
+    ASSERT_TRUE(packager::writeFile(narrow(folder) + "\\payload.scr", payload));
+    Bytes installer;
+    ASSERT_TRUE(packager::readFile(INSTALLER_EXE, &installer));
+    RunResult run = runSaverpack(L"scr --name Waves --publisher \"\u00C9tudes \u591C\u7A7A\" --package-version 1.2.0 "
+                                 L"-o package.exe payload.scr",
+                                 folder);
+    EXPECT_EQ(run.status, 0u) << run.err;
+    const std::string publisher = "\xC3\x89tudes \xE5\xA4\x9C\xE7\xA9\xBA";
+    Bytes package;
+    ASSERT_TRUE(packager::readFile(narrow(folder) + "\\package.exe", &package));
+    EXPECT_TRUE(package == packager::buildPackage(installer, "SCR", "Waves", payload, {publisher, "1.2.0"}))
+        << "the package differs from buildPackage's";
+    run = runSaverpack(L"inspect package.exe", folder);
+    EXPECT_EQ(run.status, 0u) << run.err;
+    EXPECT_NE(run.err.find("\r\npublisher:      " + publisher + "\r\nversion:        1.2.0\r\n"), std::string::npos)
+        << run.err;
 }
 
 // Names in any script, given in UTF-16 (the emoji as a surrogate pair),
@@ -287,7 +312,7 @@ TEST(SaverpackOnWindows, TheCommandLineNamesWhatIsWrong) {
          "file alone is packed beside itself (see saverpack --help)\r\n"},
         {"an unknown option", L"scr --bogus", 2,
          "saverpack: error: unknown option '--bogus' for saverpack scr; its options are --name, -o/--output, "
-         "--installer, --sign, --force and --help (see saverpack scr --help)\r\n"},
+         "--publisher, --package-version, --installer, --sign, --force and --help (see saverpack scr --help)\r\n"},
         {"the code page of earlier versions", L"scr --codepage 1252 --name n -o out.exe payload.scr", 2,
          "saverpack: error: saverpack no longer takes --codepage: display names are stored as UTF-8, exactly as "
          "given; leave the option out (see saverpack scr --help)\r\n"},
