@@ -2,11 +2,11 @@
 # After the link, in place: sets the checksum field of the PE file's optional
 # header to 0 (the package format wants it so, and GNU ld always writes one),
 # marks the image to be run from swap when it is started from removable
-# or network media, and makes the resources read-only. The program's own code is paged in from its file on
-# demand; a package on a share or a stick that changes or goes away while
-# the dialog is open would otherwise crash the installer. GNU ld marks .rsrc
-# writable by its name, though nothing writes to the resources; it has no
-# switch for any of these.
+# or network media, and makes the resources read-only. The program's own
+# code is paged in from its file on demand; a package on a share or a stick
+# that changes or goes away while the dialog is open would otherwise crash
+# the installer. GNU ld marks .rsrc writable by its name, though nothing
+# writes to the resources; it has no switch for any of these.
 set -eu
 file=$1
 

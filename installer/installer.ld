@@ -1,12 +1,13 @@
 /* The installer's layout: code, initialised data where there is any, one
    section of constants that also holds the import tables, then the
-   zero-filled data, the resources and the relocations. Each section is padded to the file alignment (512 bytes), so
-   every section fewer is up to 511 bytes less; the import tables need no
-   section of their own. The loader writes the import address table while
-   it binds the imports, and makes it writable for that while it lies in a
-   read-only section; once bound it stays read-only. The linker gives the
-   sections their flags by name: .rdata is read-only, .rsrc writable, and
-   cmake/pe-post-link.sh clears the write bit of .rsrc. */
+   zero-filled data, the resources and the relocations. Each section is padded
+   to the file alignment (512 bytes), so every section fewer is up to 511
+   bytes less; the import tables need no section of their own. The loader
+   writes the import address table while it binds the imports, and makes it
+   writable for that while it lies in a read-only section; once bound it
+   stays read-only. The linker gives the sections their flags by name:
+   .rdata is read-only, .rsrc writable, and cmake/pe-post-link.sh clears
+   the write bit of .rsrc. */
 SECTIONS
 {
   . = SIZEOF_HEADERS;
