@@ -1,8 +1,8 @@
 // The built installer.exe as a package needs it: a DOS stub that holds bytes
 // 84..93 inside its message, checksum 0, no signature, nothing after the
 // last section, only the system's own DLLs, the protections a downloaded
-// program should have, run from swap off removable and network media, and
-// small.
+// program should have, read-only import tables and resources, run from
+// swap off removable and network media, and small.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -40,6 +40,7 @@ protected:
         ASSERT_LT(peOffset + sizeof(IMAGE_NT_HEADERS64), image.size());
         ASSERT_EQ(std::memcmp(image.data() + peOffset, "PE\0\0", 4), 0);
         headers = at<IMAGE_NT_HEADERS64>(image, peOffset);
+        allSections = sections();
     }
     const IMAGE_DATA_DIRECTORY &directory(int index) const {
         return headers.OptionalHeader.DataDirectory[index];
@@ -52,6 +53,18 @@ protected:
             all.push_back(at<IMAGE_SECTION_HEADER>(image, first + i * sizeof(IMAGE_SECTION_HEADER)));
         return all;
     }
+    // The section that holds the whole of a directory's range, or none.
+    const IMAGE_SECTION_HEADER *sectionHolding(const IMAGE_DATA_DIRECTORY &range) const {
+        for (const auto &section : allSections)
+            if (range.VirtualAddress >= section.VirtualAddress &&
+                range.VirtualAddress + range.Size <= section.VirtualAddress + section.Misc.VirtualSize)
+                return &section;
+        return nullptr;
+    }
+    static std::string nameOf(const IMAGE_SECTION_HEADER &section) {
+        const char *name = reinterpret_cast<const char *>(section.Name);
+        return std::string(name, strnlen(name, IMAGE_SIZEOF_SHORT_NAME));
+    }
     size_t fileOffsetOf(DWORD rva) const {
         for (const auto &section : sections())
             if (rva >= section.VirtualAddress && rva < section.VirtualAddress + section.Misc.VirtualSize)
@@ -61,6 +74,7 @@ protected:
     Bytes image;
     uint32_t peOffset = 0;
     IMAGE_NT_HEADERS64 headers{};
+    std::vector<IMAGE_SECTION_HEADER> allSections;
 };
 
 TEST_F(InstallerImage, StubMessageSpansTheContainerHeader) {
@@ -126,6 +140,46 @@ TEST_F(InstallerImage, RunsFromSwapWhenStartedFromRemovableOrNetworkMedia) {
     // copy it first when that file may change or go away.
     const WORD wanted = IMAGE_FILE_REMOVABLE_RUN_FROM_SWAP | IMAGE_FILE_NET_RUN_FROM_SWAP;
     EXPECT_EQ(headers.FileHeader.Characteristics & wanted, wanted);
+}
+
+// What the loader only reads once the image is mapped stays read-only: the
+// import tables (the address table included: the loader makes it writable
+// only while it binds the imports), the resources and the relocations. The
+// import tables lie with the constants, not in a section of their own.
+TEST_F(InstallerImage, KeepsImportTablesAndResourcesInReadOnlySections) {
+    const struct {
+        int index;
+        const char *what;
+    } directories[] = {
+        {IMAGE_DIRECTORY_ENTRY_IMPORT, "import directory"},
+        {IMAGE_DIRECTORY_ENTRY_IAT, "import address table"},
+        {IMAGE_DIRECTORY_ENTRY_RESOURCE, "resources"},
+        {IMAGE_DIRECTORY_ENTRY_BASERELOC, "relocations"},
+    };
+    for (const auto &entry : directories) {
+        SCOPED_TRACE(entry.what);
+        const IMAGE_DATA_DIRECTORY &range = directory(entry.index);
+        ASSERT_GT(range.Size, 0u);
+        const IMAGE_SECTION_HEADER *holder = sectionHolding(range);
+        ASSERT_NE(holder, nullptr) << "not inside one section";
+        EXPECT_EQ(holder->Characteristics & IMAGE_SCN_MEM_WRITE, 0u) << "in writable " << nameOf(*holder);
+        EXPECT_EQ(holder->Characteristics & IMAGE_SCN_MEM_EXECUTE, 0u) << "in executable " << nameOf(*holder);
+    }
+    const IMAGE_SECTION_HEADER *imports = sectionHolding(directory(IMAGE_DIRECTORY_ENTRY_IMPORT));
+    ASSERT_NE(imports, nullptr);
+    EXPECT_EQ(nameOf(*imports), ".rdata");
+    EXPECT_EQ(imports, sectionHolding(directory(IMAGE_DIRECTORY_ENTRY_IAT)));
+    for (const auto &section : allSections)
+        EXPECT_NE(nameOf(section), ".idata") << "the import tables have a section of their own";
+}
+
+// No section is both written to and run: code cannot be planted in the
+// image's own pages.
+TEST_F(InstallerImage, HasNoSectionThatIsBothWritableAndExecutable) {
+    for (const auto &section : allSections) {
+        const DWORD both = IMAGE_SCN_MEM_WRITE | IMAGE_SCN_MEM_EXECUTE;
+        EXPECT_NE(section.Characteristics & both, both) << nameOf(section);
+    }
 }
 
 TEST_F(InstallerImage, FitsItsSizeCeilingWithAllItsResources) {

@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#include <windows.h>
+
+#include <psapi.h>
+
 #include "tests/windows/e2e_support.h"
 #include "tests/tools/ui_driver.h"
 
@@ -109,6 +113,53 @@ TEST(Startup, ThePackageCanBeReadButNotChangedWhileTheDialogIsOpen) {
             Sleep(100);
     }
     EXPECT_TRUE(deleted) << GetLastError();
+}
+
+// The loader makes the import address table writable only while it binds
+// the imports: in the running installer, with its dialog open, the table
+// and the resources are read-only pages, as the image's headers ask.
+TEST(Startup, ImportAddressTableAndResourcesAreReadOnlyOnceTheInstallerRuns) {
+    std::string folder = e2e::workFolder("read-only-pages");
+    std::string package = e2e::writePackage(folder, "setup.exe", "SCR", "Ocean Waves", e2e::recorderBytes());
+    uidriver::Process process = uidriver::startAsExplorer(package);
+    ASSERT_NE(process.handle, nullptr) << "start failed: " << process.startError;
+    HWND dialog = uidriver::waitForDialog(process, TIMEOUT);
+    ASSERT_NE(dialog, nullptr);
+
+    // The first module of a process is its program, at the address the
+    // loader chose for it.
+    HMODULE modules[1] = {};
+    DWORD needed = 0;
+    ASSERT_TRUE(EnumProcessModules(process.handle, modules, sizeof modules, &needed)) << GetLastError();
+    auto base = reinterpret_cast<const unsigned char *>(modules[0]);
+    Bytes image = e2e::installerBytes();
+    IMAGE_NT_HEADERS64 headers;
+    LONG peOffset;
+    std::memcpy(&peOffset, image.data() + 0x3C, sizeof peOffset);
+    std::memcpy(&headers, image.data() + peOffset, sizeof headers);
+
+    const struct {
+        int index;
+        const char *what;
+    } directories[] = {
+        {IMAGE_DIRECTORY_ENTRY_IAT, "import address table"},
+        {IMAGE_DIRECTORY_ENTRY_RESOURCE, "resources"},
+    };
+    for (const auto &entry : directories) {
+        SCOPED_TRACE(entry.what);
+        const IMAGE_DATA_DIRECTORY &range = headers.OptionalHeader.DataDirectory[entry.index];
+        ASSERT_GT(range.Size, 0u);
+        MEMORY_BASIC_INFORMATION page{};
+        ASSERT_EQ(VirtualQueryEx(process.handle, base + range.VirtualAddress, &page, sizeof page), sizeof page)
+            << GetLastError();
+        EXPECT_EQ(page.Protect, static_cast<DWORD>(PAGE_READONLY));
+        // The whole range, not only its first page.
+        EXPECT_GE(static_cast<const unsigned char *>(page.BaseAddress) + page.RegionSize,
+                  base + range.VirtualAddress + range.Size);
+    }
+
+    uidriver::pressButton(dialog, IDCANCEL);
+    EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u);
 }
 
 struct DamagedCase {

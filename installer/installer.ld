@@ -1,0 +1,92 @@
+/* The installer's layout: code, initialised data where there is any, one
+   section of constants that also holds the import tables, then the
+   zero-filled data, the resources and the relocations. Each section is padded
+   to the file alignment (512 bytes), so every section fewer is up to 511
+   bytes less; the import tables need no section of their own. The loader
+   writes the import address table while it binds the imports, and makes it
+   writable for that while it lies in a read-only section; once bound it
+   stays read-only. The linker gives the sections their flags by name:
+   .rdata is read-only, .rsrc writable, and cmake/pe-post-link.sh clears
+   the write bit of .rsrc. */
+SECTIONS
+{
+  . = SIZEOF_HEADERS;
+  . = ALIGN(__section_alignment__);
+  .text __image_base__ + (__section_alignment__ < 0x1000 ? . : __section_alignment__) :
+  {
+    *(.text)
+    *(SORT(.text$*))
+    *(.text.*)
+    /* Nothing runs static constructors or destructors without the C
+       run-time: they are refused below, not silently left out. */
+    __constructors_start = .;
+    KEEP (*(.ctors)) KEEP (*(.ctor)) KEEP (*(SORT_BY_NAME(.ctors.*)))
+    KEEP (*(.dtors)) KEEP (*(.dtor)) KEEP (*(SORT_BY_NAME(.dtors.*)))
+    __constructors_end = .;
+  }
+  ASSERT(__constructors_start == __constructors_end,
+         "installer.exe has static constructors or destructors, which nothing would run")
+
+  .data BLOCK(__section_alignment__) :
+  {
+    *(.data)
+    *(SORT(.data$*))
+  }
+
+  .rdata BLOCK(__section_alignment__) :
+  {
+    *(.rdata)
+    *(SORT(.rdata$*))
+    /* The import tables, in the order the loader reads them. The linker
+       sorts the .idata pieces of each import library so that every DLL's
+       lookup and address lists run from its head to its terminator.
+       The linker fills in the import directory and the import address
+       table's directory entry from symbols named after the pieces, where
+       they are defined (without them it looks for a section named .idata,
+       which there is not): the directory runs from ".idata$2" to ".idata$4",
+       the address table from ".idata$5" to ".idata$6". It takes their
+       addresses as they are, as relative addresses, so each is defined
+       less the image base (a link that keeps its symbols says it strips
+       these four, which cannot be written in a symbol table: the
+       directory entries are filled in by then). */
+    . = ALIGN(8);
+    ".idata$2" = . - __image_base__;
+    KEEP (SORT(*)(.idata$2))
+    KEEP (SORT(*)(.idata$3))
+    /* The empty descriptor that ends the import directory. */
+    LONG (0); LONG (0); LONG (0); LONG (0); LONG (0);
+    . = ALIGN(8);
+    ".idata$4" = . - __image_base__;
+    KEEP (SORT(*)(.idata$4))
+    ".idata$5" = . - __image_base__;
+    SORT(*)(.idata$5)
+    ".idata$6" = . - __image_base__;
+    KEEP (SORT(*)(.idata$6))
+    KEEP (SORT(*)(.idata$7))
+  }
+
+  .bss BLOCK(__section_alignment__) :
+  {
+    *(.bss)
+    *(COMMON)
+  }
+
+  .rsrc BLOCK(__section_alignment__) : SUBALIGN(4)
+  {
+    KEEP (*(.rsrc))
+    KEEP (*(.rsrc$*))
+  }
+
+  .reloc BLOCK(__section_alignment__) :
+  {
+    *(.reloc)
+  }
+
+  /DISCARD/ :
+  {
+    *(.debug$S) *(.debug$T) *(.debug$F)
+    *(.drectve)
+    *(.note.GNU-stack)
+    *(.gnu.lto_*)
+  }
+}
