@@ -11,7 +11,7 @@ constexpr size_t COMPOSED_TEXT_LIMIT = 255;
 
 // The Display control panel's screen-saver installation entry, as the
 // screen saver route asks for it; the installed file's path follows.
-constexpr char CONTROL_PANEL_REQUEST_PREFIX[] = "desk.cpl,InstallScreenSaver ";
+inline constexpr char CONTROL_PANEL_REQUEST_PREFIX[] = "desk.cpl,InstallScreenSaver ";
 
 // What the route appends to the name of the file it installs.
 constexpr char SCREEN_SAVER_EXTENSION[] = ".scr";

@@ -25,7 +25,7 @@ bool parseOwnPath(const char *commandLine, char (&ownPath)[OWN_PATH_SIZE]);
 // user's run holds open follows it, so that the write step installs only
 // that file: "/write-step VVVVVVVV-IIIIIIIIIIIIIIII", the volume's serial
 // number and the file's index in upper-case hexadecimal.
-constexpr char WRITE_STEP_ARGUMENT[] = "/write-step";
+inline constexpr char WRITE_STEP_ARGUMENT[] = "/write-step";
 
 // A file as the file system tells it from every other: the serial number
 // of its volume and its index there. Two handles with the same identity
@@ -49,7 +49,7 @@ void formatWriteStepArguments(const FileIdentity &shown, char (&out)[WRITE_STEP_
 // The argument of the copy of a remover that removes the remover once the
 // removal has ended: two handles (16 upper-case hex digits each, 0 for
 // none) of the processes to wait for, which it inherited.
-constexpr char REMOVE_REMOVER_ARGUMENT[] = "/remove-remover";
+inline constexpr char REMOVE_REMOVER_ARGUMENT[] = "/remove-remover";
 constexpr size_t REMOVE_REMOVER_ARGUMENTS_SIZE = sizeof REMOVE_REMOVER_ARGUMENT + 2 * (1 + 16);
 
 void formatRemoveRemoverArguments(const uint64_t (&handles)[2], char (&out)[REMOVE_REMOVER_ARGUMENTS_SIZE]);

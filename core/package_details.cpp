@@ -9,15 +9,11 @@ DetailsProblem checkPublisher(const char *text, size_t length, size_t *at) {
     *at = 0;
     if (length > PUBLISHER_LIMIT)
         return DetailsProblem::PublisherTooLong;
-    // Decoded from a copy with its NUL, so that no sequence reads past it.
-    char copy[PUBLISHER_LIMIT + 1];
-    for (size_t i = 0; i < length; ++i)
-        copy[i] = text[i];
-    copy[length] = '\0';
+    // The NUL at text[length] ends every sequence that runs into it.
     for (size_t next = 0; next < length;) {
         *at = next;
-        uint32_t c = decodeUtf8(copy, &next);
-        if (c == NOT_UTF8 || next > length)
+        uint32_t c = decodeUtf8(text, &next);
+        if (c == NOT_UTF8)
             return DetailsProblem::PublisherNotUtf8;
         if (c < 0x20 || c - 0x7F <= 0x9F - 0x7F) // C0, and DEL with C1 (unsigned)
             return DetailsProblem::PublisherControl;

@@ -28,8 +28,9 @@ enum class DetailsProblem {
     BytesAfter,             // bytes other than zero after the version's NUL
 };
 
-// Checks a publisher's text of `length` bytes: UTF-8, at most 64 bytes, no
-// control or bidirectional characters. *at is the byte where it goes wrong.
+// Checks a publisher's text of `length` bytes, which a NUL follows: UTF-8,
+// at most 64 bytes, no control or bidirectional characters. *at is the
+// byte where it goes wrong.
 DetailsProblem checkPublisher(const char *text, size_t length, size_t *at);
 
 // Checks a package version of `length` bytes: 1 to 4 numbers of 0-65535

@@ -8,12 +8,12 @@
 
 // Under HKLM for everyone; the entry's key is named after the installed
 // file ("Ocean Waves.scr"), so that two packages for one file share it.
-constexpr char UNINSTALL_KEY_PREFIX[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+inline constexpr char UNINSTALL_KEY_PREFIX[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 // The folder under Program Files that holds each remover in a folder of its
 // own, and the remover's name there.
-constexpr char REMOVERS_FOLDER[] = "Screen Savers";
-constexpr char REMOVER_FILE[] = "uninstall.exe";
+inline constexpr char REMOVERS_FOLDER[] = "Screen Savers";
+inline constexpr char REMOVER_FILE[] = "uninstall.exe";
 
 // The name of the remover's own folder for the installed file `fileName`:
 // eight hex digits of the CRC-32C of its name with ASCII letters in lower
@@ -22,9 +22,6 @@ constexpr char REMOVER_FILE[] = "uninstall.exe";
 // under Program Files, would leave fewer bytes for the name than the
 // Windows folder does).
 void removerFolderName(const char *fileName, char (&out)[9]);
-
-// The argument that makes a remover remove without asking.
-constexpr char SILENT_ARGUMENT[] = "/S";
 
 // "YYYYMMDD", as InstallDate holds the day.
 void formatInstallDate(unsigned year, unsigned month, unsigned day, char (&out)[9]);

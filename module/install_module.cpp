@@ -143,7 +143,7 @@ RouteOutcome removeModule(const ContainerHeader &header, RunMode mode) {
     if (stopped != RouteOutcome::Written)
         return stopped;
     if (mode == RunMode::RemoveRemover) {
-        removeRemoverWhenDone(paths.removal.removerPath);
+        removeRemoverWhenDone(paths.removal.removerPath, paths.removal.removerFolder, paths.removal.removersFolder);
         return RouteOutcome::Removed;
     }
     // Without the player the module's place is unknown, and its record is

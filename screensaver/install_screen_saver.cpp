@@ -96,7 +96,7 @@ RouteOutcome removeScreenSaver(const ContainerHeader &header, RunMode mode) {
         return stopped;
     switch (mode) {
     case RunMode::RemoveRemover:
-        removeRemoverWhenDone(paths.removal.removerPath);
+        removeRemoverWhenDone(paths.removal.removerPath, paths.removal.removerFolder, paths.removal.removersFolder);
         return RouteOutcome::Removed;
     case RunMode::WriteStep:
         // A saver deleted by hand already: the entry still goes.

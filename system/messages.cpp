@@ -22,18 +22,8 @@ static void describeError(DWORD error, char (&text)[512]) {
                                   error, 0, text, sizeof text, nullptr);
     while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' '))
         text[--length] = '\0';
-    if (length > 0)
-        return;
-    char digits[12];
-    int place = sizeof digits - 1;
-    digits[place] = '\0';
-    do {
-        digits[--place] = static_cast<char>('0' + error % 10);
-        error /= 10;
-    } while (error != 0 && place > 0);
-    copyText(text, "Error ");
-    appendText(text, digits + place);
-    appendText(text, ".");
+    if (length == 0)
+        wsprintfA(text, "Error %lu.", error); // at most 17 characters
 }
 
 // The closing sentence, then what the user can do about each RetryAdvice in

@@ -23,25 +23,14 @@ char *programFilesPath(const char *name) {
     return path;
 }
 
-bool createFolders(const char *folder, uint32_t *error) {
-    char parent[MAX_PATH];
-    if (!copyText(parent, folder)) {
-        *error = ERROR_FILENAME_EXCED_RANGE;
-        return false;
-    }
-    size_t cut = 0;
-    for (size_t i = 0; parent[i] != '\0'; ++i)
-        if (parent[i] == '\\')
-            cut = i;
-    parent[cut] = '\0';
-    // The parent is the removers' folder under Program Files, which exists
-    // already after the first install.
-    if (cut > 0 && GetFileAttributesA(parent) == INVALID_FILE_ATTRIBUTES)
-        CreateDirectoryA(parent, nullptr);
-    if (CreateDirectoryA(folder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS)
-        return true;
-    *error = GetLastError();
-    return false;
+bool createFolders(const char *parent, const char *folder, uint32_t *error) {
+    const char *const paths[] = {parent, folder};
+    for (const char *path : paths)
+        if (!CreateDirectoryA(path, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            *error = GetLastError();
+            return false;
+        }
+    return true;
 }
 
 bool deleteFile(const char *path, uint32_t *error) {
@@ -51,30 +40,14 @@ bool deleteFile(const char *path, uint32_t *error) {
     return *error == ERROR_FILE_NOT_FOUND || *error == ERROR_PATH_NOT_FOUND;
 }
 
-bool writeRemover(const char *path, PackageKind installed, uint32_t *error) {
+bool writeRemover(const char *path, const ContainerHeader &header, uint32_t *error) {
     // The program and the name field: the package's first bytes, up to
-    // where its payload begins (a program of more than 64 MiB is no
-    // installer of ours).
-    unsigned char head[CONTAINER_HEADER_END];
-    if (!readPackageFile(0, head, sizeof head)) {
-        *error = packageFileError();
-        return false;
-    }
-    uint32_t payloadOffset = static_cast<uint32_t>(head[90]) | static_cast<uint32_t>(head[91]) << 8 |
-                             static_cast<uint32_t>(head[92]) << 16 | static_cast<uint32_t>(head[93]) << 24;
-    if (payloadOffset > (64u << 20)) {
-        *error = ERROR_INVALID_DATA;
-        return false;
-    }
-    uint32_t length = payloadOffset + NAME_FIELD_SIZE;
+    // where its payload begins.
+    uint32_t length = header.payloadOffset + NAME_FIELD_SIZE;
     unsigned char *image = static_cast<unsigned char *>(HeapAlloc(GetProcessHeap(), 0, length));
-    if (image == nullptr) {
-        *error = ERROR_NOT_ENOUGH_MEMORY;
-        return false;
-    }
-    bool made = readPackageFile(0, image, length) && makeRemoverImage(image, length, payloadOffset, installed);
-    if (!made) {
-        *error = packageFileError() != 0 ? packageFileError() : ERROR_INVALID_DATA;
+    if (image == nullptr || !readPackageFile(0, image, length) ||
+        !makeRemoverImage(image, length, header.payloadOffset, header.kind)) {
+        *error = image == nullptr ? ERROR_NOT_ENOUGH_MEMORY : packageFileError();
         return false;
     }
     return writeWholeFile(path, image, length, error);
@@ -191,22 +164,21 @@ static HANDLE openParentForWaiting() {
 
 bool startRemoverRemoval(uint32_t *error) {
     // The copy: this remover's own bytes, in the temporary folder.
+    // A new name of the system's making there ("ssrXXXX.tmp"): a program
+    // starts whatever its file is called.
     char folder[MAX_PATH];
     char copy[MAX_PATH];
     DWORD length = GetTempPathA(MAX_PATH, folder);
     uint32_t size = static_cast<uint32_t>(run.packageLength);
-    unsigned char *image = static_cast<unsigned char *>(HeapAlloc(GetProcessHeap(), 0, size > 0 ? size : 1));
-    if (length == 0 || length >= MAX_PATH || image == nullptr || !readPackageFile(0, image, size)) {
-        *error = length == 0 ? GetLastError() : ERROR_NOT_ENOUGH_MEMORY;
+    unsigned char *image = static_cast<unsigned char *>(HeapAlloc(GetProcessHeap(), 0, size));
+    if (length == 0 || length >= MAX_PATH || GetTempFileNameA(folder, "ssr", 0, copy) == 0) {
+        *error = GetLastError();
         return false;
     }
-    char name[] = "ssr00000000.exe";
-    DWORD unique = GetTickCount() ^ GetCurrentProcessId() << 16;
-    for (int i = 10; i >= 3; --i, unique >>= 4)
-        name[i] = "0123456789abcdef"[unique & 15];
-    if (!copyText(copy, folder) || !appendText(copy, name) || !writeWholeFile(copy, image, size, error)) {
+    if (image == nullptr || !readPackageFile(0, image, size) || !writeWholeFile(copy, image, size, error)) {
+        DeleteFileA(copy);
         if (*error == 0)
-            *error = ERROR_FILENAME_EXCED_RANGE;
+            *error = image == nullptr ? ERROR_NOT_ENOUGH_MEMORY : packageFileError();
         return false;
     }
     // Marked for deletion on close, and handed to the copy: the system
@@ -253,33 +225,19 @@ bool startRemoverRemoval(uint32_t *error) {
     return started;
 }
 
-void removeRemoverWhenDone(const char *removerPath) {
-    HANDLE waits[2];
-    DWORD count = 0;
+void removeRemoverWhenDone(const char *removerPath, const char *folder, const char *parent) {
+    // At most ten minutes each: the removal's runs end at once after
+    // starting this; a handle that is none of theirs fails the wait, and
+    // then the remover is left alone.
     for (uint64_t handle : run.waitFor)
-        if (handle != 0)
-            waits[count++] = reinterpret_cast<HANDLE>(handle);
-    // At most ten minutes: the removal's runs end at once after starting
-    // this; a handle that is none of theirs fails the wait, and then the
-    // remover is left alone.
-    if (count > 0 && WaitForMultipleObjects(count, waits, TRUE, 600000) >= WAIT_OBJECT_0 + count)
-        return;
+        if (handle != 0 && WaitForSingleObject(reinterpret_cast<HANDLE>(handle), 600000) != WAIT_OBJECT_0)
+            return;
     // The system lets go of a program's file a moment after its process
     // has ended.
     for (int attempt = 0; attempt < 50 && !DeleteFileA(removerPath) && GetLastError() != ERROR_FILE_NOT_FOUND;
          ++attempt)
         Sleep(100);
-    char folder[MAX_PATH];
-    if (!copyText(folder, removerPath))
-        return;
-    // Its folder, then the removers' folder once no other remover is in it.
-    for (int level = 0; level < 2; ++level) {
-        size_t cut = 0;
-        for (size_t i = 0; folder[i] != '\0'; ++i)
-            if (folder[i] == '\\')
-                cut = i;
-        folder[cut] = '\0';
-        if (cut == 0 || !RemoveDirectoryA(folder))
-            return;
-    }
+    // The removers' folder goes only once no other remover is in it.
+    if (RemoveDirectoryA(folder))
+        RemoveDirectoryA(parent);
 }

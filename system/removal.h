@@ -11,18 +11,18 @@
 // new heap buffer of PATH_BUFFER_SIZE bytes. Null when it would not fit.
 char *programFilesPath(const char *name);
 
-// Creates the folder and, where missing, its parent. True once it exists;
-// false with the system's code in *error.
-bool createFolders(const char *folder, uint32_t *error);
+// Creates the folder `parent`, where missing, then `folder` inside it. True
+// once both exist; false with the system's code in *error.
+bool createFolders(const char *parent, const char *folder, uint32_t *error);
 
 // Deletes the file. True once it is gone, also when it was not there;
 // false with the code in *error (held open, no rights).
 bool deleteFile(const char *path, uint32_t *error);
 
-// Writes the remover for a package of kind `installed` to `path`: this
-// package's program and name field, tagged as its remover, through a
-// temporary file as every write. False with the code in *error.
-bool writeRemover(const char *path, PackageKind installed, uint32_t *error);
+// Writes the remover for this package (of `header`) to `path`: its program
+// and name field, tagged as its remover, through a temporary file as every
+// write. False with the code in *error.
+bool writeRemover(const char *path, const ContainerHeader &header, uint32_t *error);
 
 // The values of the entry; null texts are left out.
 struct UninstallEntry {
@@ -54,6 +54,6 @@ void forgetScreenSaverSetting(const char *path);
 bool startRemoverRemoval(uint32_t *error);
 
 // The copy's part: waits for the processes it was given, then deletes the
-// remover at `removerPath` and its folder (and the removers' folder, once
-// empty).
-void removeRemoverWhenDone(const char *removerPath);
+// remover at `removerPath`, its `folder`, and `parent` (the removers'
+// folder) once that is empty.
+void removeRemoverWhenDone(const char *removerPath, const char *folder, const char *parent);

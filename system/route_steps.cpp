@@ -99,14 +99,12 @@ static bool composeQuoted(char (&out)[256], const char *path, const char *after)
 }
 
 bool composeRemovalPaths(const char *fileName, RemovalPaths *paths) {
-    char folder[256];
     char own[9];
     removerFolderName(fileName, own);
-    const char *removers = nullptr;
-    if (!copyText(paths->fileName, fileName) || !copyText(folder, REMOVERS_FOLDER) || !appendText(folder, "\\") ||
-        !appendText(folder, own) || (removers = programFilesPath(folder)) == nullptr)
-        return false;
-    return copyText(paths->removerFolder, removers) && copyText(paths->removerPath, removers) &&
+    const char *removers = programFilesPath(REMOVERS_FOLDER);
+    return removers != nullptr && copyText(paths->fileName, fileName) && copyText(paths->removersFolder, removers) &&
+           copyText(paths->removerFolder, removers) && appendText(paths->removerFolder, "\\") &&
+           appendText(paths->removerFolder, own) && copyText(paths->removerPath, paths->removerFolder) &&
            appendText(paths->removerPath, "\\") && appendText(paths->removerPath, REMOVER_FILE) &&
            composeQuoted(paths->uninstallString, paths->removerPath, "") &&
            composeQuoted(paths->quietUninstallString, paths->removerPath, " /S");
@@ -121,7 +119,8 @@ bool leaveRemoval(const ContainerHeader &header, const RemovalPaths &paths, cons
                   RouteOutcome *stopped) {
     *stopped = RouteOutcome::WriteCancelled;
     uint32_t error = 0;
-    while (!createFolders(paths.removerFolder, &error) || !writeRemover(paths.removerPath, header.kind, &error))
+    while (!createFolders(paths.removersFolder, paths.removerFolder, &error) ||
+           !writeRemover(paths.removerPath, header, &error))
         if (!askRetryAfterFailedWrite(paths.removerPath, error))
             return false;
     const char *none = nullptr;

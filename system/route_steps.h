@@ -39,6 +39,7 @@ constexpr uint64_t FILE_GONE = ~0ull;
 // entry's two command lines. 255 characters and a NUL each.
 struct RemovalPaths {
     char fileName[256];
+    char removersFolder[256]; // the one for every remover: Program Files\Screen Savers
     char removerFolder[256];
     char removerPath[256];
     char uninstallString[256];

@@ -238,9 +238,10 @@ def png(size, bitCount, pixels):
                 counts[p[0]] = counts.get(p[0], 0) + 1
         # The colours in use, at most 255 of them; one more entry for the
         # transparent pixels.
-        palette = medianCut(counts, 255)
-        clear = len(palette)
-        palette.append((0, 0, 0))
+        # The transparent entry comes first, so that the transparency chunk
+        # needs one byte: the entries it does not reach are opaque.
+        palette = [(0, 0, 0)] + medianCut(counts, 255)
+        clear = 0
         cache = {}
         indices = []
         for p in pixels:
@@ -248,7 +249,7 @@ def png(size, bitCount, pixels):
                 indices.append(clear)
                 continue
             if p[0] not in cache:
-                cache[p[0]] = nearest(palette[:clear], p[0])
+                cache[p[0]] = 1 + nearest(palette[1:], p[0])
             indices.append(cache[p[0]])
 
     raw = bytearray()

@@ -463,8 +463,9 @@ char *programFilesPath(const char *name) {
     return folderPath(current.programFiles, name);
 }
 
-bool createFolders(const char *folder, uint32_t *) {
-    current.files[folder]; // a folder is an entry of the fake file system too
+bool createFolders(const char *parent, const char *folder, uint32_t *) {
+    current.files[parent]; // a folder is an entry of the fake file system too
+    current.files[folder];
     return true;
 }
 
@@ -481,7 +482,8 @@ bool deleteFile(const char *path, uint32_t *error) {
     return true;
 }
 
-bool writeRemover(const char *path, PackageKind installed, uint32_t *error) {
+bool writeRemover(const char *path, const ContainerHeader &header, uint32_t *error) {
+    PackageKind installed = header.kind;
     if (fake::failureGiven(path, error))
         return false;
     std::uint32_t payloadOffset = current.package[90] | current.package[91] << 8 | current.package[92] << 16 |
@@ -531,7 +533,8 @@ bool startRemoverRemoval(uint32_t *) {
     return true;
 }
 
-void removeRemoverWhenDone(const char *removerPath) {
+void removeRemoverWhenDone(const char *removerPath, const char *folder, const char *) {
     current.files.erase(removerPath);
+    current.files.erase(folder);
     current.removalJournal.push_back("remover removed " + std::string(removerPath));
 }

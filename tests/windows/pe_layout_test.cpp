@@ -183,8 +183,10 @@ TEST_F(InstallerImage, HasNoSectionThatIsBothWritableAndExecutable) {
 }
 
 TEST_F(InstallerImage, FitsItsSizeCeilingWithAllItsResources) {
-    // The icon (six palette PNGs) takes 2,799 bytes of it.
-    EXPECT_LE(image.size(), 24576u);
+    // The icon (six palette PNGs) takes 2,589 bytes of it. The ceiling
+    // leaves room for the program's removal, its scopes, unattended runs and
+    // a progress window: 28 KiB in all.
+    EXPECT_LE(image.size(), 28672u);
 }
 
 } // namespace
