@@ -65,9 +65,13 @@ static HKEY openEntry(const char *key, REGSAM access, bool create, LSTATUS *stat
     return *status == ERROR_SUCCESS ? opened : nullptr;
 }
 
+// Sets the text, or for none takes away what an earlier package wrote (a
+// value that is not there is as good as taken away).
 static LSTATUS setText(HKEY key, const char *name, const char *text) {
-    if (text == nullptr)
-        return RegDeleteValueA(key, name) == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_SUCCESS; // absent is fine
+    if (text == nullptr) {
+        RegDeleteValueA(key, name);
+        return ERROR_SUCCESS;
+    }
     return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text),
                           static_cast<DWORD>(boundedLength(text, 0x7FFF) + 1));
 }
