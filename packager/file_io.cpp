@@ -1,6 +1,10 @@
 // File operations over plain descriptors, for POSIX systems and Windows.
 #include "packager/file_io.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "core/crc32c.h"
 
 #include <algorithm>
@@ -195,6 +199,66 @@ bool writeAll(File &file, const unsigned char *data, std::size_t size, std::stri
     return true;
 }
 
+namespace {
+
+// The pieces between the reading thread and the writing one: each slot is
+// filled (read and checksummed) by the reader, then written and handed back
+// by the writer, in order.
+struct CopyPipeline {
+    static constexpr std::size_t SLOTS = 3;
+    std::vector<unsigned char> slots[SLOTS];
+    std::size_t sizes[SLOTS] = {};
+    std::size_t filled = 0;  // pieces the reader has finished
+    std::size_t written = 0; // pieces the writer has finished
+    bool readDone = false;   // no more pieces will come
+    bool stop = false;       // the writer failed: the reader stops too
+    CopyResult readResult = CopyResult::Done;
+    std::string readError;
+    std::mutex mutex;
+    std::condition_variable changed;
+};
+
+// The reader's side: fills the slots in turn, taking the CRC-32C of each
+// piece as it comes, until `length` bytes are read, the file ends, a read
+// fails or the writer stops.
+void readPieces(CopyPipeline &pipe, File &from, std::uint64_t length, std::uint32_t *checksum) {
+    std::uint64_t left = length;
+    for (std::size_t piece = 0; left > 0; ++piece) {
+        std::vector<unsigned char> &slot = pipe.slots[piece % CopyPipeline::SLOTS];
+        {
+            std::unique_lock<std::mutex> lock(pipe.mutex);
+            pipe.changed.wait(lock, [&] { return pipe.stop || piece - pipe.written < CopyPipeline::SLOTS; });
+            if (pipe.stop)
+                break;
+        }
+        std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, slot.size()));
+        std::size_t got = 0;
+        CopyResult result = CopyResult::Done;
+        std::string why;
+        if (!readUpTo(from, slot.data(), chunk, &got, &why))
+            result = CopyResult::ReadFailed;
+        else if (got == 0)
+            result = CopyResult::EndedEarly;
+        else if (checksum != nullptr)
+            *checksum = crc32cExtend(*checksum, slot.data(), got);
+        std::lock_guard<std::mutex> lock(pipe.mutex);
+        if (result != CopyResult::Done) {
+            pipe.readResult = result;
+            pipe.readError = why;
+            break;
+        }
+        pipe.sizes[piece % CopyPipeline::SLOTS] = got;
+        ++pipe.filled;
+        pipe.changed.notify_all();
+        left -= got;
+    }
+    std::lock_guard<std::mutex> lock(pipe.mutex);
+    pipe.readDone = true;
+    pipe.changed.notify_all();
+}
+
+} // namespace
+
 CopyResult copyBytes(File &from, File &to, std::uint64_t length, std::vector<unsigned char> &buffer,
                      std::string *error, std::uint32_t *checksum) {
 #ifndef _WIN32
@@ -202,21 +266,41 @@ CopyResult copyBytes(File &from, File &to, std::uint64_t length, std::vector<uns
     // not matter.
     posix_fadvise(from.descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-    std::uint64_t left = length;
-    while (left > 0) {
-        std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
-        std::size_t got;
-        if (!readUpTo(from, buffer.data(), chunk, &got, error))
-            return CopyResult::ReadFailed;
-        if (got == 0)
-            return CopyResult::EndedEarly;
-        if (checksum != nullptr)
-            *checksum = crc32cExtend(*checksum, buffer.data(), got);
-        if (!writeAll(to, buffer.data(), got, error))
-            return CopyResult::WriteFailed;
-        left -= got;
+    // Reading (with the checksum) and writing overlap: one thread reads the
+    // next pieces while this one writes the last, in three slots of the
+    // buffer's size. The checksum is still of exactly the bytes written.
+    CopyPipeline pipe;
+    for (auto &slot : pipe.slots)
+        slot.resize(buffer.size());
+    std::thread reader(readPieces, std::ref(pipe), std::ref(from), length, checksum);
+    CopyResult result = CopyResult::Done;
+    for (std::size_t piece = 0;; ++piece) {
+        std::size_t size;
+        {
+            std::unique_lock<std::mutex> lock(pipe.mutex);
+            pipe.changed.wait(lock, [&] { return pipe.filled > piece || pipe.readDone; });
+            if (pipe.filled <= piece) {
+                result = pipe.readResult;
+                *error = pipe.readError;
+                break;
+            }
+            size = pipe.sizes[piece % CopyPipeline::SLOTS];
+        }
+        if (!writeAll(to, pipe.slots[piece % CopyPipeline::SLOTS].data(), size, error)) {
+            result = CopyResult::WriteFailed;
+            break;
+        }
+        std::lock_guard<std::mutex> lock(pipe.mutex);
+        ++pipe.written;
+        pipe.changed.notify_all();
     }
-    return CopyResult::Done;
+    {
+        std::lock_guard<std::mutex> lock(pipe.mutex);
+        pipe.stop = true;
+        pipe.changed.notify_all();
+    }
+    reader.join();
+    return result;
 }
 
 #ifdef _WIN32
