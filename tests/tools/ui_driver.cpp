@@ -9,6 +9,22 @@ Process start(const std::string &commandLine, const std::string &directory) {
     return startProgram(std::string(), commandLine, directory);
 }
 
+// Every program a test starts, and every program those start, is in this
+// job, which ends them all when the test program ends: a test that stops
+// at a failed check leaves no dialog open (whose process would keep the
+// test runner's pipes, and the whole run, waiting).
+static HANDLE testJob() {
+    static HANDLE job = [] {
+        HANDLE created = CreateJobObjectA(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (created != nullptr)
+            SetInformationJobObject(created, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        return created;
+    }();
+    return job;
+}
+
 Process startProgram(const std::string &application, const std::string &commandLine,
                      const std::string &directory) {
     STARTUPINFOA startup = {};
@@ -16,11 +32,16 @@ Process startProgram(const std::string &application, const std::string &commandL
     PROCESS_INFORMATION info = {};
     std::string line = commandLine; // CreateProcess may write into it
     Process process;
-    if (!CreateProcessA(application.empty() ? nullptr : application.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        directory.empty() ? nullptr : directory.c_str(), &startup, &info)) {
+    if (!CreateProcessA(application.empty() ? nullptr : application.c_str(), line.data(), nullptr, nullptr, FALSE,
+                        CREATE_SUSPENDED, nullptr, directory.empty() ? nullptr : directory.c_str(), &startup,
+                        &info)) {
         process.startError = GetLastError();
         return process;
     }
+    // In the job before it runs, so that what it starts is in it too.
+    if (testJob() != nullptr)
+        AssignProcessToJobObject(testJob(), info.hProcess);
+    ResumeThread(info.hThread);
     CloseHandle(info.hThread);
     process.handle = info.hProcess;
     process.id = info.dwProcessId;
