@@ -26,6 +26,8 @@ ContainerStatus readContainerHead(const unsigned char *head, size_t headLength, 
         kind = PackageKind::Module;
     else if (tagIs(head, SCREEN_SAVER_REMOVER_TAG))
         kind = PackageKind::ScreenSaverRemover;
+    else if (tagIs(head, USER_SCREEN_SAVER_REMOVER_TAG))
+        kind = PackageKind::UserScreenSaverRemover;
     else if (tagIs(head, MODULE_REMOVER_TAG))
         kind = PackageKind::ModuleRemover;
     else

@@ -17,11 +17,13 @@ constexpr size_t NAME_FIELD_SIZE = 255;
 
 // A remover is the package's own program and name field with no payload,
 // which the install leaves behind to remove what it installed: tagged
-// "RMS" for a screen saver's, "RMM" for a module's.
-enum class PackageKind { Unknown, ScreenSaver, Module, ScreenSaverRemover, ModuleRemover };
+// "RMS" for a screen saver's installed for everyone, "RUS" for one
+// installed for the current user, "RMM" for a module's.
+enum class PackageKind { Unknown, ScreenSaver, Module, ScreenSaverRemover, UserScreenSaverRemover, ModuleRemover };
 
-constexpr char SCREEN_SAVER_REMOVER_TAG[] = "RMS";
-constexpr char MODULE_REMOVER_TAG[] = "RMM";
+inline constexpr char SCREEN_SAVER_REMOVER_TAG[] = "RMS";
+inline constexpr char USER_SCREEN_SAVER_REMOVER_TAG[] = "RUS";
+inline constexpr char MODULE_REMOVER_TAG[] = "RMM";
 
 enum class ContainerStatus {
     Valid,

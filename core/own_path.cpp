@@ -101,16 +101,28 @@ static bool onlyBlanks(const char *text) {
     return *text == '\0';
 }
 
-bool asksForSilence(const char *commandLine) {
+// Whether the word (up to a blank or the end) is `name`, in any letter case.
+static bool wordIs(const char *word, const char *name) {
+    for (; *name != '\0'; ++word, ++name)
+        if ((*word >= 'a' && *word <= 'z' ? *word - 'a' + 'A' : *word) != *name)
+            return false;
+    return *word == ' ' || *word == '\0';
+}
+
+Switches readSwitches(const char *commandLine) {
+    Switches switches = {};
     for (const char *word = afterOwnPath(commandLine); *word != '\0';) {
-        if (word[0] == '/' && (word[1] == 'S' || word[1] == 's') && (word[2] == ' ' || word[2] == '\0'))
-            return true;
+        switches.silent |= wordIs(word, "/S") || wordIs(word, "/VERYSILENT");
+        switches.progress |= wordIs(word, "/SILENT");
+        switches.allUsers |= wordIs(word, "/ALLUSERS");
+        switches.currentUser |= wordIs(word, "/CURRENTUSER");
+        switches.help |= wordIs(word, "/?");
         while (*word != ' ' && *word != '\0')
             ++word;
         while (*word == ' ')
             ++word;
     }
-    return false;
+    return switches;
 }
 
 RunMode runModeOf(const char *commandLine, FileIdentity *shown, uint64_t (&handles)[2]) {
@@ -124,8 +136,11 @@ RunMode runModeOf(const char *commandLine, FileIdentity *shown, uint64_t (&handl
     if (!skipWord(rest, WRITE_STEP_ARGUMENT))
         return RunMode::Confirm;
     uint64_t serial = 0, index = 0;
-    if (*rest++ != ' ' || !readHex(rest, 8, &serial) || *rest++ != '-' || !readHex(rest, 16, &index) ||
-        !onlyBlanks(rest))
+    if (*rest++ != ' ' || !readHex(rest, 8, &serial) || *rest++ != '-' || !readHex(rest, 16, &index))
+        return RunMode::Refused;
+    // An unattended run's write step shows no box either.
+    skipWord(rest, " /S");
+    if (!onlyBlanks(rest))
         return RunMode::Refused;
     shown->volumeSerial = static_cast<uint32_t>(serial);
     shown->fileIndex = index;

@@ -61,9 +61,23 @@ enum class RunMode {
     Refused,       // either argument in any other form: nothing is done
 };
 
-// True when a word after the own path is "/S" (in any letter case): a
-// remover then removes without asking.
-bool asksForSilence(const char *commandLine);
+// The switches an administrator or a package manager gives, in any letter
+// case, anywhere after the own path; any other word is ignored, as every
+// argument was before there were switches.
+struct Switches {
+    bool silent;      // "/S" or "/VERYSILENT": no dialog, no box, nothing started
+    bool progress;    // "/SILENT": the same, but the write's progress may show
+    bool allUsers;    // "/ALLUSERS": for everyone
+    bool currentUser; // "/CURRENTUSER": for the current user only
+    bool help;        // "/?": the switches and exit statuses in a box
+};
+
+// True for a run that nobody answers: "/S", "/VERYSILENT" or "/SILENT".
+inline bool isUnattended(const Switches &switches) {
+    return switches.silent || switches.progress;
+}
+
+Switches readSwitches(const char *commandLine);
 
 // Reads what follows the own path (cut as parseOwnPath cuts it), blanks
 // skipped: WRITE_STEP_ARGUMENT, one space and an identity in the form that

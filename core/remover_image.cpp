@@ -4,10 +4,11 @@
 #include "core/certificate_table.h"
 #include "core/integrity_record.h"
 
-bool makeRemoverImage(unsigned char *image, size_t length, uint32_t payloadOffset, PackageKind installed) {
-    const char *tag = installed == PackageKind::ScreenSaver ? SCREEN_SAVER_REMOVER_TAG
-                      : installed == PackageKind::Module    ? MODULE_REMOVER_TAG
-                                                            : nullptr;
+bool makeRemoverImage(unsigned char *image, size_t length, uint32_t payloadOffset, PackageKind remover) {
+    const char *tag = remover == PackageKind::ScreenSaverRemover       ? SCREEN_SAVER_REMOVER_TAG
+                      : remover == PackageKind::UserScreenSaverRemover ? USER_SCREEN_SAVER_REMOVER_TAG
+                      : remover == PackageKind::ModuleRemover          ? MODULE_REMOVER_TAG
+                                                                       : nullptr;
     if (tag == nullptr || length < CONTAINER_HEADER_END || payloadOffset > length ||
         length - payloadOffset != NAME_FIELD_SIZE)
         return false;
@@ -29,8 +30,8 @@ bool makeRemoverImage(unsigned char *image, size_t length, uint32_t payloadOffse
     return true;
 }
 
-PackageKind removedKind(PackageKind remover) {
-    return remover == PackageKind::ScreenSaverRemover ? PackageKind::ScreenSaver
-           : remover == PackageKind::ModuleRemover    ? PackageKind::Module
-                                                      : PackageKind::Unknown;
+PackageKind removerKindFor(PackageKind installed, bool forEveryone) {
+    if (installed == PackageKind::Module)
+        return PackageKind::ModuleRemover;
+    return forEveryone ? PackageKind::ScreenSaverRemover : PackageKind::UserScreenSaverRemover;
 }

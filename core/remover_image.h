@@ -8,14 +8,13 @@
 #include "core/container.h"
 
 // Turns the package's first `length` bytes (its program and name field:
-// payloadOffset + 255 of them) into the remover's image, in place: the
-// remover's tag for `installed` (ScreenSaver or Module), no signature (the
-// security directory emptied: the table is not part of it), and, with the
-// integrity record, an empty payload recorded. False, changing nothing,
-// when the bytes are too few for the header or the name field, or the
-// kind has no remover.
-bool makeRemoverImage(unsigned char *image, size_t length, uint32_t payloadOffset, PackageKind installed);
+// payloadOffset + 255 of them) into the remover's image, in place: the tag
+// of `remover` (a remover's kind), no signature (the security directory
+// emptied: the table is not part of it), and, with the integrity record,
+// an empty payload recorded. False, changing nothing, when the bytes are
+// too few for the header or the name field, or the kind is no remover's.
+bool makeRemoverImage(unsigned char *image, size_t length, uint32_t payloadOffset, PackageKind remover);
 
-// The kind that a remover of kind `remover` removes (Unknown for a kind
-// that is no remover).
-PackageKind removedKind(PackageKind remover);
+// The remover's kind for a package of kind `installed` (ScreenSaver or
+// Module) installed for everyone or for the current user.
+PackageKind removerKindFor(PackageKind installed, bool forEveryone);

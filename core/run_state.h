@@ -22,11 +22,16 @@ struct RunState {
     FileIdentity shownFile;
     // For the copy that removes a remover: the processes to wait for.
     uint64_t waitFor[2];
-    // "/S": a remover removes without asking.
-    bool silent;
+    // The switches after the own path ("/S", "/ALLUSERS", ...).
+    Switches switches;
     // Whether the process holds administrator rights already, as its token
-    // says: then the write step needs no prompt, and Install no shield.
+    // says (then the write step needs no prompt), and whether its user can
+    // have them (an administrator, elevated or not; a standard user could
+    // only with another person's password).
     bool elevated;
+    bool canElevate;
+    // Whether Install starts the elevated write step: its shield says so.
+    bool willElevate;
 
     // The display name that "INSTALL" shows, and whether the user pressed
     // the dialog's first button (set, never set back).

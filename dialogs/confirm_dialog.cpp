@@ -23,9 +23,9 @@ INT_PTR CALLBACK confirmDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         // "ERR" has no control 1018: there this does nothing.
         setItemText(dialog, ITEM_NAME, nameBuffer);
         // Install starts the write step with administrator rights: the
-        // shield says so where this run does not hold them already. "ERR"
-        // never elevates, so its first button never carries it.
-        if (GetDlgItem(dialog, ITEM_NAME) != nullptr && !run.elevated)
+        // shield says so where the run will ask for them. "ERR" never
+        // elevates, so its first button never carries it.
+        if (GetDlgItem(dialog, ITEM_NAME) != nullptr && run.willElevate)
             SendDlgItemMessageA(dialog, IDOK, BCM_SETSHIELD, 0, TRUE);
         return TRUE; // the system focuses the first tab stop, button 1
     case WM_COMMAND:

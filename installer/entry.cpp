@@ -67,7 +67,7 @@ static void readCommandLine() {
     const char *commandLine = GetCommandLineA();
     parseOwnPath(commandLine, ownPath);
     run.mode = runModeOf(commandLine, &run.shownFile, run.waitFor);
-    run.silent = asksForSilence(commandLine);
+    run.switches = readSwitches(commandLine);
 }
 
 // The program's entry point, in place of the C run-time's start-up, which
@@ -82,5 +82,6 @@ extern "C" void installerEntry() {
     restrictDllSearchToSystemFolder();
     readCommandLine();
     run.elevated = processIsElevated();
+    run.canElevate = userCanElevate();
     ExitProcess(static_cast<UINT>(runInstaller()));
 }

@@ -3,26 +3,53 @@
 #include "installer/run_installer.h"
 
 #include "core/container.h"
+#include "core/exit_codes.h"
 #include "module/install_module.h"
 #include "screensaver/install_screen_saver.h"
 #include "system/messages.h"
 #include "system/package_file.h"
 #include "system/route_outcome.h"
 
-constexpr int EXIT_STARTED = 0;
-constexpr int EXIT_NOT_STARTED = 1;
 
 // The one place where a route's end becomes a message and a status. The
 // other ends need no word: the user chose them, or was told already (the
 // Retry/Cancel box, "ERR", or the write step's own boxes). The write step
 // reports to the user's run what it did; the damaged-package box is the
 // run's that found the damage.
+// An unattended run's status for each end: the codes deployment tools know
+// where one fits, the installer's own for the rest (core/exit_codes.h).
+static int unattendedStatus(RouteOutcome outcome) {
+    switch (outcome) {
+    case RouteOutcome::Installed:
+    case RouteOutcome::Removed:
+    case RouteOutcome::Started:
+        return EXIT_INSTALLED;
+    case RouteOutcome::PlayerMissing:
+        return EXIT_NO_PLAYER;
+    case RouteOutcome::NotForUser:
+        return EXIT_NOT_FOR_USER;
+    case RouteOutcome::NameNotInSystemCodePage:
+        return EXIT_NAME_UNUSABLE;
+    case RouteOutcome::Damaged:
+    case RouteOutcome::DamagedToldThere:
+        return EXIT_DAMAGED;
+    case RouteOutcome::ElevationDeclined:
+    case RouteOutcome::Declined:
+        return EXIT_DECLINED;
+    default: // a write that failed, which nobody could retry
+        return EXIT_WRITE_FAILED;
+    }
+}
+
 static int finish(RouteOutcome outcome) {
     RunMode mode = run.mode;
+    // In an unattended run, none of these shows a box.
     if (outcome == RouteOutcome::Damaged)
         showDamagedPackage();
     if (outcome == RouteOutcome::NameNotInSystemCodePage)
         showNameNotInSystemCodePage();
+    if (outcome == RouteOutcome::NotForUser)
+        showModuleIsForEveryone();
     if (mode == RunMode::WriteStep) {
         switch (outcome) {
         case RouteOutcome::Written:
@@ -35,6 +62,8 @@ static int finish(RouteOutcome outcome) {
             return WRITE_STEP_CANCELLED;
         }
     }
+    if (isUnattended(run.switches))
+        return unattendedStatus(outcome);
     // A remover has nothing to start: 0 once it removed.
     return outcome == RouteOutcome::Started || outcome == RouteOutcome::Removed ? EXIT_STARTED : EXIT_NOT_STARTED;
 }
@@ -143,6 +172,10 @@ int runInstaller() {
     // whole form is nobody's: nothing is read or written for it.
     if (run.mode == RunMode::Refused)
         return EXIT_NOT_STARTED;
+    if (run.switches.help && run.mode == RunMode::Confirm) {
+        showSwitches();
+        return EXIT_STARTED;
+    }
     uint32_t error = 0;
     switch (openOwnFile(&error)) {
     case OwnFile::Opened:
@@ -173,6 +206,7 @@ int runInstaller() {
     case PackageKind::Module:
         return finish(installModule(header, run.mode));
     case PackageKind::ScreenSaverRemover:
+    case PackageKind::UserScreenSaverRemover:
         return finish(removeScreenSaver(header, run.mode));
     default:
         return finish(removeModule(header, run.mode));

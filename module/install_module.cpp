@@ -32,7 +32,8 @@ static RouteOutcome prepareName(const ContainerHeader &header, RemovalPaths *rem
     if (!convertText(CodePage::Utf8, CodePage::Process, nameBuffer, nameBuffer, NAME_BUFFER_SIZE))
         return RouteOutcome::NameNotInSystemCodePage;
     char fileName[256];
-    return copyText(fileName, nameBuffer) && appendText(fileName, ".ss") && composeRemovalPaths(fileName, removal)
+    return copyText(fileName, nameBuffer) && appendText(fileName, ".ss") &&
+                   composeRemovalPaths(fileName, true, removal)
                ? RouteOutcome::Written
                : RouteOutcome::Damaged;
 }
@@ -56,6 +57,8 @@ static void offerDownloadPage() {
     // "INSTALL" may have been confirmed already, when the record went away
     // while it was open: only this dialog's answer counts.
     confirmed = false;
+    if (isUnattended(run.switches))
+        return; // no dialog, no browser: the exit status says it
     showDialog("ERR");
     if (confirmed)
         shellOpen(DOWNLOAD_PAGE_URL, nullptr);
@@ -111,6 +114,9 @@ RouteOutcome installModule(const ContainerHeader &header, RunMode mode) {
     // whatever the player wrote while "INSTALL" was open.
     ModulePaths paths;
     RouteOutcome stopped;
+    // The player's record is the machine's: a module is for everyone.
+    if (mode != RunMode::WriteStep && run.switches.currentUser)
+        return RouteOutcome::NotForUser;
     bool found = findPlayer(header, &paths, &stopped);
     if (mode == RunMode::WriteStep)
         return found ? writeModuleAndRecord(header, paths) : stopped;
@@ -120,15 +126,22 @@ RouteOutcome installModule(const ContainerHeader &header, RunMode mode) {
         return stopped;
     }
 
-    showDialog("INSTALL");
-    if (!confirmed)
-        return RouteOutcome::Declined;
+    bool unattended = isUnattended(run.switches);
+    run.willElevate = !writesHere(true) && !run.elevated;
+    if (!unattended) {
+        showDialog("INSTALL");
+        if (!confirmed)
+            return RouteOutcome::Declined;
+    }
 
-    stopped = runWriteStep(paths.moduleFile, header.payloadLength);
+    stopped = writesHere(true) ? writeModuleAndRecord(header, paths)
+                               : runWriteStep(paths.moduleFile, header.payloadLength);
     if (stopped == RouteOutcome::PlayerMissing)
         offerDownloadPage(); // the record went away while "INSTALL" was open
     if (stopped != RouteOutcome::Written)
         return stopped;
+    if (unattended)
+        return RouteOutcome::Installed; // nothing is started
 
     // The record is saved before the host is started; the host's path comes
     // from the record as the write step left it.
@@ -151,13 +164,14 @@ RouteOutcome removeModule(const ContainerHeader &header, RunMode mode) {
     bool found = findPlayer(header, &paths, &stopped);
     if (!found && stopped == RouteOutcome::WriteCancelled)
         return stopped;
-    if (mode == RunMode::WriteStep) {
+    if (mode != RunMode::WriteStep && !isUnattended(run.switches) && !askToRemove(nameBuffer))
+        return RouteOutcome::Declined;
+    if (mode == RunMode::WriteStep || writesHere(true)) {
         if (found && (!deleteAskingOnFailure(paths.moduleFile) || forgetModulePath(paths.moduleFile) != 1))
             return RouteOutcome::WriteCancelled;
-        return removeEntryAndRemover(paths.removal);
+        stopped = removeEntryAndRemover(paths.removal);
+        return mode == RunMode::WriteStep || stopped != RouteOutcome::Written ? stopped : RouteOutcome::Removed;
     }
-    if (!run.silent && !askToRemove(nameBuffer))
-        return RouteOutcome::Declined;
     stopped = runWriteStep(found ? paths.moduleFile : nullptr, FILE_GONE);
     return stopped == RouteOutcome::Written ? RouteOutcome::Removed : stopped;
 }

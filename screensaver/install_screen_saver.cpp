@@ -1,13 +1,14 @@
-// The route for packages tagged "SCR": write the screen saver into the
-// Windows folder, hand it to the Display control panel's installation
-// entry, and start it.
+// The route for packages tagged "SCR": write the screen saver (into the
+// Windows folder for everyone, or into a folder of its own under the
+// user's programs folder for the current user), hand it to the Display
+// control panel's installation entry, and start it; and its remover's run.
 #include "screensaver/install_screen_saver.h"
 
 #include "core/bounded_text.h"
 #include "core/display_name.h"
 #include "core/name_limits.h"
-#include "dialogs/confirm_dialog.h"
 #include "core/run_state.h"
+#include "dialogs/confirm_dialog.h"
 #include "system/code_page.h"
 #include "system/messages.h"
 #include "system/route_steps.h"
@@ -27,26 +28,29 @@ static bool copyComposed(char (&out)[256], const char *composed) {
 
 // Composes every text (the saver's path, the control panel request, and
 // where its removal goes), or gives false when any would not fit: nothing
-// is ever cut. rundll32.exe is taken from the Windows folder where one is
-// there, and otherwise from the system folder, where every Windows of the
-// NT family keeps it.
-static bool composePaths(const char *displayName, ScreenSaverPaths *paths) {
+// is ever cut. For the current user the saver goes into the remover's own
+// folder. rundll32.exe is taken from the Windows folder where one is there,
+// and otherwise from the system folder, where every Windows of the NT
+// family keeps it.
+static bool composePaths(const char *displayName, bool forEveryone, ScreenSaverPaths *paths) {
     char fileName[256];
-    return copyText(fileName, displayName) && appendText(fileName, ".scr") &&
-           copyComposed(paths->targetPath, windowsPath(fileName)) &&
-           copyComposed(paths->launcherPath, windowsPath("rundll32.exe")) &&
+    if (!copyText(fileName, displayName) || !appendText(fileName, ".scr") ||
+        !composeRemovalPaths(fileName, forEveryone, &paths->removal))
+        return false;
+    bool target = forEveryone ? copyComposed(paths->targetPath, windowsPath(fileName))
+                              : copyText(paths->targetPath, paths->removal.removerFolder) &&
+                                    appendText(paths->targetPath, "\\") && appendText(paths->targetPath, fileName);
+    return target && copyComposed(paths->launcherPath, windowsPath("rundll32.exe")) &&
            (fileExists(paths->launcherPath) || copyComposed(paths->launcherPath, systemPath("rundll32.exe"))) &&
            copyText(paths->launcherParameters, CONTROL_PANEL_REQUEST_PREFIX) &&
-           appendText(paths->launcherParameters, paths->targetPath) &&
-           composeRemovalPaths(fileName, &paths->removal);
+           appendText(paths->launcherParameters, paths->targetPath);
 }
 
 // Takes the name from the package and composes every path from it. The
-// name becomes a file name in the Windows folder: one that is not a plain
-// file name, or paths that would not fit, make the package unusable, and
-// that is decided before the user is asked anything. RouteOutcome::Written
-// when all is ready.
-static RouteOutcome preparePaths(const ContainerHeader &header, ScreenSaverPaths *paths) {
+// name becomes a file name: one that is not a plain file name, or paths
+// that would not fit, make the package unusable, and that is decided
+// before the user is asked anything. Written when all is ready.
+static RouteOutcome preparePaths(const ContainerHeader &header, bool forEveryone, ScreenSaverPaths *paths) {
     copyNameField(header, nameBuffer);
     if (!isSafeDisplayName(nameBuffer, NAME_FIELD_SIZE))
         return RouteOutcome::Damaged;
@@ -54,34 +58,69 @@ static RouteOutcome preparePaths(const ContainerHeader &header, ScreenSaverPaths
     // name take the name in the system's.
     if (!convertText(CodePage::Utf8, CodePage::Process, nameBuffer, nameBuffer, NAME_BUFFER_SIZE))
         return RouteOutcome::NameNotInSystemCodePage;
-    return composePaths(nameBuffer, paths) ? RouteOutcome::Written : RouteOutcome::Damaged;
+    return composePaths(nameBuffer, forEveryone, paths) ? RouteOutcome::Written : RouteOutcome::Damaged;
+}
+
+// The saver, then what removes it: the write step's part for everyone, the
+// user's run's own for the current user.
+static RouteOutcome writeSaver(const ContainerHeader &header, const ScreenSaverPaths &paths) {
+    RouteOutcome stopped;
+    return writePayload(paths.targetPath, header, &stopped) &&
+                   leaveRemoval(header, paths.removal, paths.targetPath, &stopped)
+               ? RouteOutcome::Written
+               : stopped;
+}
+
+// For everyone, unless the switches say otherwise or the user cannot have
+// administrator rights (a standard user, who could only give another
+// person's password).
+static bool installsForEveryone() {
+    if (run.switches.currentUser || run.switches.allUsers)
+        return !run.switches.currentUser;
+    return run.canElevate;
+}
+
+// Writes for that scope: here, or through the elevated write step.
+static RouteOutcome writeFor(const ContainerHeader &header, const ScreenSaverPaths &paths) {
+    if (writesHere(paths.removal.forEveryone))
+        return writeSaver(header, paths);
+    return runWriteStep(paths.targetPath, header.payloadLength);
 }
 
 RouteOutcome installScreenSaver(const ContainerHeader &header, RunMode mode) {
     ScreenSaverPaths paths;
-    RouteOutcome stopped = preparePaths(header, &paths);
+    bool forEveryone = mode == RunMode::WriteStep || installsForEveryone();
+    RouteOutcome stopped = preparePaths(header, forEveryone, &paths);
     if (stopped != RouteOutcome::Written)
         return stopped;
-
     // The write step derives the same paths from the same checked file and
-    // writes the saver, then what removes it; everything else is the user's
-    // run's, with the user's rights.
+    // writes; everything else is the user's run's, with the user's rights.
     if (mode == RunMode::WriteStep)
-        return writePayload(paths.targetPath, header, &stopped) &&
-                       leaveRemoval(header, paths.removal, paths.targetPath, &stopped)
-                   ? RouteOutcome::Written
-                   : stopped;
+        return writeSaver(header, paths);
 
-    showDialog("INSTALL");
-    if (!confirmed)
-        return RouteOutcome::Declined;
-
-    stopped = runWriteStep(paths.targetPath, header.payloadLength);
+    bool unattended = isUnattended(run.switches);
+    run.willElevate = !writesHere(forEveryone) && !run.elevated;
+    if (!unattended) {
+        showDialog("INSTALL");
+        if (!confirmed)
+            return RouteOutcome::Declined;
+    }
+    stopped = writeFor(header, paths);
+    // An administrator who said no to the prompt may still have it for
+    // himself or herself alone, without the rights.
+    if (stopped == RouteOutcome::ElevationDeclined && !run.switches.allUsers && askToInstallForUserOnly(nameBuffer)) {
+        stopped = preparePaths(header, false, &paths);
+        if (stopped == RouteOutcome::Written)
+            stopped = writeSaver(header, paths);
+    }
     if (stopped != RouteOutcome::Written)
         return stopped;
+    if (unattended)
+        return RouteOutcome::Installed; // nothing is started
 
     // The control panel's answer is not looked at: the saver is started
-    // whether or not its installation entry ran.
+    // whether or not its installation entry ran. The request names the
+    // saver by its full path, which selects it for the user who ran this.
     shellOpen(paths.launcherPath, paths.launcherParameters);
     const char *const arguments[] = {paths.targetPath, "xxx", "xxx"};
     if (replaceSelfWith(paths.targetPath, arguments, 3) != 0)
@@ -91,24 +130,26 @@ RouteOutcome installScreenSaver(const ContainerHeader &header, RunMode mode) {
 
 RouteOutcome removeScreenSaver(const ContainerHeader &header, RunMode mode) {
     ScreenSaverPaths paths;
-    RouteOutcome stopped = preparePaths(header, &paths);
+    bool forEveryone = header.kind == PackageKind::ScreenSaverRemover;
+    RouteOutcome stopped = preparePaths(header, forEveryone, &paths);
     if (stopped != RouteOutcome::Written)
         return stopped;
-    switch (mode) {
-    case RunMode::RemoveRemover:
+    if (mode == RunMode::RemoveRemover) {
         removeRemoverWhenDone(paths.removal.removerPath, paths.removal.removerFolder, paths.removal.removersFolder);
         return RouteOutcome::Removed;
-    case RunMode::WriteStep:
-        // A saver deleted by hand already: the entry still goes.
-        if (!deleteAskingOnFailure(paths.targetPath))
-            return RouteOutcome::WriteCancelled;
-        return removeEntryAndRemover(paths.removal);
-    default:
-        break;
     }
-    if (!run.silent && !askToRemove(nameBuffer))
+    // A saver deleted by hand already: the entry still goes.
+    bool removesHere = mode == RunMode::WriteStep || writesHere(forEveryone);
+    if (mode != RunMode::WriteStep && !isUnattended(run.switches) && !askToRemove(nameBuffer))
         return RouteOutcome::Declined;
-    stopped = runWriteStep(paths.targetPath, FILE_GONE);
+    if (removesHere) {
+        stopped = deleteAskingOnFailure(paths.targetPath) ? removeEntryAndRemover(paths.removal)
+                                                          : RouteOutcome::WriteCancelled;
+        if (mode == RunMode::WriteStep)
+            return stopped;
+    } else {
+        stopped = runWriteStep(paths.targetPath, FILE_GONE);
+    }
     if (stopped != RouteOutcome::Written)
         return stopped;
     // The setting is the user's, so the user's run forgets it.

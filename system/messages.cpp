@@ -4,12 +4,21 @@
 #include <windows.h>
 
 #include "core/bounded_text.h"
+#include "core/exit_codes.h"
 #include "core/retry_advice.h"
+#include "core/run_state.h"
 
 static const char MESSAGE_CAPTION[] = "Screen Saver Installation";
 
+// No box at all in a run that nobody answers: each ends as Cancel (or OK)
+// would, and the exit status says why.
+static bool answered() {
+    return !isUnattended(run.switches);
+}
+
 void showDamagedPackage() {
-    MessageBoxA(nullptr,
+    if (answered())
+        MessageBoxA(nullptr,
                 "This installation package is damaged and cannot be installed. "
                 "Please download it again.",
                 MESSAGE_CAPTION, MB_OK | MB_ICONERROR);
@@ -43,6 +52,8 @@ enum class FileAction { Write, Read, Remove };
 // the system's reason and the advice that fits (a read needs no space and
 // no right to change the file, a removal no space). True for Retry.
 static bool askRetry(const char *path, uint32_t error, FileAction action) {
+    if (!answered())
+        return false;
     char reason[512];
     describeError(error, reason);
     RetryAdvice choice = retryAdviceFor(error);
@@ -79,16 +90,39 @@ bool askRetryAfterFailedRemoval(const char *path, uint32_t error) {
     return askRetry(path, error, FileAction::Remove);
 }
 
-bool askToRemove(const char *name) {
-    char question[300];
-    copyText(question, "Remove ");
+// A Yes/No question: `before`, the name, `after`. True for Yes.
+static bool askAbout(const char *before, const char *name, const char *after) {
+    char question[400];
+    copyText(question, before);
     appendText(question, name); // at most 255 bytes: always fits
-    appendText(question, "?");
+    appendText(question, after);
     return MessageBoxA(nullptr, question, MESSAGE_CAPTION, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+bool askToRemove(const char *name) {
+    return askAbout("Remove ", name, "?");
+}
+
+bool askToInstallForUserOnly(const char *name) {
+    return answered() && askAbout("Without administrator rights, ", name,
+                                  " can be installed for you only. Install it for you?");
+}
+
+void showModuleIsForEveryone() {
+    if (answered())
+        MessageBoxA(nullptr,
+                    "This package installs a module of y7Player, which is installed for everyone: it cannot be "
+                    "installed for one user only. Run it without /CURRENTUSER.",
+                    MESSAGE_CAPTION, MB_OK | MB_ICONERROR);
+}
+
+void showSwitches() {
+    MessageBoxA(nullptr, SWITCHES_HELP, MESSAGE_CAPTION, MB_OK | MB_ICONINFORMATION);
+}
+
 void showNameNotInSystemCodePage() {
-    MessageBoxA(nullptr,
+    if (answered())
+        MessageBoxA(nullptr,
                 "This package's name has characters that this computer's language for non-Unicode "
                 "programs cannot show.",
                 MESSAGE_CAPTION, MB_OK | MB_ICONERROR);

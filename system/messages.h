@@ -21,6 +21,19 @@ bool askRetryAfterFailedRemoval(const char *path, uint32_t error);
 // "Remove <name>?" with Yes and No. True for Yes.
 bool askToRemove(const char *name);
 
+// After a declined elevation prompt: offers to install the saver for the
+// user only (Yes/No). True for Yes; false in a run nobody answers.
+bool askToInstallForUserOnly(const char *name);
+
+// Says that a module cannot be installed for the current user only.
+void showModuleIsForEveryone();
+
+// The switches and the exit statuses ("/?").
+void showSwitches();
+
+// In a run that nobody answers ("/S", "/VERYSILENT", "/SILENT") none of
+// these shows a box: each ends as its Cancel (or OK) would.
+
 // Says that the package cannot be installed on this computer: its name has
 // characters that the system's code page (the language for non-Unicode
 // programs) cannot hold, where a file name or the player's record needs it.

@@ -12,25 +12,47 @@
 #include "system/package_file.h"
 #include "system/services.h"
 
-char *programFilesPath(const char *name) {
+// The folder that SHGetFolderPath gives for `which`, a backslash, `middle`
+// (if any) and the name.
+static char *knownFolderPath(int which, const char *middle, const char *name) {
     char *path = static_cast<char *>(HeapAlloc(GetProcessHeap(), 0, PATH_BUFFER_SIZE));
     char folder[MAX_PATH];
-    if (path == nullptr || SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK)
+    if (path == nullptr || SHGetFolderPathA(nullptr, which, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK)
         return nullptr;
-    if (!copyTextInto(path, PATH_BUFFER_SIZE, folder) || !appendTextInto(path, PATH_BUFFER_SIZE, "\\") ||
+    if (!copyTextInto(path, PATH_BUFFER_SIZE, folder) || !appendTextInto(path, PATH_BUFFER_SIZE, middle) ||
         !appendTextInto(path, PATH_BUFFER_SIZE, name))
         return nullptr;
     return path;
 }
 
-bool createFolders(const char *parent, const char *folder, uint32_t *error) {
-    const char *const paths[] = {parent, folder};
-    for (const char *path : paths)
+char *programFilesPath(const char *name) {
+    return knownFolderPath(CSIDL_PROGRAM_FILES, "\\", name);
+}
+
+char *userProgramsPath(const char *name) {
+    return knownFolderPath(CSIDL_LOCAL_APPDATA, "\\Programs\\", name);
+}
+
+bool createFolders(const char *folder, uint32_t *error) {
+    // Each folder from the drive's down, at each backslash after the first.
+    char path[MAX_PATH];
+    if (!copyText(path, folder)) {
+        *error = ERROR_FILENAME_EXCED_RANGE;
+        return false;
+    }
+    for (size_t i = 3;; ++i) {
+        char c = path[i];
+        if (c != '\\' && c != '\0')
+            continue;
+        path[i] = '\0';
         if (!CreateDirectoryA(path, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
             *error = GetLastError();
             return false;
         }
-    return true;
+        if (c == '\0')
+            return true;
+        path[i] = c;
+    }
 }
 
 bool deleteFile(const char *path, uint32_t *error) {
@@ -40,29 +62,26 @@ bool deleteFile(const char *path, uint32_t *error) {
     return *error == ERROR_FILE_NOT_FOUND || *error == ERROR_PATH_NOT_FOUND;
 }
 
-bool writeRemover(const char *path, const ContainerHeader &header, uint32_t *error) {
+bool writeRemover(const char *path, const ContainerHeader &header, bool forEveryone, uint32_t *error) {
     // The program and the name field: the package's first bytes, up to
     // where its payload begins.
     uint32_t length = header.payloadOffset + NAME_FIELD_SIZE;
     unsigned char *image = static_cast<unsigned char *>(HeapAlloc(GetProcessHeap(), 0, length));
     if (image == nullptr || !readPackageFile(0, image, length) ||
-        !makeRemoverImage(image, length, header.payloadOffset, header.kind)) {
+        !makeRemoverImage(image, length, header.payloadOffset, removerKindFor(header.kind, forEveryone))) {
         *error = image == nullptr ? ERROR_NOT_ENOUGH_MEMORY : packageFileError();
         return false;
     }
     return writeWholeFile(path, image, length, error);
 }
 
-static HKEY openEntry(const char *key, REGSAM access, bool create, LSTATUS *status) {
-    char path[512];
-    HKEY opened = nullptr;
-    if (!copyText(path, UNINSTALL_KEY_PREFIX) || !appendText(path, key)) {
-        *status = ERROR_FILENAME_EXCED_RANGE;
-        return nullptr;
-    }
-    *status = create ? RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, access, nullptr, &opened, nullptr)
-                     : RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, access, &opened);
-    return *status == ERROR_SUCCESS ? opened : nullptr;
+// The entry's key path under its root; false when it would not fit.
+static bool entryPath(const char *key, char (&path)[512]) {
+    return copyText(path, UNINSTALL_KEY_PREFIX) && appendText(path, key);
+}
+
+static HKEY rootFor(bool forEveryone) {
+    return forEveryone ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
 }
 
 // Sets the text, or for none takes away what an earlier package wrote (a
@@ -81,9 +100,12 @@ static LSTATUS setNumber(HKEY key, const char *name, DWORD value) {
 }
 
 bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error) {
-    LSTATUS status;
-    HKEY key = openEntry(entry.key, KEY_SET_VALUE, true, &status);
-    if (key == nullptr) {
+    char path[512];
+    HKEY key = nullptr;
+    LSTATUS status = entryPath(entry.key, path) ? RegCreateKeyExA(rootFor(entry.forEveryone), path, 0, nullptr, 0,
+                                                                  KEY_SET_VALUE, nullptr, &key, nullptr)
+                                                : ERROR_FILENAME_EXCED_RANGE;
+    if (status != ERROR_SUCCESS) {
         *error = static_cast<uint32_t>(status);
         return false;
     }
@@ -116,13 +138,13 @@ bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error) {
     return status == ERROR_SUCCESS;
 }
 
-bool removeUninstallEntry(const char *key, uint32_t *error) {
+bool removeUninstallEntry(const char *key, bool forEveryone, uint32_t *error) {
     char path[512];
-    if (!copyText(path, UNINSTALL_KEY_PREFIX) || !appendText(path, key)) {
+    if (!entryPath(key, path)) {
         *error = ERROR_FILENAME_EXCED_RANGE;
         return false;
     }
-    LSTATUS status = RegDeleteKeyA(HKEY_LOCAL_MACHINE, path);
+    LSTATUS status = RegDeleteKeyA(rootFor(forEveryone), path);
     *error = static_cast<uint32_t>(status);
     return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
 }
@@ -166,7 +188,7 @@ static HANDLE openParentForWaiting() {
     return OpenProcess(SYNCHRONIZE, TRUE, static_cast<DWORD>(basic.parentId));
 }
 
-bool startRemoverRemoval(uint32_t *error) {
+bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
     // The copy: this remover's own bytes, in the temporary folder.
     // A new name of the system's making there ("ssrXXXX.tmp"): a program
     // starts whatever its file is called.
@@ -199,7 +221,7 @@ bool startRemoverRemoval(uint32_t *error) {
     }
     HANDLE self = nullptr;
     DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0);
-    HANDLE parent = openParentForWaiting();
+    HANDLE parent = waitForParent ? openParentForWaiting() : nullptr;
     uint64_t handles[2] = {reinterpret_cast<uint64_t>(self), reinterpret_cast<uint64_t>(parent)};
     char arguments[REMOVE_REMOVER_ARGUMENTS_SIZE];
     formatRemoveRemoverArguments(handles, arguments);

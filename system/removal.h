@@ -11,9 +11,14 @@
 // new heap buffer of PATH_BUFFER_SIZE bytes. Null when it would not fit.
 char *programFilesPath(const char *name);
 
-// Creates the folder `parent`, where missing, then `folder` inside it. True
-// once both exist; false with the system's code in *error.
-bool createFolders(const char *parent, const char *folder, uint32_t *error);
+// The current user's programs folder (the local application data's
+// "Programs", as Windows names it), a backslash and the name, as
+// programFilesPath gives it.
+char *userProgramsPath(const char *name);
+
+// Creates the folder and every folder above it that is missing. True once
+// it exists; false with the system's code in *error.
+bool createFolders(const char *folder, uint32_t *error);
 
 // Deletes the file. True once it is gone, also when it was not there;
 // false with the code in *error (held open, no rights).
@@ -22,11 +27,12 @@ bool deleteFile(const char *path, uint32_t *error);
 // Writes the remover for this package (of `header`) to `path`: its program
 // and name field, tagged as its remover, through a temporary file as every
 // write. False with the code in *error.
-bool writeRemover(const char *path, const ContainerHeader &header, uint32_t *error);
+bool writeRemover(const char *path, const ContainerHeader &header, bool forEveryone, uint32_t *error);
 
 // The values of the entry; null texts are left out.
 struct UninstallEntry {
     const char *key; // the installed file's name, "Ocean Waves.scr"
+    bool forEveryone; // under HKLM; the current user's under HKCU
     const char *displayName;
     const char *displayIcon;
     const char *displayVersion;
@@ -36,22 +42,23 @@ struct UninstallEntry {
     const char *quietUninstallString;
 };
 
-// Writes the entry for everyone, replacing one of the same key whole (with
-// the install date of today). False with the code in *error.
+// Writes the entry, replacing one of the same key (with the install date of
+// today). False with the code in *error.
 bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error);
 
-// Removes the entry of that key; true also when there was none.
-bool removeUninstallEntry(const char *key, uint32_t *error);
+// Removes the entry of that key, for everyone or the current user; true
+// also when there was none.
+bool removeUninstallEntry(const char *key, bool forEveryone, uint32_t *error);
 
 // Clears the user's screen saver setting where it names `path` (in any
 // letter case); any other setting stays.
 void forgetScreenSaverSetting(const char *path);
 
-// Starts what removes the remover and its folder once this process, and
-// the one that started it, have ended: a copy of the remover in the
-// temporary folder that goes itself when it ends. False, with the code in
-// *error, when it cannot be started.
-bool startRemoverRemoval(uint32_t *error);
+// Starts what removes the remover and its folder once this process (and,
+// for a write step, the user's run that started it) have ended: a copy of
+// the remover in the temporary folder that goes itself when it ends.
+// False, with the code in *error, when it cannot be started.
+bool startRemoverRemoval(bool waitForParent, uint32_t *error);
 
 // The copy's part: waits for the processes it was given, then deletes the
 // remover at `removerPath`, its `folder`, and `parent` (the removers'

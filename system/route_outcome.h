@@ -11,6 +11,10 @@ enum class RouteOutcome {
     StartFailed,    // installed, but the follow-up program could not be started
     Written,        // the write step wrote (or removed) everything: WRITE_STEP_WRITTEN
     Removed,        // a remover removed what the package installed: exit status 0
+    Installed,      // unattended: written, and nothing started
+    ElevationDeclined, // the user said no to the elevation prompt
+    DamagedToldThere,  // the write step found the damage and showed the box
+    NotForUser,     // a module asked for with /CURRENTUSER
     NameNotInSystemCodePage, // this computer's code page cannot hold the name: a box says so
 };
 

@@ -42,8 +42,9 @@ static RouteOutcome readWriteStepStatus(uint32_t status, const char *path, uint6
     case WRITE_STEP_NO_PLAYER:
         return RouteOutcome::PlayerMissing;
     case WRITE_STEP_CANCELLED:
-    case WRITE_STEP_DAMAGED:
         return RouteOutcome::WriteCancelled; // its own box said why
+    case WRITE_STEP_DAMAGED:
+        return RouteOutcome::DamagedToldThere;
     }
     if ((status & ~WRITE_STEP_ERROR_MASK) == WRITE_STEP_OWN_FILE_FAILED)
         *retry = askRetryAfterFailedRead(ownPath, status & WRITE_STEP_ERROR_MASK);
@@ -65,7 +66,7 @@ RouteOutcome runWriteStep(const char *path, uint64_t payloadLength) {
             break;
         }
         case WriteStepStart::Declined:
-            return RouteOutcome::WriteCancelled;
+            return RouteOutcome::ElevationDeclined;
         case WriteStepStart::Failed:
             if (!askRetryAfterFailedWrite(path, error))
                 return RouteOutcome::WriteCancelled;
@@ -98,10 +99,11 @@ static bool composeQuoted(char (&out)[256], const char *path, const char *after)
     return copyText(out, "\"") && appendText(out, path) && appendText(out, "\"") && appendText(out, after);
 }
 
-bool composeRemovalPaths(const char *fileName, RemovalPaths *paths) {
+bool composeRemovalPaths(const char *fileName, bool forEveryone, RemovalPaths *paths) {
     char own[9];
     removerFolderName(fileName, own);
-    const char *removers = programFilesPath(REMOVERS_FOLDER);
+    paths->forEveryone = forEveryone;
+    const char *removers = forEveryone ? programFilesPath(REMOVERS_FOLDER) : userProgramsPath(REMOVERS_FOLDER);
     return removers != nullptr && copyText(paths->fileName, fileName) && copyText(paths->removersFolder, removers) &&
            copyText(paths->removerFolder, removers) && appendText(paths->removerFolder, "\\") &&
            appendText(paths->removerFolder, own) && copyText(paths->removerPath, paths->removerFolder) &&
@@ -111,20 +113,22 @@ bool composeRemovalPaths(const char *fileName, RemovalPaths *paths) {
 }
 
 // The entry's key as the Retry box names it.
-static bool entryName(char (&out)[512], const char *key) {
-    return copyText(out, "HKEY_LOCAL_MACHINE\\") && appendText(out, UNINSTALL_KEY_PREFIX) && appendText(out, key);
+static bool entryName(char (&out)[512], const RemovalPaths &paths) {
+    return copyText(out, paths.forEveryone ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\") &&
+           appendText(out, UNINSTALL_KEY_PREFIX) && appendText(out, paths.fileName);
 }
 
 bool leaveRemoval(const ContainerHeader &header, const RemovalPaths &paths, const char *displayIcon,
                   RouteOutcome *stopped) {
     *stopped = RouteOutcome::WriteCancelled;
     uint32_t error = 0;
-    while (!createFolders(paths.removersFolder, paths.removerFolder, &error) ||
-           !writeRemover(paths.removerPath, header, &error))
+    while (!createFolders(paths.removerFolder, &error) ||
+           !writeRemover(paths.removerPath, header, paths.forEveryone, &error))
         if (!askRetryAfterFailedWrite(paths.removerPath, error))
             return false;
     const char *none = nullptr;
     UninstallEntry entry = {paths.fileName,
+                            paths.forEveryone,
                             nameBuffer,
                             displayIcon,
                             header.details.version[0] != '\0' ? header.details.version : none,
@@ -133,7 +137,7 @@ bool leaveRemoval(const ContainerHeader &header, const RemovalPaths &paths, cons
                             paths.uninstallString,
                             paths.quietUninstallString};
     char key[512];
-    entryName(key, paths.fileName);
+    entryName(key, paths);
     while (!writeUninstallEntry(entry, &error))
         if (!askRetryAfterFailedWrite(key, error))
             return false;
@@ -151,12 +155,16 @@ bool deleteAskingOnFailure(const char *path) {
 RouteOutcome removeEntryAndRemover(const RemovalPaths &paths) {
     uint32_t error = 0;
     char key[512];
-    entryName(key, paths.fileName);
-    while (!removeUninstallEntry(paths.fileName, &error))
+    entryName(key, paths);
+    while (!removeUninstallEntry(paths.fileName, paths.forEveryone, &error))
         if (!askRetryAfterFailedRemoval(key, error))
             return RouteOutcome::WriteCancelled;
-    while (!startRemoverRemoval(&error))
+    while (!startRemoverRemoval(run.mode == RunMode::WriteStep, &error))
         if (!askRetryAfterFailedRemoval(paths.removerPath, error))
             return RouteOutcome::WriteCancelled;
     return RouteOutcome::Written;
+}
+
+bool writesHere(bool forEveryone) {
+    return !forEveryone || (isUnattended(run.switches) && run.elevated);
 }

@@ -31,6 +31,11 @@ bool writePayload(const char *path, const ContainerHeader &header, RouteOutcome 
 // asked whether to retry.
 RouteOutcome runWriteStep(const char *path, uint64_t payloadLength);
 
+// Whether the install writes in this process rather than in an elevated
+// write step: for the current user, and in an unattended run that holds
+// administrator rights already (a deployment service, an elevated script).
+bool writesHere(bool forEveryone);
+
 // For a removal's write step: `path` must be gone once it says it is done.
 constexpr uint64_t FILE_GONE = ~0ull;
 
@@ -38,6 +43,7 @@ constexpr uint64_t FILE_GONE = ~0ull;
 // entry's key), the remover's folder and path under Program Files, and the
 // entry's two command lines. 255 characters and a NUL each.
 struct RemovalPaths {
+    bool forEveryone; // else for the current user: under the user's programs folder, the entry under HKCU
     char fileName[256];
     char removersFolder[256]; // the one for every remover: Program Files\Screen Savers
     char removerFolder[256];
@@ -46,9 +52,11 @@ struct RemovalPaths {
     char quietUninstallString[256];
 };
 
-// Composes them for the installed file `fileName` ("Ocean Waves.scr").
-// False when any would not fit: the package is then damaged.
-bool composeRemovalPaths(const char *fileName, RemovalPaths *paths);
+// Composes them for the installed file `fileName` ("Ocean Waves.scr"),
+// for everyone (the remover under Program Files) or for the current user
+// (under the user's programs folder, where the saver goes too). False when
+// any would not fit: the package is then damaged.
+bool composeRemovalPaths(const char *fileName, bool forEveryone, RemovalPaths *paths);
 
 // The write step's part after the file is in place: the remover, then the
 // entry, each asking Retry/Cancel when it fails. False once the user
@@ -60,7 +68,8 @@ bool leaveRemoval(const ContainerHeader &header, const RemovalPaths &paths, cons
 // there is gone already). False once the user cancelled.
 bool deleteAskingOnFailure(const char *path);
 
-// The removal's write step after the installed file is gone: the entry,
-// then the remover itself once this run and the one that started it have
-// ended. WriteCancelled when the user cancelled a box, Written otherwise.
+// The removal's part after the installed file is gone: the entry, then the
+// remover itself once this run (and, for a write step, the one that
+// started it) has ended. WriteCancelled when the user cancelled a box,
+// Written otherwise.
 RouteOutcome removeEntryAndRemover(const RemovalPaths &paths);

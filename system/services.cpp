@@ -182,19 +182,46 @@ char *joinText(const char *first, const char *second) {
     return text;
 }
 
-bool processIsElevated() {
+// The token's elevation type, TokenElevationTypeDefault when it cannot be
+// read. *linked, when given and the token is filtered, is its full token.
+static TOKEN_ELEVATION_TYPE elevationType(HANDLE *linked) {
     HANDLE token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return false;
     TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return type;
     DWORD size;
-    bool known = GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size);
+    if (!GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size))
+        type = TokenElevationTypeDefault;
+    if (linked != nullptr && (type != TokenElevationTypeLimited ||
+                              !GetTokenInformation(token, TokenLinkedToken, linked, sizeof *linked, &size)))
+        *linked = nullptr;
     CloseHandle(token);
-    if (known && type != TokenElevationTypeDefault)
-        return type == TokenElevationTypeFull;
+    return type;
+}
+
+bool processIsElevated() {
+    TOKEN_ELEVATION_TYPE type = elevationType(nullptr);
     // No split token: the rights are the groups it holds, as the shell
     // tells them.
-    return IsUserAnAdmin();
+    return type == TokenElevationTypeDefault ? IsUserAnAdmin() : type == TokenElevationTypeFull;
+}
+
+bool userCanElevate() {
+    HANDLE linked = nullptr;
+    TOKEN_ELEVATION_TYPE type = elevationType(&linked);
+    if (type != TokenElevationTypeLimited)
+        return type == TokenElevationTypeFull || IsUserAnAdmin();
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID administrators = nullptr;
+    BOOL member = FALSE;
+    if (linked != nullptr && AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS,
+                                                      0, 0, 0, 0, 0, 0, &administrators))
+        CheckTokenMembership(linked, administrators, &member);
+    if (administrators != nullptr)
+        FreeSid(administrators);
+    if (linked != nullptr)
+        CloseHandle(linked);
+    return member;
 }
 
 // What every shell request here asks for: no error boxes of the shell's
@@ -262,9 +289,15 @@ WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
     shown.fileIndex = static_cast<uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
     char arguments[WRITE_STEP_ARGUMENTS_SIZE];
     formatWriteStepArguments(shown, arguments);
-    WCHAR wideArguments[WRITE_STEP_ARGUMENTS_SIZE];
-    for (size_t i = 0; i < WRITE_STEP_ARGUMENTS_SIZE; ++i)
-        wideArguments[i] = static_cast<unsigned char>(arguments[i]); // ASCII
+    // An unattended run's write step shows no box either.
+    WCHAR wideArguments[WRITE_STEP_ARGUMENTS_SIZE + 3];
+    size_t at = 0;
+    for (; arguments[at] != '\0'; ++at)
+        wideArguments[at] = static_cast<unsigned char>(arguments[at]); // ASCII
+    const char *more = isUnattended(run.switches) ? " /S" : "";
+    do
+        wideArguments[at++] = static_cast<unsigned char>(*more);
+    while (*more++ != '\0');
 
     SHELLEXECUTEINFOW request = {};
     request.cbSize = sizeof request;

@@ -54,6 +54,12 @@ char *joinText(const char *first, const char *second);
 // enabled. A filtered administrator's token is not elevated.
 bool processIsElevated();
 
+// True when this process's user can have administrator rights: an elevated
+// token, a filtered one whose linked (full) token holds the administrators
+// group, or, with no split token, the group itself. A standard user could
+// elevate only with another person's password: false.
+bool userCanElevate();
+
 // The shell's "open" on the target with the parameters (or none), no owner
 // window, no working directory, show command 5, and the system's default
 // error mode for what it starts. The result is not reported.

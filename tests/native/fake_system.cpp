@@ -30,6 +30,8 @@ System &system() { return current; }
 void reset() {
     current = System();
     run = RunState();
+    // An administrator's run, not elevated yet, as the user starts it.
+    run.canElevate = true;
 }
 
 FileIdentity identityOf(const std::string &path) {
@@ -93,11 +95,48 @@ void showDialog(const char *resourceName) {
 
 // Message boxes.
 
-void showDamagedPackage() { current.journal.push_back("damaged box"); }
+// As the real boxes: none in a run that nobody answers, where each ends as
+// Cancel would; the journal says which was not shown.
+static bool unattended(const std::string &step) {
+    if (!isUnattended(run.switches))
+        return false;
+    current.journal.push_back("no box: " + step);
+    return true;
+}
 
-void showNameNotInSystemCodePage() { current.journal.push_back("name not in code page box"); }
+void showDamagedPackage() {
+    if (!unattended("damaged box"))
+        current.journal.push_back("damaged box");
+}
+
+void showNameNotInSystemCodePage() {
+    if (!unattended("name not in code page box"))
+        current.journal.push_back("name not in code page box");
+}
+
+void showModuleIsForEveryone() {
+    if (!unattended("module is for everyone box"))
+        current.journal.push_back("module is for everyone box");
+}
+
+void showSwitches() { current.journal.push_back("switches box"); }
+
+bool askToInstallForUserOnly(const char *name) {
+    if (unattended("ask for the user only"))
+        return false;
+    current.journal.push_back("ask for the user only " + std::string(name));
+    if (current.forUserOnlyAnswers.empty()) {
+        ADD_FAILURE() << "no answer given for the offer to install for the user only";
+        return false;
+    }
+    bool yes = current.forUserOnlyAnswers.front();
+    current.forUserOnlyAnswers.pop_front();
+    return yes;
+}
 
 static bool answerRetry(const std::string &step, const char *path) {
+    if (unattended(step))
+        return false;
     current.journal.push_back(step);
     if (current.whileRetryOpen)
         current.whileRetryOpen();
@@ -303,6 +342,7 @@ WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
         current.asWriteStepStarts();
     char arguments[WRITE_STEP_ARGUMENTS_SIZE];
     formatWriteStepArguments(current.packageIdentity, arguments);
+    std::string more = isUnattended(run.switches) ? " /S" : "";
     current.journal.push_back("write step");
     current.writeStepArguments.push_back(arguments);
 
@@ -314,9 +354,11 @@ WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
     current.packageOpen = false;
     current.imagePath = savedPath;
     current.image = current.files[savedPath];
-    std::string commandLine = "\"" + savedPath + "\" " + arguments;
+    std::string commandLine = "\"" + savedPath + "\" " + arguments + more;
     parseOwnPath(commandLine.c_str(), ownPath);
     run.mode = runModeOf(commandLine.c_str(), &run.shownFile, run.waitFor);
+    run.switches = readSwitches(commandLine.c_str());
+    run.elevated = true;
     *status = static_cast<uint32_t>(runInstaller());
     if (!current.writeStepStatusOverrides.empty()) {
         *status = current.writeStepStatusOverrides.front();
@@ -463,9 +505,12 @@ char *programFilesPath(const char *name) {
     return folderPath(current.programFiles, name);
 }
 
-bool createFolders(const char *parent, const char *folder, uint32_t *) {
-    current.files[parent]; // a folder is an entry of the fake file system too
-    current.files[folder];
+char *userProgramsPath(const char *name) {
+    return folderPath(current.userPrograms, name);
+}
+
+bool createFolders(const char *folder, uint32_t *) {
+    current.files[folder]; // a folder is an entry of the fake file system too
     return true;
 }
 
@@ -482,8 +527,8 @@ bool deleteFile(const char *path, uint32_t *error) {
     return true;
 }
 
-bool writeRemover(const char *path, const ContainerHeader &header, uint32_t *error) {
-    PackageKind installed = header.kind;
+bool writeRemover(const char *path, const ContainerHeader &header, bool forEveryone, uint32_t *error) {
+    PackageKind installed = removerKindFor(header.kind, forEveryone);
     if (fake::failureGiven(path, error))
         return false;
     std::uint32_t payloadOffset = current.package[90] | current.package[91] << 8 | current.package[92] << 16 |
@@ -499,7 +544,7 @@ bool writeRemover(const char *path, const ContainerHeader &header, uint32_t *err
 bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error) {
     if (fake::failureGiven(entry.key, error))
         return false;
-    auto &values = current.entries[entry.key];
+    auto &values = current.entries[std::string(entry.forEveryone ? "HKLM " : "HKCU ") + entry.key];
     values.clear();
     auto text = [&](const char *name, const char *value) {
         if (value != nullptr)
@@ -512,13 +557,13 @@ bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error) {
     text("UninstallString", entry.uninstallString);
     text("QuietUninstallString", entry.quietUninstallString);
     values["EstimatedSize"] = std::to_string(estimatedSizeKiB(entry.installedBytes));
-    current.removalJournal.push_back("entry " + std::string(entry.key));
+    current.removalJournal.push_back(std::string(entry.forEveryone ? "entry " : "user entry ") + entry.key);
     return true;
 }
 
-bool removeUninstallEntry(const char *key, uint32_t *) {
-    current.entries.erase(key);
-    current.removalJournal.push_back("entry removed " + std::string(key));
+bool removeUninstallEntry(const char *key, bool forEveryone, uint32_t *) {
+    current.entries.erase(std::string(forEveryone ? "HKLM " : "HKCU ") + key);
+    current.removalJournal.push_back(std::string(forEveryone ? "entry removed " : "user entry removed ") + key);
     return true;
 }
 
@@ -528,8 +573,8 @@ void forgetScreenSaverSetting(const char *path) {
         current.screenSaverSetting.clear();
 }
 
-bool startRemoverRemoval(uint32_t *) {
-    current.removalJournal.push_back("remover removal started");
+bool startRemoverRemoval(bool waitForParent, uint32_t *) {
+    current.removalJournal.push_back(waitForParent ? "remover removal started" : "remover removal started here");
     return true;
 }
 

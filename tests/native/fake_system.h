@@ -92,7 +92,12 @@ struct System {
     bool utf8Process = true;
     std::string systemDirectory = "C:\\WINDOWS\\system32";
     std::string programFiles = "C:\\Program Files";
-    // The entries in the list of installed programs, by key: each value's
+    std::string userPrograms = "C:\\Users\\someone\\AppData\\Local\\Programs";
+    // The answers to the offer to install for the user only, after a
+    // declined elevation prompt: true for Yes.
+    std::deque<bool> forUserOnlyAnswers;
+    // The entries in the list of installed programs, by root ("HKLM " or
+    // "HKCU ") and key: each value's
     // name and its text (numbers written out).
     std::map<std::string, std::map<std::string, std::string>> entries;
     // The steps that leave or undo the removal, in order (the remover,

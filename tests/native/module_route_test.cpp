@@ -143,7 +143,7 @@ TEST_F(ModuleRoute, TheWriteStepDeclinedOrNotStarted) {
     Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
     sys().elevationDeclined = true;
     sys().dialogAnswers = {true};
-    EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::WriteCancelled);
+    EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::ElevationDeclined);
     EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, "elevation declined"}));
     EXPECT_EQ(sys().files.count(MODULE), 0u);
     EXPECT_EQ(sys().files[RECORD], record);
@@ -264,7 +264,7 @@ TEST_F(ModuleRoute, AModuleWhoseChecksumFailsIsDamagedAndTheRecordStays) {
     sys().dialogAnswers = {true};
     // The write step found the damage and said so; the first run adds no
     // second box.
-    EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::WriteCancelled);
+    EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::DamagedToldThere);
     EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_STEP, std::string("checksum mismatch ") + MODULE,
                                       "damaged box", STEP_DAMAGED}));
     EXPECT_EQ(sys().files.count(MODULE), 0u);

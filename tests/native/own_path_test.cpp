@@ -141,21 +141,39 @@ TEST(RunMode, TheRemoverCopysArgumentsAndSilence) {
     for (const std::string &refused : {line + "1", line + " x", std::string("a.exe /remove-remover 1A4"),
                                        std::string("a.exe /remove-remover")})
         EXPECT_EQ(runModeOf(refused.c_str(), &shown, handles), RunMode::Refused) << refused;
+}
+
+// The switches, in any letter case, anywhere after the own path, and only
+// as whole words; other words are ignored.
+TEST(Switches, AreWholeWordsInAnyCaseAfterTheOwnPath) {
     struct Case {
         const char *commandLine;
-        bool silent;
+        bool silent, progress, allUsers, currentUser, help;
     } cases[] = {
-        {"\"C:\\Program Files\\x\\uninstall.exe\" /S", true},
-        {"uninstall.exe /s", true},
-        {"uninstall.exe /X /S", true},
-        {"uninstall.exe", false},
-        {"uninstall.exe /SILENT", false},
-        {"uninstall.exe /Sx", false},
-        {"\"uninstall.exe /S\"", false}, // inside the own path's quotes
-        {"uninstall.exe S", false},
+        {"\"C:\\Program Files\\x\\uninstall.exe\" /S", true, false, false, false, false},
+        {"setup.exe /s", true, false, false, false, false},
+        {"setup.exe /VerySilent", true, false, false, false, false},
+        {"setup.exe /SILENT", false, true, false, false, false},
+        {"setup.exe /S /CURRENTUSER", true, false, false, true, false},
+        {"setup.exe old-shortcut-text /allusers more", false, false, true, false, false},
+        {"setup.exe /?", false, false, false, false, true},
+        {"setup.exe", false, false, false, false, false},
+        {"setup.exe /Sx /SILENTLY /ALLUSER S", false, false, false, false, false},
+        {"\"setup.exe /S\"", false, false, false, false, false}, // inside the own path's quotes
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(asksForSilence(c.commandLine), c.silent) << c.commandLine;
+    for (const Case &c : cases) {
+        Switches s = readSwitches(c.commandLine);
+        EXPECT_EQ(s.silent, c.silent) << c.commandLine;
+        EXPECT_EQ(s.progress, c.progress) << c.commandLine;
+        EXPECT_EQ(s.allUsers, c.allUsers) << c.commandLine;
+        EXPECT_EQ(s.currentUser, c.currentUser) << c.commandLine;
+        EXPECT_EQ(s.help, c.help) << c.commandLine;
+    }
+    // An unattended run's write step: its arguments and " /S".
+    FileIdentity shown;
+    uint64_t handles[2];
+    EXPECT_EQ(runModeOf("a.exe /write-step 0123ABCD-00000000DEADBEEF /S", &shown, handles), RunMode::WriteStep);
+    EXPECT_EQ(runModeOf("a.exe /write-step 0123ABCD-00000000DEADBEEF /X", &shown, handles), RunMode::Refused);
 }
 
 } // namespace

@@ -44,11 +44,12 @@ protected:
     int runRemover(const std::string &path, bool silent) {
         // A new process: the run state afresh, the files as they are.
         run = RunState();
+        run.canElevate = true;
         sys().packageOpen = false;
         sys().journal.clear();
         sys().removalJournal.clear();
         std::strcpy(ownPath, path.c_str());
-        run.silent = silent;
+        run.switches.silent = silent;
         return fake::runInstallerIn(RunMode::Confirm);
     }
 };
@@ -78,7 +79,7 @@ TEST_F(Removal, AnInstallLeavesTheRemoverAndTheEntry) {
             expected["Publisher"] = "Example Studio";
             expected["DisplayVersion"] = "1.2.3";
         }
-        EXPECT_EQ(sys().entries["Ocean Waves.scr"], expected);
+        EXPECT_EQ(sys().entries["HKLM Ocean Waves.scr"], expected);
         // The remover reads as one: its own kind, the same name, no payload.
         ContainerHeader header;
         const Bytes &image = sys().files[remover];
@@ -96,8 +97,8 @@ TEST_F(Removal, ARunAgainRewritesTheEntry) {
     install(withDetails(buildTestPackage("SCR", "Ocean Waves", payloadOf("one")), "Ocean Waves", "A", "1.0"));
     install(withDetails(buildTestPackage("SCR", "Ocean Waves", payloadOf("two!")), "Ocean Waves", "B", "2.0"));
     EXPECT_EQ(sys().entries.size(), 1u);
-    EXPECT_EQ(sys().entries["Ocean Waves.scr"]["DisplayVersion"], "2.0");
-    EXPECT_EQ(sys().entries["Ocean Waves.scr"]["Publisher"], "B");
+    EXPECT_EQ(sys().entries["HKLM Ocean Waves.scr"]["DisplayVersion"], "2.0");
+    EXPECT_EQ(sys().entries["HKLM Ocean Waves.scr"]["Publisher"], "B");
     EXPECT_EQ(sys().files[SAVER], payloadOf("two!"));
 }
 
@@ -127,7 +128,7 @@ TEST_F(Removal, TheRemoverAsksThenRemovesEverything) {
         EXPECT_EQ(sys().journal, c.journal);
         bool removed = c.status == 0;
         EXPECT_EQ(sys().files.count(SAVER), removed ? 0u : 1u);
-        EXPECT_EQ(sys().entries.count("Ocean Waves.scr"), removed ? 0u : 1u);
+        EXPECT_EQ(sys().entries.count("HKLM Ocean Waves.scr"), removed ? 0u : 1u);
         EXPECT_EQ(sys().screenSaverSetting, removed ? "" : SAVER);
         if (removed)
             EXPECT_EQ(sys().removalJournal, (Journal{"delete " + std::string(SAVER), "entry removed Ocean Waves.scr",
@@ -142,17 +143,18 @@ TEST_F(Removal, AMissingSaverStillGoesAndAHeldOneAsks) {
     install(buildTestPackage("SCR", "Ocean Waves", payloadOf("the saver")));
     sys().files.erase(SAVER);
     EXPECT_EQ(runRemover(remover, true), 0);
-    EXPECT_EQ(sys().entries.count("Ocean Waves.scr"), 0u);
+    EXPECT_EQ(sys().entries.count("HKLM Ocean Waves.scr"), 0u);
 
     fake::reset();
     install(buildTestPackage("SCR", "Ocean Waves", payloadOf("the saver")));
     sys().deleteFailures[SAVER] = {32, 32};
     sys().retryAnswers = {true, false};
-    EXPECT_EQ(runRemover(remover, true), 1);
+    sys().removeAnswers = {true};
+    EXPECT_EQ(runRemover(remover, false), 1);
     const std::string ask = std::string("ask retry remove ") + SAVER + ": 32";
-    EXPECT_EQ(sys().journal, (Journal{"write step", ask, ask, STEP_CANCELLED}));
+    EXPECT_EQ(sys().journal, (Journal{"ask remove Ocean Waves", "write step", ask, ask, STEP_CANCELLED}));
     EXPECT_EQ(sys().files.count(SAVER), 1u);
-    EXPECT_EQ(sys().entries.count("Ocean Waves.scr"), 1u);
+    EXPECT_EQ(sys().entries.count("HKLM Ocean Waves.scr"), 1u);
     EXPECT_EQ(sys().files.count(remover), 1u);
 }
 
@@ -168,7 +170,7 @@ TEST_F(Removal, AModulesRemoverEmptiesTheRecordsPathOnlyWhereItNamesIt) {
         sys().files[RECORD] = record;
         sys().files["C:\\Player\\y7 screen savers.scr"] = payloadOf("the host");
         install(buildTestPackage("MOD", "Night Sky", payloadOf("the module")));
-        EXPECT_EQ(sys().entries["Night Sky.ss"]["DisplayIcon"], remover);
+        EXPECT_EQ(sys().entries["HKLM Night Sky.ss"]["DisplayIcon"], remover);
         Bytes installed = sys().files[RECORD];
         if (variant == 1)
             std::memcpy(&installed[MODULE_PATH_OFFSET], "C:\\Player\\Other.ss", 19);
@@ -176,7 +178,7 @@ TEST_F(Removal, AModulesRemoverEmptiesTheRecordsPathOnlyWhereItNamesIt) {
         if (variant == 2)
             sys().files.erase(RECORD);
         EXPECT_EQ(runRemover(remover, true), 0);
-        EXPECT_EQ(sys().entries.count("Night Sky.ss"), 0u);
+        EXPECT_EQ(sys().entries.count("HKLM Night Sky.ss"), 0u);
         if (variant == 2)
             continue;
         EXPECT_EQ(sys().files.count(MODULE), 0u);

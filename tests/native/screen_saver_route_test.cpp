@@ -185,7 +185,7 @@ TEST_F(ScreenSaverRoute, APackageRenamedOverTheShownOneIsRefused) {
     sys().files[planted] = buildTestPackage("SCR", "Ocean Waves", payloadOf("the planted saver"));
     sys().whileDialogOpen = [&] { fake::renameOver(planted, PACKAGE_PATH); };
     sys().dialogAnswers = {true};
-    EXPECT_EQ(installScreenSaver(package.header, RunMode::Confirm), RouteOutcome::WriteCancelled);
+    EXPECT_EQ(installScreenSaver(package.header, RunMode::Confirm), RouteOutcome::DamagedToldThere);
     EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_STEP, "damaged box", STEP_DAMAGED}));
     EXPECT_EQ(sys().files.count(TARGET), 0u);
 }
