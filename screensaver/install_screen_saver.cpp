@@ -12,6 +12,7 @@
 #include "system/code_page.h"
 #include "system/messages.h"
 #include "system/route_steps.h"
+#include "system/removal.h"
 #include "system/services.h"
 
 // The route's working buffers: 255 characters and a NUL each.
@@ -64,6 +65,11 @@ static RouteOutcome preparePaths(const ContainerHeader &header, bool forEveryone
 // The saver, then what removes it: the write step's part for everyone, the
 // user's run's own for the current user.
 static RouteOutcome writeSaver(const ContainerHeader &header, const ScreenSaverPaths &paths) {
+    // The current user's saver goes into its folder: that comes first.
+    uint32_t error = 0;
+    while (!paths.removal.forEveryone && !createFolders(paths.removal.removerFolder, &error))
+        if (!askRetryAfterFailedWrite(paths.removal.removerFolder, error))
+            return RouteOutcome::WriteCancelled;
     RouteOutcome stopped;
     return writePayload(paths.targetPath, header, &stopped) &&
                    leaveRemoval(header, paths.removal, paths.targetPath, &stopped)

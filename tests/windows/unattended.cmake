@@ -1,0 +1,2 @@
+add_e2e_test(unattended_test SOURCES unattended_test.cpp)
+target_link_libraries(unattended_test PRIVATE advapi32)
