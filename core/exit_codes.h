@@ -16,18 +16,18 @@ constexpr int EXIT_DAMAGED = 1620;     // unattended: the package is damaged
 
 // The "/?" box: the switches, then the table, as the user reads them.
 inline constexpr char SWITCHES_HELP[] =
-    "Switches (in any letter case):\n"
-    "/S or /VERYSILENT\tinstall with no dialog, no box, nothing started\n"
-    "/SILENT\t\tthe same, with the write's progress\n"
-    "/ALLUSERS\t\tfor everyone (administrator rights)\n"
-    "/CURRENTUSER\tfor you only (no administrator rights; screen savers only)\n"
-    "/?\t\tthis box\n\n"
+    "Switches, in any letter case:\n"
+    "/S, /VERYSILENT: no window, nothing started\n"
+    "/SILENT: the same, but progress shows\n"
+    "/ALLUSERS: for everyone\n"
+    "/CURRENTUSER: for you only (not a module)\n"
+    "/?: this box\n\n"
     "Exit statuses:\n"
     "0\tstarted, installed or removed\n"
-    "1\tnot started (a run with its dialog)\n"
+    "1\tnot started (with the dialog)\n"
     "2\tthe player is not installed\n"
-    "3\ta module is for everyone, not for one user\n"
-    "4\tthe name cannot be used on this computer\n"
-    "1602\tthe administrator rights were declined\n"
+    "3\ta module is for everyone, not one user\n"
+    "4\tthe name cannot be used here\n"
+    "1602\tadministrator rights declined\n"
     "1603\ta file could not be written, read or removed\n"
     "1620\tthe package is damaged";

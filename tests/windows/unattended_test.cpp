@@ -188,7 +188,7 @@ TEST_F(Unattended, TheHelpSwitchShowsTheSwitchesAndTheStatuses) {
     HWND box = uidriver::waitForDialog(process, TIMEOUT);
     ASSERT_NE(box, nullptr);
     std::string text = uidriver::messageBoxText(box);
-    for (const char *expected : {"/S or /VERYSILENT", "/SILENT", "/ALLUSERS", "/CURRENTUSER", "1602", "1603", "1620"})
+    for (const char *expected : {"/S, /VERYSILENT", "/SILENT", "/ALLUSERS", "/CURRENTUSER", "1602", "1603", "1620"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
     e2e::pictureForTheGuide("switches-box");
     uidriver::pressButton(box, IDOK);
