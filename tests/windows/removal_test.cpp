@@ -199,13 +199,20 @@ TEST_F(Removal, QuietRemovalAsksNothingAndCleansUpAfterASaverDeletedByHand) {
 }
 
 // A saver held open: the write step's box says it could not be removed;
-// Cancel leaves the saver, the entry and the remover.
+// Cancel leaves the saver, the entry and the remover. Unattended, the same
+// ends with 1603 and no box.
 TEST_F(Removal, AHeldSaverAsksAndCancelLeavesEverything) {
     ASSERT_EQ(install(e2e::packageBytes("SCR", "Removal Saver", payload)), 0u);
     std::string remover = programOf(entryValue("Removal Saver.scr", "UninstallString"));
     HANDLE held = CreateFileA(saver.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    uidriver::Process process = runEntry("QuietUninstallString");
+    uidriver::Process quiet = runEntry("QuietUninstallString");
+    EXPECT_EQ(uidriver::waitForExit(quiet, TIMEOUT), 1603u);
+    EXPECT_TRUE(uidriver::windowsOf(quiet).empty());
+    uidriver::Process process = runEntry("UninstallString");
+    HWND question = uidriver::waitForDialog(process, TIMEOUT);
+    ASSERT_NE(question, nullptr);
+    uidriver::pressButton(question, IDYES);
     HWND box = e2e::waitForWriteStepWindow(process.id, TIMEOUT);
     ASSERT_NE(box, nullptr);
     std::string text = uidriver::messageBoxText(box);
