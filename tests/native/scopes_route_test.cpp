@@ -176,6 +176,15 @@ TEST_F(Scopes, EachUnattendedEndIsItsExitStatus) {
     }
 }
 
+// By hand, a module asked for with /CURRENTUSER gets a box that says why,
+// and nothing is looked at or written.
+TEST_F(Scopes, AModuleForTheCurrentUserIsRefusedWithABox) {
+    sys().files[RECORD] = playerRecordWith("C:\\Player\\");
+    EXPECT_EQ(runPackage(buildTestPackage("MOD", "Night Sky", payloadOf("the module")), currentUser()), 1);
+    EXPECT_EQ(sys().journal, (Journal{"module is for everyone box"}));
+    EXPECT_EQ(sys().files.count("C:\\Player\\Night Sky.ss"), 0u);
+}
+
 // "/?" shows the switches and the exit statuses, whatever the package.
 TEST_F(Scopes, TheHelpSwitchShowsTheBox) {
     Switches help{};
