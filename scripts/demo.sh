@@ -76,8 +76,9 @@ if [ -f "$installed" ] && cmp -s "$installed" build/windows/samples/ocean_waves.
     else
         echo "  but not started (the installer's status: $status)."
     fi
-    echo "  (Wine has no rundll32.exe in C:\\windows, so the Display control panel request"
-    echo "  went unanswered, as the installer allows.)"
+    echo "  (The Display control panel request went to the system folder's rundll32.exe,"
+    echo "  as there is none in C:\\windows; Wine has no desk.cpl to answer it, which the"
+    echo "  installer allows.)"
 else
     echo "Nothing was installed (the installation was declined or failed)."
 fi

@@ -13,7 +13,15 @@ Process start(const std::string &commandLine, const std::string &directory) {
 // job, which ends them all when the test program ends: a test that stops
 // at a failed check leaves no dialog open (whose process would keep the
 // test runner's pipes, and the whole run, waiting).
+static bool inJob = true;
+
+void letStartedProgramsOutlive() {
+    inJob = false;
+}
+
 static HANDLE testJob() {
+    if (!inJob)
+        return nullptr;
     static HANDLE job = [] {
         HANDLE created = CreateJobObjectA(nullptr, nullptr);
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};

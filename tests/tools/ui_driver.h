@@ -20,6 +20,12 @@ struct Process {
 // `directory`. Gives a process with a null handle when the start failed.
 Process start(const std::string &commandLine, const std::string &directory);
 
+// The programs started from now on (and those they start) go on when this
+// program ends: for the demo, whose saver must keep running. By default
+// they are all ended with it, so that a test that stops early leaves
+// nothing running.
+void letStartedProgramsOutlive();
+
 // Starts `application` with exactly `commandLine` as the command line it
 // sees, whatever that line says.
 Process startProgram(const std::string &application, const std::string &commandLine,

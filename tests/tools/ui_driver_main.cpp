@@ -31,6 +31,8 @@ int main(int argc, char **argv) {
         else if (option == "--timeout")
             timeout = static_cast<DWORD>(std::atol(argv[i + 1]));
     }
+    // The saver the package starts is the demo's picture: it outlives this.
+    uidriver::letStartedProgramsOutlive();
     uidriver::Process process = uidriver::startAsExplorer(argv[1]);
     if (process.handle == nullptr) {
         std::fprintf(stderr, "ui_driver: cannot start %s\n", argv[1]);
