@@ -114,7 +114,7 @@ protected:
         char temporary[MAX_PATH];
         GetTempPathA(MAX_PATH, temporary);
         WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA((std::string(temporary) + "ssr*.exe").c_str(), &found);
+        HANDLE search = FindFirstFileA((std::string(temporary) + "ssr*.tmp").c_str(), &found);
         int count = 0;
         if (search != INVALID_HANDLE_VALUE) {
             do
