@@ -66,10 +66,9 @@ NameProblem findNameProblem(const char *name, size_t limit, size_t *at) {
         uint32_t c = decodeUtf8(name, &next);
         if (c == NOT_UTF8)
             return NameProblem::NotUtf8;
-        if (c < 0x20 || c - 0x7F <= 0x9F - 0x7F) // C0, and DEL with C1 (unsigned)
+        if (isControlCharacter(c))
             return NameProblem::Control;
-        // U+202A-202E: LRE RLE PDF LRO RLO; U+2066-2069: LRI RLI FSI PDI.
-        if (c - 0x202A <= 0x202E - 0x202A || c - 0x2066 <= 0x2069 - 0x2066)
+        if (isBidirectionalControl(c))
             return NameProblem::Bidirectional;
         if (isForbidden(c))
             return NameProblem::Forbidden;

@@ -4,8 +4,20 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
 // Why a display name cannot become a file name.
+// The characters that no display name or publisher may hold: the C0
+// controls, DEL and the C1 controls; and the bidirectional embeddings,
+// overrides and isolates (U+202A-202E LRE RLE PDF LRO RLO, U+2066-2069 LRI
+// RLI FSI PDI), which would let a text show otherwise than it reads.
+inline bool isControlCharacter(uint32_t c) {
+    return c < 0x20 || c - 0x7F <= 0x9F - 0x7F; // unsigned: DEL with C1
+}
+inline bool isBidirectionalControl(uint32_t c) {
+    return c - 0x202A <= 0x202E - 0x202A || c - 0x2066 <= 0x2069 - 0x2066;
+}
+
 enum class NameProblem : unsigned char {
     None,
     NoEnd,      // no NUL within the limit

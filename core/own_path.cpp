@@ -51,10 +51,15 @@ static bool readHex(const char *&text, int count, uint64_t *value) {
     return true;
 }
 
+// Copies the text, without its NUL, to `out`; gives where it ends.
+static char *putText(char *out, const char *text) {
+    while (*text != '\0')
+        *out++ = *text++;
+    return out;
+}
+
 void formatWriteStepArguments(const FileIdentity &shown, char (&out)[WRITE_STEP_ARGUMENTS_SIZE]) {
-    char *at = out;
-    for (const char *c = WRITE_STEP_ARGUMENT; *c != '\0'; ++c)
-        *at++ = *c;
+    char *at = putText(out, WRITE_STEP_ARGUMENT);
     *at++ = ' ';
     at = putHex(at, shown.volumeSerial, 8);
     *at++ = '-';
@@ -63,9 +68,7 @@ void formatWriteStepArguments(const FileIdentity &shown, char (&out)[WRITE_STEP_
 }
 
 void formatRemoveRemoverArguments(const uint64_t (&handles)[2], char (&out)[REMOVE_REMOVER_ARGUMENTS_SIZE]) {
-    char *at = out;
-    for (const char *c = REMOVE_REMOVER_ARGUMENT; *c != '\0'; ++c)
-        *at++ = *c;
+    char *at = putText(out, REMOVE_REMOVER_ARGUMENT);
     for (uint64_t handle : handles) {
         *at++ = ' ';
         at = putHex(at, handle, 16);

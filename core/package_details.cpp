@@ -2,6 +2,7 @@
 #include "core/package_details.h"
 
 #include "core/bounded_text.h"
+#include "core/display_name.h"
 #include "core/integrity_record.h"
 #include "core/utf8.h"
 
@@ -15,9 +16,9 @@ DetailsProblem checkPublisher(const char *text, size_t length, size_t *at) {
         uint32_t c = decodeUtf8(text, &next);
         if (c == NOT_UTF8)
             return DetailsProblem::PublisherNotUtf8;
-        if (c < 0x20 || c - 0x7F <= 0x9F - 0x7F) // C0, and DEL with C1 (unsigned)
+        if (isControlCharacter(c))
             return DetailsProblem::PublisherControl;
-        if (c - 0x202A <= 0x202E - 0x202A || c - 0x2066 <= 0x2069 - 0x2066)
+        if (isBidirectionalControl(c))
             return DetailsProblem::PublisherBidirectional;
     }
     *at = 0;

@@ -7,13 +7,13 @@ namespace packager {
 
 namespace {
 
-std::string see(const CommandSpec &spec) {
-    return " (see saverpack " + std::string(spec.name) + " --help)";
+std::string see(const CommandSyntax &syntax) {
+    return " (see saverpack " + std::string(syntax.name) + " --help)";
 }
 
-std::string optionList(const CommandSpec &spec) {
+std::string optionList(const CommandSyntax &syntax) {
     std::vector<std::string> names;
-    for (const OptionSpec &option : spec.options)
+    for (const OptionSyntax &option : syntax.options)
         names.push_back(option.shortName != nullptr ? std::string(option.shortName) + "/" + option.longName
                                                     : std::string(option.longName));
     names.push_back("--help");
@@ -35,8 +35,8 @@ const char *textWhat(const std::string &longName) {
     return nullptr;
 }
 
-const OptionSpec *findOption(const CommandSpec &spec, const std::string &word) {
-    for (const OptionSpec &option : spec.options)
+const OptionSyntax *findOption(const CommandSyntax &syntax, const std::string &word) {
+    for (const OptionSyntax &option : syntax.options)
         if (word == option.longName || (option.shortName != nullptr && word == option.shortName))
             return &option;
     return nullptr;
@@ -51,7 +51,7 @@ std::size_t columns(const std::string &text) {
 
 } // namespace
 
-std::string parseCommand(const CommandSpec &spec, const std::vector<std::string> &arguments, ParsedCommand *parsed) {
+std::string parseCommand(const CommandSyntax &syntax, const std::vector<std::string> &arguments, ParsedCommand *parsed) {
     *parsed = ParsedCommand();
     for (const std::string &argument : arguments)
         if (argument == "--help" || argument == "-h") {
@@ -85,22 +85,22 @@ std::string parseCommand(const CommandSpec &spec, const std::vector<std::string>
         }
         if (word == "--codepage")
             return "saverpack no longer takes --codepage: display names are stored as UTF-8, exactly as given; "
-                   "leave the option out" + see(spec);
-        const OptionSpec *option = findOption(spec, word);
+                   "leave the option out" + see(syntax);
+        const OptionSyntax *option = findOption(syntax, word);
         if (option == nullptr)
-            return "unknown option " + inQuotes(word) + " for saverpack " + spec.name + "; " + optionList(spec) +
-                   see(spec);
+            return "unknown option " + inQuotes(word) + " for saverpack " + syntax.name + "; " + optionList(syntax) +
+                   see(syntax);
         if (parsed->has(option->longName))
-            return std::string(option->longName) + " is given twice: give it once" + see(spec);
+            return std::string(option->longName) + " is given twice: give it once" + see(syntax);
         if (option->value == nullptr) {
             if (hasInline)
-                return std::string(option->longName) + " takes no value" + see(spec);
+                return std::string(option->longName) + " takes no value" + see(syntax);
             parsed->values[option->longName] = "";
             continue;
         }
         if (!hasInline) {
             if (i + 1 == arguments.size())
-                return std::string(option->longName) + " needs a value after it: " + option->missing + see(spec);
+                return std::string(option->longName) + " needs a value after it: " + option->missing + see(syntax);
             inlineValue = arguments[++i];
             if (textWhat(option->longName) != nullptr)
                 textValueAt[i] = option->longName;
@@ -117,29 +117,29 @@ std::string parseCommand(const CommandSpec &spec, const std::vector<std::string>
             const std::string &value = arguments[text->first];
             return "unexpected argument " + inQuotes(parsed->operands[k]) + " after " + text->second + " " +
                    inQuotes(value) + ": " + textWhat(text->second) + " with spaces must be quoted, as in " +
-                   text->second + " \"" + value + " " + parsed->operands[k] + "\"" + see(spec);
+                   text->second + " \"" + value + " " + parsed->operands[k] + "\"" + see(syntax);
         }
-        return "unexpected argument " + inQuotes(parsed->operands[1]) + ": saverpack " + spec.name + " takes one " +
-               spec.operandWhat + see(spec);
+        return "unexpected argument " + inQuotes(parsed->operands[1]) + ": saverpack " + syntax.name + " takes one " +
+               syntax.operandWhat + see(syntax);
     }
-    for (const OptionSpec &option : spec.options)
+    for (const OptionSyntax &option : syntax.options)
         if (option.required && !parsed->has(option.longName))
             return std::string(option.longName == std::string("--output") ? "--output" : option.longName) +
-                   " is required: " + option.missing + see(spec);
+                   " is required: " + option.missing + see(syntax);
     if (parsed->operands.empty())
-        return spec.operandMissing + see(spec);
+        return syntax.operandMissing + see(syntax);
     return "";
 }
 
-std::string usageLine(const CommandSpec &spec) {
-    std::string line = std::string("saverpack ") + spec.name;
-    for (const OptionSpec &option : spec.options) {
+std::string usageLine(const CommandSyntax &syntax) {
+    std::string line = std::string("saverpack ") + syntax.name;
+    for (const OptionSyntax &option : syntax.options) {
         std::string shown = option.shortName != nullptr ? option.shortName : option.longName;
         if (option.value != nullptr)
             shown += std::string(" ") + option.value;
         line += " " + (option.required ? shown : "[" + shown + "]");
     }
-    return line + " " + spec.operand;
+    return line + " " + syntax.operand;
 }
 
 std::string wrapped(const std::string &text, std::size_t indent, std::size_t width) {
@@ -178,10 +178,10 @@ std::string wrappedLines(const std::string &text) {
     return out;
 }
 
-std::string helpText(const CommandSpec &spec) {
-    std::string text = "Usage: " + usageLine(spec) + "\n\n" + wrapped(spec.summary, 0) + "\nOptions:\n";
+std::string helpText(const CommandSyntax &syntax) {
+    std::string text = "Usage: " + usageLine(syntax) + "\n\n" + wrapped(syntax.summary, 0) + "\nOptions:\n";
     std::vector<std::pair<std::string, std::string>> rows;
-    for (const OptionSpec &option : spec.options) {
+    for (const OptionSyntax &option : syntax.options) {
         std::string left = option.shortName != nullptr ? std::string(option.shortName) + ", " + option.longName
                                                        : std::string("    ") + option.longName;
         if (option.value != nullptr)
@@ -189,7 +189,7 @@ std::string helpText(const CommandSpec &spec) {
         rows.push_back({left, option.help});
     }
     rows.push_back({"-h, --help", "Show this help"});
-    rows.push_back({spec.operand, spec.operandHelp});
+    rows.push_back({syntax.operand, syntax.operandHelp});
     for (const auto &row : rows) {
         std::string first = "  " + row.first;
         std::string body = wrapped(row.second, 26);
@@ -198,11 +198,11 @@ std::string helpText(const CommandSpec &spec) {
         else
             text += first + "\n" + body;
     }
-    for (const std::string &note : spec.notes)
+    for (const std::string &note : syntax.notes)
         text += "\n" + wrappedLines(note);
-    if (!spec.examples.empty()) {
-        text += "\nExample" + std::string(spec.examples.size() > 1 ? "s" : "") + ":\n";
-        for (const std::string &example : spec.examples)
+    if (!syntax.examples.empty()) {
+        text += "\nExample" + std::string(syntax.examples.size() > 1 ? "s" : "") + ":\n";
+        for (const std::string &example : syntax.examples)
             text += "  " + example + "\n";
     }
     return text;

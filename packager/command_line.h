@@ -10,7 +10,7 @@
 
 namespace packager {
 
-struct OptionSpec {
+struct OptionSyntax {
     const char *longName;  // "--name"
     const char *shortName; // "-o", or nullptr
     const char *value;     // "NAME", or nullptr for a flag
@@ -19,10 +19,10 @@ struct OptionSpec {
     std::string missing;   // for a required option: the fix, "give the display name, e.g. ..."
 };
 
-struct CommandSpec {
+struct CommandSyntax {
     const char *name;        // "scr"
     std::string summary;     // one sentence
-    std::vector<OptionSpec> options;
+    std::vector<OptionSyntax> options;
     const char *operand;     // "PAYLOAD"
     std::string operandHelp;
     std::string operandWhat; // "payload file": for "takes one payload file"
@@ -47,14 +47,14 @@ struct ParsedCommand {
 // --help)"). Every option is known before an operand is counted, so that an
 // unknown option is named before a missing one. "--" ends the options.
 // With --help anywhere, *parsed says so and nothing else is checked.
-std::string parseCommand(const CommandSpec &spec, const std::vector<std::string> &arguments, ParsedCommand *parsed);
+std::string parseCommand(const CommandSyntax &syntax, const std::vector<std::string> &arguments, ParsedCommand *parsed);
 
 // "saverpack scr --name NAME -o PACKAGE [--installer INSTALLER] ... PAYLOAD".
-std::string usageLine(const CommandSpec &spec);
+std::string usageLine(const CommandSyntax &syntax);
 
 // The whole help of a command: usage, summary, options, operand, notes and
 // examples, wrapped to fit 80 columns.
-std::string helpText(const CommandSpec &spec);
+std::string helpText(const CommandSyntax &syntax);
 
 // `text` wrapped at spaces into lines of at most `width` columns, each
 // after `indent` spaces (UTF-8 characters count as one column each).

@@ -8,6 +8,7 @@
 
 #include "core/certificate_table.h"
 #include "core/container.h"
+#include "packager/package_format.h"
 
 namespace packager {
 
@@ -21,12 +22,6 @@ constexpr std::size_t CHECKSUM_FIELD = 64;             // in the optional header
 constexpr std::uint16_t PE32_MAGIC = 0x10B;
 constexpr std::uint16_t PE32_PLUS_MAGIC = 0x20B;
 
-std::uint32_t readLittleEndian(const Bytes &bytes, std::size_t at, int size) {
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = value << 8 | bytes[at + i];
-    return value;
-}
 
 std::string hex32(std::uint32_t value) {
     char text[16];

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/container.h"
+#include "packager/package_format.h"
 
 namespace packager {
 
@@ -16,12 +17,6 @@ constexpr std::uint16_t IMAGE_FILE_DLL = 0x2000;
 constexpr std::uint16_t MACHINE_X86 = 0x14C;
 constexpr std::uint16_t MACHINE_X64 = 0x8664;
 
-std::uint32_t readLittleEndian(const Bytes &bytes, std::size_t at, int size) {
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = value << 8 | bytes[at + i];
-    return value;
-}
 
 } // namespace
 

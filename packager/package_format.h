@@ -52,6 +52,15 @@ Bytes buildPackage(const Bytes &installer, std::string_view tag, std::string_vie
 Bytes buildOlderPackage(const Bytes &installer, std::string_view tag, std::string_view name,
                         const Bytes &payload);
 
+// The unsigned little-endian number of `size` bytes (at most 4) at `at`;
+// the bytes must be there.
+inline std::uint32_t readLittleEndian(const Bytes &bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
+    return value;
+}
+
 // Writes the tag and payload offset into a copy of the installer's first 94
 // bytes, in place. The image must be at least 94 bytes.
 void writeContainerHeader(unsigned char *image, std::string_view tag, std::uint32_t payloadOffset);

@@ -126,15 +126,15 @@ const char *const SIGN_NOTE =
     "package must then still be whole; otherwise nothing is written. An output that is signed already is replaced "
     "only with --force.";
 
-packager::CommandSpec packSpec(bool screenSaver) {
-    packager::CommandSpec spec;
-    spec.name = screenSaver ? "scr" : "mod";
-    spec.summary = screenSaver ? "Package a stand-alone screen saver (.scr): the package installs it into the Windows "
+packager::CommandSyntax packSyntax(bool screenSaver) {
+    packager::CommandSyntax syntax;
+    syntax.name = screenSaver ? "scr" : "mod";
+    syntax.summary = screenSaver ? "Package a stand-alone screen saver (.scr): the package installs it into the Windows "
                                  "folder as <name>.scr and starts it."
                                : "Package a module for the screen-saver player (.ss): the package installs it into "
                                  "the player's folder as <name>.ss and records it in the player's settings.";
     const std::string extension = screenSaver ? ".scr" : ".ss";
-    spec.options = {
+    syntax.options = {
         {"--name", nullptr, "NAME", true,
          "Display name, required: stored as UTF-8, shown when installing, and the installed file's name without "
          "its " + extension + " (see below)",
@@ -155,38 +155,38 @@ packager::CommandSpec packSpec(bool screenSaver) {
          "give the signing command, e.g. --sign 'signtool sign /fd SHA256 /a {}'"},
         {"--force", nullptr, nullptr, false, "Replace an output that is signed", ""},
     };
-    spec.operand = screenSaver ? "PAYLOAD.scr" : "PAYLOAD.ss";
-    spec.operandHelp = screenSaver ? "The file to install, required: a screen saver, a Windows program"
+    syntax.operand = screenSaver ? "PAYLOAD.scr" : "PAYLOAD.ss";
+    syntax.operandHelp = screenSaver ? "The file to install, required: a screen saver, a Windows program"
                                    : "The file to install, required: a module of the player";
-    spec.operandWhat = "payload file";
-    spec.operandMissing = "a payload is required: name the file to install after the options";
-    spec.notes = {packager::nameRulesText(), packager::detailsRulesText(), installerLookupText(), SIGN_NOTE};
-    spec.examples = {screenSaver
+    syntax.operandWhat = "payload file";
+    syntax.operandMissing = "a payload is required: name the file to install after the options";
+    syntax.notes = {packager::nameRulesText(), packager::detailsRulesText(), installerLookupText(), SIGN_NOTE};
+    syntax.examples = {screenSaver
                          ? "saverpack scr --name \"Ocean Waves\" -o \"Ocean Waves Setup.exe\" ocean_waves.scr"
                          : "saverpack mod --name \"Night Sky\" -o \"Night Sky Setup.exe\" night_sky.ss"};
-    spec.examples.push_back(std::string("saverpack ") + spec.name + " --name \"" +
+    syntax.examples.push_back(std::string("saverpack ") + syntax.name + " --name \"" +
                             (screenSaver ? "Ocean Waves" : "Night Sky") + "\" --publisher \"Example Studio\" "
                             "--package-version 1.2.0 -o \"" + (screenSaver ? "Ocean Waves" : "Night Sky") +
                             " Setup.exe\" " + (screenSaver ? "ocean_waves.scr" : "night_sky.ss"));
     if (screenSaver)
-        spec.examples.push_back("saverpack scr --name \"Ocean Waves\" -o \"Ocean Waves Setup.exe\" --sign "
+        syntax.examples.push_back("saverpack scr --name \"Ocean Waves\" -o \"Ocean Waves Setup.exe\" --sign "
                                 "'signtool sign /fd SHA256 /a /d \"Ocean Waves\" /tr http://timestamp.example.com "
                                 "/td SHA256 {}' ocean_waves.scr");
-    return spec;
+    return syntax;
 }
 
-packager::CommandSpec inspectSpec() {
-    packager::CommandSpec spec;
-    spec.name = "inspect";
-    spec.summary = "Show what a package holds: its kind, display name, publisher and version, payload (size, "
+packager::CommandSyntax inspectSyntax() {
+    packager::CommandSyntax syntax;
+    syntax.name = "inspect";
+    syntax.summary = "Show what a package holds: its kind, display name, publisher and version, payload (size, "
                    "SHA-256, integrity record) and the signatures of the package and of the payload.";
-    spec.operand = "PACKAGE";
-    spec.operandHelp = "The package file, required";
-    spec.operandWhat = "package file";
-    spec.operandMissing = "a package is required: name the package file to read";
-    spec.notes = {"A bare installer or a damaged package is said so, with the reason, and the status is 1."};
-    spec.examples = {"saverpack inspect \"Ocean Waves Setup.exe\""};
-    return spec;
+    syntax.operand = "PACKAGE";
+    syntax.operandHelp = "The package file, required";
+    syntax.operandWhat = "package file";
+    syntax.operandMissing = "a package is required: name the package file to read";
+    syntax.notes = {"A bare installer or a damaged package is said so, with the reason, and the status is 1."};
+    syntax.examples = {"saverpack inspect \"Ocean Waves Setup.exe\""};
+    return syntax;
 }
 
 std::string topHelp() {
@@ -380,14 +380,24 @@ int packFiles(const std::vector<std::string> &files, const Program &program) {
     return status;
 }
 
-int runPack(bool screenSaver, const std::vector<std::string> &arguments, const Program &program) {
-    packager::CommandSpec spec = packSpec(screenSaver);
-    packager::ParsedCommand parsed;
-    std::string error = packager::parseCommand(spec, arguments, &parsed);
+// Parses a command's arguments; false, with *status set, when that already
+// ended the command (a wrong command line, or --help).
+bool parseOrAnswer(const packager::CommandSyntax &syntax, const std::vector<std::string> &arguments,
+                   packager::ParsedCommand *parsed, int *status) {
+    std::string error = packager::parseCommand(syntax, arguments, parsed);
     if (!error.empty())
-        return fail(error, USAGE_ERROR);
-    if (parsed.help)
-        return printText(packager::helpText(spec));
+        *status = fail(error, USAGE_ERROR);
+    else if (parsed->help)
+        *status = printText(packager::helpText(syntax));
+    return error.empty() && !parsed->help;
+}
+
+int runPack(bool screenSaver, const std::vector<std::string> &arguments, const Program &program) {
+    packager::CommandSyntax syntax = packSyntax(screenSaver);
+    packager::ParsedCommand parsed;
+    int status = 0;
+    if (!parseOrAnswer(syntax, arguments, &parsed, &status))
+        return status;
     PackOptions options;
     options.name = parsed.value("--name");
     options.output = parsed.value("--output");
@@ -401,11 +411,11 @@ int runPack(bool screenSaver, const std::vector<std::string> &arguments, const P
     for (const char *option : {"--publisher", "--package-version"})
         if (parsed.has(option) && parsed.value(option).empty())
             return fail(std::string(option) + " is empty: give a value, or leave the option out (see saverpack " +
-                            spec.name + " --help)",
+                            syntax.name + " --help)",
                         USAGE_ERROR);
     if (parsed.has("--sign") && options.sign.find("{}") == std::string::npos)
         return fail("the signing command " + packager::inQuotes(options.sign) + " has no {} for the package's path: "
-                    "write {} where the signing tool takes the file to sign (see saverpack " + spec.name +
+                    "write {} where the signing tool takes the file to sign (see saverpack " + syntax.name +
                     " --help)",
                     USAGE_ERROR);
     return pack(screenSaver ? packager::SCREEN_SAVER_TAG : packager::MODULE_TAG, options, program);
@@ -505,13 +515,10 @@ int inspect(const std::string &package) {
 }
 
 int runInspect(const std::vector<std::string> &arguments) {
-    packager::CommandSpec spec = inspectSpec();
     packager::ParsedCommand parsed;
-    std::string error = packager::parseCommand(spec, arguments, &parsed);
-    if (!error.empty())
-        return fail(error, USAGE_ERROR);
-    if (parsed.help)
-        return printText(packager::helpText(spec));
+    int status = 0;
+    if (!parseOrAnswer(inspectSyntax(), arguments, &parsed, &status))
+        return status;
     return inspect(parsed.operands.front());
 }
 
