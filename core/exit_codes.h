@@ -10,8 +10,9 @@ constexpr int EXIT_INSTALLED = 0;      // unattended: installed (a remover: remo
 constexpr int EXIT_NO_PLAYER = 2;      // unattended: a module, and the player is not installed
 constexpr int EXIT_NOT_FOR_USER = 3;   // a module asked for with /CURRENTUSER: modules are for everyone
 constexpr int EXIT_NAME_UNUSABLE = 4;  // unattended: the name cannot be used on this computer
-constexpr int EXIT_DECLINED = 1602;    // unattended: the elevation prompt was declined
+constexpr int EXIT_DECLINED = 1602;    // unattended: the elevation prompt was declined, or the progress's Cancel
 constexpr int EXIT_WRITE_FAILED = 1603; // unattended: a file could not be written, read or removed
+constexpr int EXIT_ANOTHER_RUN = 1618; // unattended: another run for the same file is under way
 constexpr int EXIT_DAMAGED = 1620;     // unattended: the package is damaged
 
 // The "/?" box: the switches, then the table, as the user reads them.
@@ -28,6 +29,7 @@ inline constexpr char SWITCHES_HELP[] =
     "2\tthe player is not installed\n"
     "3\ta module is for everyone, not one user\n"
     "4\tthe name cannot be used here\n"
-    "1602\tadministrator rights declined\n"
+    "1602\tadministrator rights declined, or Cancel\n"
     "1603\ta file could not be written, read or removed\n"
+    "1618\tanother run for this file is under way\n"
     "1620\tthe package is damaged";

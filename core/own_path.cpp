@@ -141,8 +141,10 @@ RunMode runModeOf(const char *commandLine, FileIdentity *shown, uint64_t (&handl
     uint64_t serial = 0, index = 0;
     if (*rest++ != ' ' || !readHex(rest, 8, &serial) || *rest++ != '-' || !readHex(rest, 16, &index))
         return RunMode::Refused;
-    // An unattended run's write step shows no box either.
-    skipWord(rest, " /S");
+    // An unattended run's write step shows no box either; with "/SILENT"
+    // it still shows its progress.
+    if (!skipWord(rest, " /SILENT"))
+        skipWord(rest, " /S");
     if (!onlyBlanks(rest))
         return RunMode::Refused;
     shown->volumeSerial = static_cast<uint32_t>(serial);

@@ -81,8 +81,9 @@ Switches readSwitches(const char *commandLine);
 
 // Reads what follows the own path (cut as parseOwnPath cuts it), blanks
 // skipped: WRITE_STEP_ARGUMENT, one space and an identity in the form that
-// formatWriteStepArguments writes, with nothing but blanks after it, is the
-// write step, and *shown is that identity; a text that starts like
+// formatWriteStepArguments writes, with nothing but blanks after it (or
+// " /S", or " /SILENT", for an unattended run's), is the write step, and
+// *shown is that identity; a text that starts like
 // WRITE_STEP_ARGUMENT in any other form (without the identity, as typed by
 // hand, or with more) is refused; anything else is ignored, as every
 // argument was before the write step.

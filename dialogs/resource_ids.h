@@ -5,6 +5,8 @@
 
 /* The static control in "INSTALL" that shows the display name. */
 #define ITEM_NAME 1018
+/* The bar in "PROGRESS". */
+#define ITEM_PROGRESS_BAR 1019
 /* Static controls that nobody addresses. */
 #define ITEM_UNUSED (-1)
 

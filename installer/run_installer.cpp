@@ -36,6 +36,8 @@ static int unattendedStatus(RouteOutcome outcome) {
     case RouteOutcome::ElevationDeclined:
     case RouteOutcome::Declined:
         return EXIT_DECLINED;
+    case RouteOutcome::AnotherRun:
+        return EXIT_ANOTHER_RUN;
     default: // a write that failed, which nobody could retry
         return EXIT_WRITE_FAILED;
     }
@@ -58,6 +60,8 @@ static int finish(RouteOutcome outcome) {
             return WRITE_STEP_DAMAGED;
         case RouteOutcome::PlayerMissing:
             return WRITE_STEP_NO_PLAYER;
+        case RouteOutcome::Declined:
+            return WRITE_STEP_STOPPED;
         default:
             return WRITE_STEP_CANCELLED;
         }

@@ -10,6 +10,7 @@
 #include "core/run_state.h"
 #include "system/code_page.h"
 #include "system/messages.h"
+#include "system/one_run.h"
 #include "system/route_steps.h"
 #include "system/services.h"
 
@@ -118,6 +119,8 @@ RouteOutcome installModule(const ContainerHeader &header, RunMode mode) {
     if (mode != RunMode::WriteStep && run.switches.currentUser)
         return RouteOutcome::NotForUser;
     bool found = findPlayer(header, &paths, &stopped);
+    if (found && !claimInstalledFile(paths.removal.fileName))
+        return RouteOutcome::AnotherRun;
     if (mode == RunMode::WriteStep)
         return found ? writeModuleAndRecord(header, paths) : stopped;
     if (!found) {
@@ -159,6 +162,8 @@ RouteOutcome removeModule(const ContainerHeader &header, RunMode mode) {
         removeRemoverWhenDone(paths.removal.removerPath, paths.removal.removerFolder, paths.removal.removersFolder);
         return RouteOutcome::Removed;
     }
+    if (!claimInstalledFile(paths.removal.fileName))
+        return RouteOutcome::AnotherRun;
     // Without the player the module's place is unknown, and its record is
     // gone: the entry and the remover still go.
     bool found = findPlayer(header, &paths, &stopped);

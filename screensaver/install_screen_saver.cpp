@@ -11,6 +11,7 @@
 #include "dialogs/confirm_dialog.h"
 #include "system/code_page.h"
 #include "system/messages.h"
+#include "system/one_run.h"
 #include "system/route_steps.h"
 #include "system/removal.h"
 #include "system/services.h"
@@ -99,6 +100,8 @@ RouteOutcome installScreenSaver(const ContainerHeader &header, RunMode mode) {
     RouteOutcome stopped = preparePaths(header, forEveryone, &paths);
     if (stopped != RouteOutcome::Written)
         return stopped;
+    if (!claimInstalledFile(paths.removal.fileName))
+        return RouteOutcome::AnotherRun;
     // The write step derives the same paths from the same checked file and
     // writes; everything else is the user's run's, with the user's rights.
     if (mode == RunMode::WriteStep)
@@ -144,6 +147,8 @@ RouteOutcome removeScreenSaver(const ContainerHeader &header, RunMode mode) {
         removeRemoverWhenDone(paths.removal.removerPath, paths.removal.removerFolder, paths.removal.removersFolder);
         return RouteOutcome::Removed;
     }
+    if (!claimInstalledFile(paths.removal.fileName))
+        return RouteOutcome::AnotherRun;
     // A saver deleted by hand already: the entry still goes.
     bool removesHere = mode == RunMode::WriteStep || writesHere(forEveryone);
     if (mode != RunMode::WriteStep && !isUnattended(run.switches) && !askToRemove(nameBuffer))

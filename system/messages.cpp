@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "core/bounded_text.h"
+#include "core/copy_progress.h"
 #include "core/exit_codes.h"
 #include "core/retry_advice.h"
 #include "core/run_state.h"
@@ -75,7 +76,9 @@ static bool askRetry(const char *path, uint32_t error, FileAction action) {
     appendText(message, "\n\n");
     appendText(message, advice);
     appendText(message, RETRY_TEXTS);
-    return MessageBoxA(nullptr, message, MESSAGE_CAPTION, MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY;
+    // A failed copy's box belongs to its progress window, where one is shown.
+    return MessageBoxA(static_cast<HWND>(copyProgressWindow()), message, MESSAGE_CAPTION,
+                       MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY;
 }
 
 bool askRetryAfterFailedWrite(const char *path, uint32_t error) {

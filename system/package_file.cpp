@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 
+#include "core/copy_progress.h"
 #include "core/crc32c.h"
 #include "core/run_state.h"
 #include "system/file_replace.h"
@@ -162,17 +163,27 @@ struct PayloadSpan {
     uint64_t count;
     const uint32_t *expectedChecksum;
     bool mismatch; // set when the copied bytes' checksum was not the expected one
+    bool stopped;  // set when the user pressed Cancel in the progress window
 };
 
 // Copies the span through the buffer, a chunk at a time, taking the checksum
-// of each chunk as it goes; the check comes before the file is flushed and
-// put in place.
+// of each chunk as it goes and telling the progress window after each; the
+// check comes before the file is flushed and put in place.
 static bool fillFromPackage(HANDLE temporary, void *context) {
     PayloadSpan *span = static_cast<PayloadSpan *>(context);
     uint64_t offset = span->offset;
     uint64_t left = span->count;
     uint32_t checksum = 0;
-    while (left > 0) {
+    for (;;) {
+        // Cancel stops the copy here, between chunks, the last one too: the
+        // temporary file goes and the old file stays.
+        if (!copyProgressed(span->count - left, span->count)) {
+            span->stopped = true;
+            SetLastError(ERROR_CANCELLED);
+            return false;
+        }
+        if (left == 0)
+            break;
         uint32_t chunk = left < COPY_CHUNK_SIZE ? static_cast<uint32_t>(left) : COPY_CHUNK_SIZE;
         if (!readExactlyAt(offset, copyBuffer, chunk) || !writeExactly(temporary, copyBuffer, chunk))
             return false;
@@ -195,8 +206,14 @@ PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t cou
         *error = ERROR_INVALID_HANDLE;
         return PayloadCopy::Failed;
     }
-    PayloadSpan span = {offset, count, expectedChecksum, false};
-    if (replaceFile(path, fillFromPackage, &span, error))
-        return PayloadCopy::Written;
-    return span.mismatch ? PayloadCopy::ChecksumMismatch : PayloadCopy::Failed;
+    PayloadSpan span = {offset, count, expectedChecksum, false, false};
+    PayloadCopy copy = replaceFile(path, fillFromPackage, &span, error) ? PayloadCopy::Written
+                       : span.stopped                                   ? PayloadCopy::Stopped
+                       : span.mismatch                                  ? PayloadCopy::ChecksumMismatch
+                                                                        : PayloadCopy::Failed;
+    // A failed write keeps the window for its Retry box, which belongs to
+    // it; every other end closes it.
+    if (copy != PayloadCopy::Failed)
+        endCopyProgress();
+    return copy;
 }

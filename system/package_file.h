@@ -44,6 +44,7 @@ enum class PayloadCopy {
     Written,
     Failed,           // *error holds the code of the failing call
     ChecksumMismatch, // the bytes are not those the package recorded
+    Stopped,          // the user pressed Cancel in the progress window
 };
 
 // How a start of the write step went.
@@ -67,5 +68,8 @@ WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error);
 // a failed write (ERROR_HANDLE_EOF), never a short file put in place. With
 // `expectedChecksum`, the CRC-32C of the bytes copied must be that before
 // the file is put in place; otherwise the new file goes and the old stays.
+// A copy that lasts shows the progress window (core/copy_progress.h), whose
+// Cancel stops it between chunks, the old file kept (Stopped); the window
+// stays open after a failed copy, for its Retry box, and closes otherwise.
 PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t count,
                                  const uint32_t *expectedChecksum, uint32_t *error);

@@ -43,6 +43,8 @@ static RouteOutcome readWriteStepStatus(uint32_t status, const char *path, uint6
         return RouteOutcome::PlayerMissing;
     case WRITE_STEP_CANCELLED:
         return RouteOutcome::WriteCancelled; // its own box said why
+    case WRITE_STEP_STOPPED:
+        return RouteOutcome::Declined; // the user pressed Cancel in its progress window
     case WRITE_STEP_DAMAGED:
         return RouteOutcome::DamagedToldThere;
     }
@@ -84,6 +86,9 @@ bool writePayload(const char *path, const ContainerHeader &header, RouteOutcome 
             return true;
         case PayloadCopy::ChecksumMismatch:
             *stopped = RouteOutcome::Damaged; // no retry: the same bytes would come again
+            return false;
+        case PayloadCopy::Stopped:
+            *stopped = RouteOutcome::Declined; // Cancel in the progress window: the user's choice
             return false;
         case PayloadCopy::Failed:
             if (!askRetryAfterFailedWrite(path, error)) {

@@ -16,8 +16,9 @@ bool writeAskingOnFailure(const char *path, const void *bytes, uint32_t count);
 // writeAskingOnFailure does when the write fails; with the integrity
 // record, the payload's checksum is checked before the file is put in place.
 // False when the route must stop there, with *stopped saying why:
-// WriteCancelled (the user pressed Cancel) or Damaged (the payload is not
-// what the package's record says).
+// WriteCancelled (the user pressed Cancel in the Retry box), Declined (the
+// user pressed Cancel in the progress window) or Damaged (the payload is
+// not what the package's record says).
 bool writePayload(const char *path, const ContainerHeader &header, RouteOutcome *stopped);
 
 // After "Install": runs the write step, the second run of this package that
@@ -25,7 +26,8 @@ bool writePayload(const char *path, const ContainerHeader &header, RouteOutcome 
 // it wrote everything and `path` (the file it writes) is there with
 // `payloadLength` bytes; PlayerMissing when it found no player;
 // WriteCancelled when the user declined the elevation prompt or cancelled
-// there, or when it was told there why nothing was written. When it cannot
+// there, or when it was told there why nothing was written; Declined when
+// the user pressed Cancel in its progress window. When it cannot
 // be started, cannot read its own file, ends without its status (killed,
 // crashed), or `path` is not as it should be, the user is told why and
 // asked whether to retry.

@@ -289,12 +289,13 @@ WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
     shown.fileIndex = static_cast<uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
     char arguments[WRITE_STEP_ARGUMENTS_SIZE];
     formatWriteStepArguments(shown, arguments);
-    // An unattended run's write step shows no box either.
-    WCHAR wideArguments[WRITE_STEP_ARGUMENTS_SIZE + 3];
+    // An unattended run's write step shows no box either, and with
+    // "/SILENT" only its progress.
+    WCHAR wideArguments[WRITE_STEP_ARGUMENTS_SIZE + 8];
     size_t at = 0;
     for (; arguments[at] != '\0'; ++at)
         wideArguments[at] = static_cast<unsigned char>(arguments[at]); // ASCII
-    const char *more = isUnattended(run.switches) ? " /S" : "";
+    const char *more = run.switches.silent ? " /S" : run.switches.progress ? " /SILENT" : "";
     do
         wideArguments[at++] = static_cast<unsigned char>(*more);
     while (*more++ != '\0');

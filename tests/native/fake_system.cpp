@@ -18,6 +18,7 @@
 #include "system/code_page.h"
 #include "system/removal.h"
 #include "system/messages.h"
+#include "system/one_run.h"
 #include "system/package_file.h"
 #include "system/services.h"
 
@@ -342,7 +343,7 @@ WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
         current.asWriteStepStarts();
     char arguments[WRITE_STEP_ARGUMENTS_SIZE];
     formatWriteStepArguments(current.packageIdentity, arguments);
-    std::string more = isUnattended(run.switches) ? " /S" : "";
+    std::string more = run.switches.silent ? " /S" : run.switches.progress ? " /SILENT" : "";
     current.journal.push_back("write step");
     current.writeStepArguments.push_back(arguments);
 
@@ -376,6 +377,10 @@ WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
 
 PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t count,
                                  const uint32_t *expectedChecksum, uint32_t *error) {
+    if (current.copiesStopped.erase(path) != 0) {
+        current.journal.push_back("copy stopped " + std::string(path));
+        return PayloadCopy::Stopped;
+    }
     current.package.resize(current.package.size() - current.packageLosesBeforeCopy);
     current.packageLosesBeforeCopy = 0;
     EXPECT_TRUE(current.packageOpen) << "the payload is copied before the package file was opened";
@@ -582,4 +587,13 @@ void removeRemoverWhenDone(const char *removerPath, const char *folder, const ch
     current.files.erase(removerPath);
     current.files.erase(folder);
     current.removalJournal.push_back("remover removed " + std::string(removerPath));
+}
+
+bool claimInstalledFile(const char *fileName) {
+    current.claims.push_back(std::string(run.mode == RunMode::WriteStep ? "write step: " : "") + fileName);
+    if (run.mode == RunMode::WriteStep || current.heldByOtherRuns.count(fileName) == 0)
+        return true;
+    current.journal.push_back("another run for " + std::string(fileName) +
+                              (isUnattended(run.switches) ? "" : ", brought to the front"));
+    return false;
 }

@@ -112,6 +112,14 @@ struct System {
     std::map<std::string, std::deque<std::uint32_t>> deleteFailures;
     // What the services handed out; the installer never frees it.
     std::vector<std::unique_ptr<unsigned char[]>> allocations;
+
+    // Installed file names ("Ocean Waves.scr") that another run holds, and
+    // the claims this run made ("write step: " before the write step's).
+    std::set<std::string> heldByOtherRuns;
+    std::vector<std::string> claims;
+    // Targets whose copy the user stops with the progress window's Cancel
+    // (once each).
+    std::set<std::string> copiesStopped;
 };
 
 // The fake system of the running test.

@@ -169,11 +169,23 @@ TEST(Switches, AreWholeWordsInAnyCaseAfterTheOwnPath) {
         EXPECT_EQ(s.currentUser, c.currentUser) << c.commandLine;
         EXPECT_EQ(s.help, c.help) << c.commandLine;
     }
-    // An unattended run's write step: its arguments and " /S".
+    // An unattended run's write step: its arguments and " /S", or " /SILENT"
+    // where its progress may show; nothing else after them.
     FileIdentity shown;
     uint64_t handles[2];
-    EXPECT_EQ(runModeOf("a.exe /write-step 0123ABCD-00000000DEADBEEF /S", &shown, handles), RunMode::WriteStep);
-    EXPECT_EQ(runModeOf("a.exe /write-step 0123ABCD-00000000DEADBEEF /X", &shown, handles), RunMode::Refused);
+    const struct {
+        const char *commandLine;
+        RunMode mode;
+    } writeSteps[] = {
+        {"a.exe /write-step 0123ABCD-00000000DEADBEEF /S", RunMode::WriteStep},
+        {"a.exe /write-step 0123ABCD-00000000DEADBEEF /SILENT", RunMode::WriteStep},
+        {"a.exe /write-step 0123ABCD-00000000DEADBEEF /X", RunMode::Refused},
+        {"a.exe /write-step 0123ABCD-00000000DEADBEEF /SILENTLY", RunMode::Refused},
+        {"a.exe /write-step 0123ABCD-00000000DEADBEEF /S /SILENT", RunMode::Refused},
+    };
+    for (const auto &c : writeSteps)
+        EXPECT_EQ(runModeOf(c.commandLine, &shown, handles), c.mode) << c.commandLine;
+    EXPECT_TRUE(readSwitches("a.exe /write-step 0123ABCD-00000000DEADBEEF /SILENT").progress);
 }
 
 } // namespace

@@ -43,7 +43,7 @@ TEST(WingetManifest, NamesTheInstallersSwitchesScopesAndCodes) {
     for (auto match = std::sregex_iterator(text.begin(), text.end(), code); match != std::sregex_iterator(); ++match)
         listed.insert(std::stoi((*match)[1]));
     EXPECT_EQ(listed, (std::set<int>{EXIT_NO_PLAYER, EXIT_NOT_FOR_USER, EXIT_NAME_UNUSABLE, EXIT_DECLINED,
-                                     EXIT_WRITE_FAILED, EXIT_DAMAGED}));
+                                     EXIT_WRITE_FAILED, EXIT_ANOTHER_RUN, EXIT_DAMAGED}));
     // The same codes are in the "/?" box.
     for (int value : listed)
         EXPECT_NE(std::string(SWITCHES_HELP).find("\n" + std::to_string(value) + "\t"), std::string::npos) << value;

@@ -249,4 +249,31 @@ HWND waitForWriteStepWindow(DWORD firstRun, DWORD timeoutMs) {
     return window;
 }
 
+// Suspends and resumes every thread of a process at once (ntdll's own
+// calls, which Wine has too).
+extern "C" NTSTATUS NTAPI NtSuspendProcess(HANDLE process);
+extern "C" NTSTATUS NTAPI NtResumeProcess(HANDLE process);
+
+Throttle::Throttle(DWORD process, DWORD runMs, DWORD pauseMs)
+    : process_(OpenProcess(PROCESS_SUSPEND_RESUME | SYNCHRONIZE, FALSE, process)) {
+    EXPECT_NE(process_, nullptr) << "cannot hold process " << process;
+    if (process_ == nullptr)
+        return;
+    thread_ = std::thread([this, runMs, pauseMs] {
+        while (!stop_ && WaitForSingleObject(process_, runMs) == WAIT_TIMEOUT) {
+            NtSuspendProcess(process_);
+            Sleep(pauseMs);
+            NtResumeProcess(process_);
+        }
+    });
+}
+
+Throttle::~Throttle() {
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    if (process_ != nullptr)
+        CloseHandle(process_);
+}
+
 } // namespace e2e

@@ -4,8 +4,10 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <map>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -92,5 +94,23 @@ HWND waitForWindowOf(DWORD process, DWORD timeoutMs);
 // the first run started from the same file. Null, with a test failure, when
 // there is none.
 HWND waitForWriteStepWindow(DWORD firstRun, DWORD timeoutMs);
+
+// Slows a process down as a slow disk would, from now until it ends or the
+// throttle goes: the process runs for `runMs` of every `runMs` + `pauseMs`,
+// and is held (all its threads suspended) for the rest. What the process
+// measures of the time passing, and the windows it shows meanwhile, are
+// those of a long copy; it answers messages only while it runs.
+class Throttle {
+public:
+    Throttle(DWORD process, DWORD runMs, DWORD pauseMs);
+    ~Throttle();
+    Throttle(const Throttle &) = delete;
+    Throttle &operator=(const Throttle &) = delete;
+
+private:
+    HANDLE process_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 } // namespace e2e

@@ -1,0 +1,85 @@
+// The copy's progress window: a modeless dialog of the process that writes
+// the payload, shown once the copy has lasted half a second, so that a small
+// saver installs without a flash and a large one says what is happening.
+// The copy runs on this thread and hands the window its messages between
+// chunks, so Cancel takes effect at the next chunk.
+#include "core/copy_progress.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "core/run_state.h"
+#include "dialogs/resource_ids.h"
+
+// The program's own module: the linker's symbol for where it is loaded.
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+// Shorter copies show nothing.
+constexpr ULONGLONG SHOW_AFTER_MS = 500;
+
+static HWND window;
+static ULONGLONG copyStarted;
+static bool stopRequested;
+
+static INT_PTR CALLBACK progressProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        SetWindowTextA(dialog, nameBuffer);
+        SendMessageA(dialog, WM_SETICON, ICON_BIG,
+                     reinterpret_cast<LPARAM>(LoadIconA(reinterpret_cast<HINSTANCE>(&__ImageBase),
+                                                        MAKEINTRESOURCEA(ICON_INSTALLER))));
+        return TRUE; // the system focuses Cancel, the one tab stop
+    case WM_COMMAND:
+        // Cancel, Enter on it, Escape and the close box all stop the copy;
+        // the window stays until the copy has let go of its file.
+        if (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK) {
+            stopRequested = true;
+            EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    return FALSE;
+}
+
+// The common controls' classes are registered when their library loads;
+// the manifest makes it the version with the system's visual style.
+static void createWindow() {
+    LoadLibraryA("comctl32.dll");
+    window = CreateDialogParamA(reinterpret_cast<HINSTANCE>(&__ImageBase), "PROGRESS", nullptr, progressProcedure, 0);
+}
+
+bool copyProgressed(uint64_t done, uint64_t total) {
+    if (window == nullptr) {
+        if (done == 0) {
+            copyStarted = GetTickCount64();
+            stopRequested = false;
+        }
+        // A window that cannot be created leaves the copy to go on without.
+        if (run.switches.silent || GetTickCount64() - copyStarted < SHOW_AFTER_MS)
+            return true;
+        createWindow();
+        if (window == nullptr)
+            return true;
+    }
+    SendDlgItemMessageA(window, ITEM_PROGRESS_BAR, PBM_SETPOS, total == 0 ? 0 : static_cast<WPARAM>(done * 100 / total),
+                        0);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        if (!IsDialogMessageA(window, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    return !stopRequested;
+}
+
+void endCopyProgress() {
+    if (window != nullptr)
+        DestroyWindow(window);
+    window = nullptr;
+}
+
+void *copyProgressWindow() {
+    return window;
+}

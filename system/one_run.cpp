@@ -1,0 +1,56 @@
+// One run at a time for each installed file, through a named piece of
+// shared memory of the session: it exists while a run for that file lives,
+// and holds the processes whose windows are that run's.
+#include "system/one_run.h"
+
+#include <windows.h>
+
+#include "core/bounded_text.h"
+#include "core/run_state.h"
+#include "core/uninstall_entry.h"
+
+struct ClaimHolders {
+    DWORD userRun;
+    DWORD writeStep;
+};
+
+// The first visible window of either process, in the order of the screen
+// (the topmost first: a box comes before the window it belongs to), goes to
+// the front.
+static BOOL CALLBACK bringToFront(HWND window, LPARAM context) {
+    const ClaimHolders *holders = reinterpret_cast<const ClaimHolders *>(context);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == 0 || (process != holders->userRun && process != holders->writeStep) || !IsWindowVisible(window))
+        return TRUE;
+    SetForegroundWindow(window);
+    return FALSE;
+}
+
+bool claimInstalledFile(const char *fileName) {
+    // Named as the remover's folder is: the file name's checksum, whatever
+    // its length and characters.
+    char hex[9];
+    removerFolderName(fileName, hex);
+    char name[48];
+    copyText(name, "Local\\ScreenSaverInstallation-");
+    appendText(name, hex);
+    // Where the claim cannot be made at all, this run goes on as before.
+    HANDLE claim = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ClaimHolders), name);
+    if (claim == nullptr)
+        return true;
+    bool heldByAnother = GetLastError() == ERROR_ALREADY_EXISTS && run.mode != RunMode::WriteStep;
+    ClaimHolders *holders =
+        static_cast<ClaimHolders *>(MapViewOfFile(claim, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(ClaimHolders)));
+    if (holders == nullptr)
+        return !heldByAnother;
+    if (heldByAnother) {
+        // A run that nobody watches changes nothing on the screen.
+        if (!isUnattended(run.switches))
+            EnumWindows(bringToFront, reinterpret_cast<LPARAM>(holders));
+        return false;
+    }
+    // The handle stays open, and with it the claim, until the process ends.
+    (run.mode == RunMode::WriteStep ? holders->writeStep : holders->userRun) = GetCurrentProcessId();
+    return true;
+}

@@ -1,0 +1,12 @@
+// One run at a time for each installed file: a second package (or the same
+// one again) started while a run for that file is open or writing hands
+// over to the first instead of showing a dialog on top of it.
+#pragma once
+
+// Claims the installed file `fileName` ("Ocean Waves.scr") for this run,
+// until the process ends. False when another run holds it: in a run with
+// windows, the window that run shows now (its dialog, a box, or its write
+// step's progress window) is brought to the front. The write step shares
+// the claim of the run that started it and only tells which process it is,
+// so that its window is the one brought to the front.
+bool claimInstalledFile(const char *fileName);

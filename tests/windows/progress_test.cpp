@@ -1,0 +1,282 @@
+// The copy's progress window and one run at a time for each installed
+// file, end to end under Wine. A copy on this machine's disk lasts a
+// fraction of a second, so the tests slow the writing process down as a
+// slow disk would (e2e::Throttle): it then runs long enough for the window
+// to show, and for a user to press its Cancel.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/tools/ui_driver.h"
+#include "tests/windows/e2e_support.h"
+
+namespace {
+
+using e2e::Bytes;
+
+constexpr DWORD TIMEOUT = 20000;
+// Large enough that, held back, the copy takes several seconds.
+constexpr size_t LARGE_PAYLOAD = 96u << 20;
+// The writing process runs 2 ms of every 42.
+constexpr DWORD RUN_MS = 2;
+constexpr DWORD PAUSE_MS = 40;
+
+// The progress bar of a progress window, or null when it has none.
+HWND barOf(HWND window) {
+    return FindWindowExA(window, nullptr, PROGRESS_CLASSA, nullptr);
+}
+
+// The bar's position (0-100), or -1 when the window does not answer.
+int barPosition(HWND bar) {
+    DWORD_PTR position = 0;
+    if (!SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_NORMAL, TIMEOUT, &position))
+        return -1;
+    return static_cast<int>(position);
+}
+
+// The window in front once `expected` is, or after a few seconds: a window
+// of a held-back process becomes active only when it runs again.
+HWND foregroundOnceItIs(HWND expected) {
+    for (DWORD waited = 0; GetForegroundWindow() != expected && waited < 5000; waited += 20)
+        Sleep(20);
+    return GetForegroundWindow();
+}
+
+std::vector<std::string> temporaryFilesIn(const std::string &folder) {
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "\\ssi*.tmp").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return found;
+    do
+        found.push_back(entry.cFileName);
+    while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return found;
+}
+
+class Progress : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = e2e::workFolder("progress");
+        windows = e2e::windowsDirectory();
+        launcher = windows + "\\rundll32.exe";
+        e2e::writeBytes(launcher, e2e::recorderBytes());
+        saver = windows + "\\Long Copy.scr";
+        otherSaver = windows + "\\Other Copy.scr";
+        e2e::writeBytes(saver, oldSaver);
+        e2e::removeFile(otherSaver);
+        // A program (so that it can be started once installed) with enough
+        // bytes after it to make a long copy.
+        payload = e2e::recorderBytes();
+        size_t program = payload.size();
+        payload.resize(LARGE_PAYLOAD);
+        for (size_t i = program; i < payload.size(); ++i)
+            payload[i] = static_cast<unsigned char>((i * 2654435761u) >> 24);
+        package = e2e::writePackage(folder, "Setup.exe", "SCR", "Long Copy", payload);
+        log = e2e::startRecording(folder);
+    }
+    void TearDown() override {
+        e2e::removeFile(saver);
+        e2e::removeFile(otherSaver);
+        e2e::removeFile(launcher);
+        for (const std::string &name : temporaryFilesIn(windows))
+            e2e::removeFile(windows + "\\" + name);
+    }
+
+    // Presses Install in the package's dialog and gives its write step,
+    // held back from then on.
+    DWORD installThroughWriteStep(const uidriver::Process &process) {
+        HWND dialog = uidriver::waitForDialog(process, TIMEOUT);
+        EXPECT_NE(dialog, nullptr) << "no INSTALL dialog";
+        if (dialog == nullptr)
+            return 0;
+        uidriver::pressButton(dialog, IDOK);
+        DWORD writer = e2e::waitForWriteStep(process.id, TIMEOUT);
+        EXPECT_NE(writer, 0u) << "no write step";
+        return writer;
+    }
+
+    // The window shows the saver's name and a bar that has moved on but
+    // not to the end.
+    static void expectProgressWindow(HWND window) {
+        ASSERT_NE(window, nullptr) << "no progress window";
+        EXPECT_EQ(uidriver::windowText(window), "Long Copy");
+        HWND bar = barOf(window);
+        ASSERT_NE(bar, nullptr) << "the window has no progress bar";
+        int position = barPosition(bar);
+        EXPECT_GT(position, 0) << "the bar has not moved";
+        EXPECT_LT(position, 100) << "the copy ended before the test could look";
+        EXPECT_TRUE(uidriver::hasItem(window, IDCANCEL));
+    }
+
+    void expectOldSaverKeptAndNoDebris() {
+        EXPECT_EQ(e2e::readBytes(saver), oldSaver) << "the old saver must stay";
+        EXPECT_TRUE(temporaryFilesIn(windows).empty()) << "a temporary file was left";
+    }
+
+    const Bytes oldSaver = Bytes(300, 'o');
+    std::string folder, windows, launcher, saver, otherSaver, package, log;
+    Bytes payload;
+};
+
+// Cancel in the window, Enter on Cancel (its one button, focused) and
+// Escape all stop the copy: the old saver stays, the temporary file goes,
+// nothing is started, and the run ends as not started.
+TEST_F(Progress, CancelEnterAndEscapeStopTheCopyAndKeepTheOldFile) {
+    const struct {
+        const char *how;
+        WORD key; // 0: the Cancel button, pressed as a click does
+    } ways[] = {{"Cancel", 0}, {"Enter", VK_RETURN}, {"Escape", VK_ESCAPE}};
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.how);
+        uidriver::Process process = uidriver::startAsExplorer(package);
+        DWORD writer = installThroughWriteStep(process);
+        ASSERT_NE(writer, 0u);
+        {
+            e2e::Throttle slow(writer, RUN_MS, PAUSE_MS);
+            HWND window = e2e::waitForWindowOf(writer, TIMEOUT);
+            expectProgressWindow(window);
+            if (way.key == 0)
+                uidriver::pressButton(window, IDCANCEL);
+            else
+                uidriver::pressKey(window, way.key);
+            EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u);
+        }
+        expectOldSaverKeptAndNoDebris();
+        EXPECT_TRUE(e2e::recorded(log).empty()) << "a cancelled install starts nothing";
+    }
+}
+
+// A write that fails shows its Retry box as the progress window's own; once
+// the file is free, Retry writes it, the window goes, and the saver starts.
+TEST_F(Progress, TheRetryBoxOfAFailedCopyBelongsToTheProgressWindow) {
+    HANDLE held = CreateFileA(saver.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    uidriver::Process process = uidriver::startAsExplorer(package);
+    DWORD writer = installThroughWriteStep(process);
+    ASSERT_NE(writer, 0u);
+    HWND window = nullptr;
+    HWND box = nullptr;
+    {
+        e2e::Throttle slow(writer, RUN_MS, PAUSE_MS);
+        window = e2e::waitForWindowOf(writer, TIMEOUT);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(barOf(window), nullptr);
+        // The box comes once the copy is done and the rename is refused.
+        for (DWORD waited = 0; box == nullptr && waited < TIMEOUT; waited += 50) {
+            Sleep(50);
+            for (HWND candidate : uidriver::windowsOf(uidriver::Process{nullptr, writer}))
+                if (candidate != window)
+                    box = candidate;
+        }
+    }
+    ASSERT_NE(box, nullptr) << "no Retry box";
+    EXPECT_EQ(GetWindow(box, GW_OWNER), window) << "the box is not the progress window's";
+    EXPECT_NE(uidriver::messageBoxText(box).find(saver), std::string::npos);
+    CloseHandle(held);
+    uidriver::pressButton(box, IDRETRY);
+    EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 0u);
+    EXPECT_FALSE(IsWindow(window)) << "the progress window outlived its run";
+    EXPECT_EQ(e2e::readBytes(saver), payload);
+    EXPECT_TRUE(temporaryFilesIn(windows).empty());
+}
+
+// "/SILENT" shows the progress and nothing else (an elevated run writes in
+// its own process); "/S" and "/VERYSILENT" show no window at all, however
+// long the copy takes. Each installs.
+TEST_F(Progress, SilentShowsOnlyTheProgressAndVerySilentShowsNothing) {
+    const struct {
+        const char *switches;
+        bool showsProgress;
+    } cases[] = {{"/SILENT", true}, {"/S", false}, {"/VERYSILENT", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.switches);
+        e2e::writeBytes(saver, oldSaver);
+        uidriver::Process process =
+            uidriver::startProgram(package, "\"" + package + "\" " + c.switches, folder);
+        ASSERT_NE(process.handle, nullptr);
+        std::vector<HWND> seen;
+        {
+            e2e::Throttle slow(process.id, RUN_MS, PAUSE_MS);
+            // Watches every window of the run until it ends; the window is
+            // checked while the copy is still going on.
+            while (WaitForSingleObject(process.handle, 20) == WAIT_TIMEOUT)
+                for (HWND window : uidriver::windowsOf(process))
+                    if (std::find(seen.begin(), seen.end(), window) == seen.end()) {
+                        seen.push_back(window);
+                        expectProgressWindow(window);
+                    }
+        }
+        EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 0u);
+        EXPECT_EQ(seen.size(), c.showsProgress ? 1u : 0u) << "windows shown";
+        EXPECT_EQ(e2e::readBytes(saver), payload);
+    }
+}
+
+// While a run for a file has its dialog open, another run for the same file
+// (here a second copy of the package) brings that dialog to the front and
+// ends: with 1, or 1618 when unattended. A run for another file shows its
+// own dialog meanwhile, and both install.
+TEST_F(Progress, ASecondRunForTheSameFileBringsTheFirstToTheFrontAndEnds) {
+    std::string again = e2e::writePackage(folder, "Setup (1).exe", "SCR", "Long Copy", payload);
+    Bytes small = e2e::recorderBytes();
+    std::string other = e2e::writePackage(folder, "Other.exe", "SCR", "Other Copy", small);
+
+    uidriver::Process first = uidriver::startAsExplorer(package);
+    HWND firstDialog = uidriver::waitForDialog(first, TIMEOUT);
+    ASSERT_NE(firstDialog, nullptr);
+    uidriver::Process another = uidriver::startAsExplorer(other);
+    HWND anotherDialog = uidriver::waitForDialog(another, TIMEOUT);
+    ASSERT_NE(anotherDialog, nullptr) << "a run for another file must not wait";
+    ASSERT_EQ(foregroundOnceItIs(anotherDialog), anotherDialog) << "the newest dialog is in front";
+
+    uidriver::Process second = uidriver::startAsExplorer(again);
+    EXPECT_EQ(uidriver::waitForExit(second, TIMEOUT), 1u);
+    EXPECT_EQ(foregroundOnceItIs(firstDialog), firstDialog) << "the first run's dialog was not brought to the front";
+    uidriver::Process quiet = uidriver::startProgram(again, "\"" + again + "\" /S", folder);
+    EXPECT_EQ(uidriver::waitForExit(quiet, TIMEOUT), 1618u);
+    EXPECT_EQ(e2e::readBytes(saver), oldSaver) << "the second runs wrote nothing";
+
+    uidriver::pressButton(anotherDialog, IDOK);
+    uidriver::pressButton(firstDialog, IDOK);
+    EXPECT_EQ(uidriver::waitForExit(another, TIMEOUT), 0u);
+    EXPECT_EQ(uidriver::waitForExit(first, TIMEOUT), 0u);
+    EXPECT_EQ(e2e::readBytes(otherSaver), small);
+    EXPECT_EQ(e2e::readBytes(saver), payload);
+}
+
+// While the first run's write step copies, a second run brings its
+// progress window to the front.
+TEST_F(Progress, ASecondRunDuringTheCopyBringsTheProgressWindowToTheFront) {
+    Bytes small = e2e::recorderBytes();
+    std::string other = e2e::writePackage(folder, "Other.exe", "SCR", "Other Copy", small);
+    uidriver::Process first = uidriver::startAsExplorer(package);
+    DWORD writer = installThroughWriteStep(first);
+    ASSERT_NE(writer, 0u);
+    e2e::Throttle slow(writer, RUN_MS, PAUSE_MS);
+    HWND window = e2e::waitForWindowOf(writer, TIMEOUT);
+    ASSERT_NE(window, nullptr);
+    uidriver::Process another = uidriver::startAsExplorer(other);
+    HWND anotherDialog = uidriver::waitForDialog(another, TIMEOUT);
+    ASSERT_NE(anotherDialog, nullptr);
+    ASSERT_EQ(foregroundOnceItIs(anotherDialog), anotherDialog);
+
+    uidriver::Process second = uidriver::startAsExplorer(package);
+    EXPECT_EQ(uidriver::waitForExit(second, TIMEOUT), 1u);
+    EXPECT_EQ(foregroundOnceItIs(window), window) << "the progress window was not brought to the front";
+    uidriver::pressButton(window, IDCANCEL);
+    EXPECT_EQ(uidriver::waitForExit(first, TIMEOUT), 1u);
+    uidriver::pressButton(anotherDialog, IDCANCEL);
+    EXPECT_EQ(uidriver::waitForExit(another, TIMEOUT), 1u);
+    expectOldSaverKeptAndNoDebris();
+}
+
+} // namespace
