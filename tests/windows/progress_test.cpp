@@ -143,6 +143,10 @@ TEST_F(Progress, CancelEnterAndEscapeStopTheCopyAndKeepTheOldFile) {
             e2e::Throttle slow(writer, RUN_MS, PAUSE_MS);
             HWND window = e2e::waitForWindowOf(writer, TIMEOUT);
             expectProgressWindow(window);
+            if (way.key == 0) {
+                Sleep(300); // drawn in the moments the process runs
+                e2e::pictureForTheGuide("progress-window");
+            }
             if (way.key == 0)
                 uidriver::pressButton(window, IDCANCEL);
             else
