@@ -21,6 +21,8 @@ constexpr ULONGLONG SHOW_AFTER_MS = 500;
 static HWND window;
 static ULONGLONG copyStarted;
 static bool stopRequested;
+// A window that could not be created is not tried again for every chunk.
+static bool windowFailed;
 
 static INT_PTR CALLBACK progressProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
@@ -57,20 +59,21 @@ bool copyProgressed(uint64_t done, uint64_t total) {
             stopRequested = false;
         }
         // A window that cannot be created leaves the copy to go on without.
-        if (run.switches.silent || GetTickCount64() - copyStarted < SHOW_AFTER_MS)
+        if (run.switches.silent || windowFailed || GetTickCount64() - copyStarted < SHOW_AFTER_MS)
             return true;
         createWindow();
-        if (window == nullptr)
+        windowFailed = window == nullptr;
+        if (windowFailed)
             return true;
     }
     SendDlgItemMessageA(window, ITEM_PROGRESS_BAR, PBM_SETPOS, total == 0 ? 0 : static_cast<WPARAM>(done * 100 / total),
                         0);
+    // The window's keys (Escape, Enter, Tab) are the dialog's own: no
+    // message needs translating into characters.
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-        if (!IsDialogMessageA(window, &message)) {
-            TranslateMessage(&message);
+        if (!IsDialogMessageA(window, &message))
             DispatchMessageA(&message);
-        }
     return !stopRequested;
 }
 

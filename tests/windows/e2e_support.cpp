@@ -249,6 +249,18 @@ HWND waitForWriteStepWindow(DWORD firstRun, DWORD timeoutMs) {
     return window;
 }
 
+std::string writeStepArguments(const std::string &path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION information = {};
+    EXPECT_TRUE(GetFileInformationByHandle(file, &information)) << path;
+    CloseHandle(file);
+    char arguments[64];
+    snprintf(arguments, sizeof arguments, "/write-step %08lX-%08lX%08lX", information.dwVolumeSerialNumber,
+             information.nFileIndexHigh, information.nFileIndexLow);
+    return arguments;
+}
+
 // Suspends and resumes every thread of a process at once (ntdll's own
 // calls, which Wine has too).
 extern "C" NTSTATUS NTAPI NtSuspendProcess(HANDLE process);

@@ -95,6 +95,10 @@ HWND waitForWindowOf(DWORD process, DWORD timeoutMs);
 // there is none.
 HWND waitForWriteStepWindow(DWORD firstRun, DWORD timeoutMs);
 
+// The write step's arguments for the file at `path`: "/write-step", its
+// volume's serial number and its index, as the user's run passes them.
+std::string writeStepArguments(const std::string &path);
+
 // Slows a process down as a slow disk would, from now until it ends or the
 // throttle goes: the process runs for `runMs` of every `runMs` + `pauseMs`,
 // and is held (all its threads suspended) for the rest. What the process

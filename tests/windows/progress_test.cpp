@@ -116,6 +116,20 @@ protected:
         EXPECT_TRUE(uidriver::hasItem(window, IDCANCEL));
     }
 
+    // Every window the process shows, held back, until it ends; each is
+    // checked as a progress window while the copy is still going on.
+    static std::vector<HWND> windowsUntilItEnds(const uidriver::Process &process) {
+        std::vector<HWND> seen;
+        e2e::Throttle slow(process.id, RUN_MS, PAUSE_MS);
+        while (WaitForSingleObject(process.handle, 20) == WAIT_TIMEOUT)
+            for (HWND window : uidriver::windowsOf(process))
+                if (std::find(seen.begin(), seen.end(), window) == seen.end()) {
+                    seen.push_back(window);
+                    expectProgressWindow(window);
+                }
+        return seen;
+    }
+
     void expectOldSaverKeptAndNoDebris() {
         EXPECT_EQ(e2e::readBytes(saver), oldSaver) << "the old saver must stay";
         EXPECT_TRUE(temporaryFilesIn(windows).empty()) << "a temporary file was left";
@@ -207,19 +221,27 @@ TEST_F(Progress, SilentShowsOnlyTheProgressAndVerySilentShowsNothing) {
         uidriver::Process process =
             uidriver::startProgram(package, "\"" + package + "\" " + c.switches, folder);
         ASSERT_NE(process.handle, nullptr);
-        std::vector<HWND> seen;
-        {
-            e2e::Throttle slow(process.id, RUN_MS, PAUSE_MS);
-            // Watches every window of the run until it ends; the window is
-            // checked while the copy is still going on.
-            while (WaitForSingleObject(process.handle, 20) == WAIT_TIMEOUT)
-                for (HWND window : uidriver::windowsOf(process))
-                    if (std::find(seen.begin(), seen.end(), window) == seen.end()) {
-                        seen.push_back(window);
-                        expectProgressWindow(window);
-                    }
-        }
+        std::vector<HWND> seen = windowsUntilItEnds(process);
         EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 0u);
+        EXPECT_EQ(seen.size(), c.showsProgress ? 1u : 0u) << "windows shown";
+        EXPECT_EQ(e2e::readBytes(saver), payload);
+    }
+}
+
+// An unattended run's write step (started alone here, as the user's run
+// starts it) shows the progress with " /SILENT" and nothing with " /S".
+TEST_F(Progress, TheWriteStepOfAnUnattendedRunShowsProgressOnlyForSilent) {
+    const struct {
+        const char *after;
+        bool showsProgress;
+    } cases[] = {{" /SILENT", true}, {" /S", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.after);
+        uidriver::Process process = uidriver::startProgram(
+            package, "\"" + package + "\" " + e2e::writeStepArguments(package) + c.after, folder);
+        ASSERT_NE(process.handle, nullptr);
+        std::vector<HWND> seen = windowsUntilItEnds(process);
+        EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 0x53560001u) << "written";
         EXPECT_EQ(seen.size(), c.showsProgress ? 1u : 0u) << "windows shown";
         EXPECT_EQ(e2e::readBytes(saver), payload);
     }

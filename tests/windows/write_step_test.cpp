@@ -201,20 +201,6 @@ TEST_F(WriteStep, TheBrowserIsStartedByTheUsersRun) {
     EXPECT_EQ(started[0].parent, process.id);
 }
 
-// The write step's arguments for the file at `path`: its volume's serial
-// number and its index, as the user's run passes them.
-std::string writeStepArguments(const std::string &path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    BY_HANDLE_FILE_INFORMATION information = {};
-    EXPECT_TRUE(GetFileInformationByHandle(file, &information)) << path;
-    CloseHandle(file);
-    char arguments[64];
-    snprintf(arguments, sizeof arguments, "%s %08lX-%08lX%08lX", WRITE_STEP, information.dwVolumeSerialNumber,
-             information.nFileIndexHigh, information.nFileIndexLow);
-    return arguments;
-}
-
 // The write step run alone, as anyone could start it: it installs only its
 // own image's file, and only when that is the file the arguments name; it
 // checks that file like the first run, writes only what it derives itself,
@@ -258,9 +244,9 @@ TEST_F(WriteStep, RunAloneItInstallsOnlyItsOwnImageAndOnlyTheFileNamed) {
         e2e::removeFile(saver);
         e2e::writeBytes(own, c.bytes);
         e2e::writeBytes(plantedPath, planted);
-        std::string arguments = c.arguments == PlantedIdentity ? writeStepArguments(plantedPath)
+        std::string arguments = c.arguments == PlantedIdentity ? e2e::writeStepArguments(plantedPath)
                                 : c.arguments == Bare          ? std::string(WRITE_STEP)
-                                                               : writeStepArguments(own);
+                                                               : e2e::writeStepArguments(own);
         if (c.arguments == OwnIdentityAndMore)
             arguments += " \"" + plantedPath + "\"";
         log = e2e::startRecording(folder);
