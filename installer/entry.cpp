@@ -51,8 +51,9 @@ static void restrictDllSearchToSystemFolder() {
         return;
     }
     typedef BOOL(WINAPI * SetDefaultDllDirectoriesFunction)(DWORD);
-    // Loaded already: this only hands out its handle.
-    HMODULE kernel = LoadLibraryA("kernel32.dll");
+    // Loaded in every process (this program imports from it): its handle
+    // needs no load, nor an import of LoadLibraryA.
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
     auto setDefaultDllDirectories =
         kernel == nullptr ? nullptr
                           : reinterpret_cast<SetDefaultDllDirectoriesFunction>(
