@@ -8,11 +8,11 @@
 
 // DLLs that the shell and the dialogs load by name, which the loader would
 // otherwise look for beside the package first where the search cannot be
-// restricted.
-static const char *const PRELOADED_DLLS[] = {
-    "uxtheme", "userenv", "setupapi", "apphelp", "propsys", "dwmapi",
-    "cryptbase", "oleacc", "clbcatq", "version", "ntmarta",
-};
+// restricted. One text of names, each ended by its NUL, the last by an
+// empty name: a table of pointers to them would be absolute addresses that
+// the loader has to relocate, which the image has none of.
+static const char PRELOADED_DLLS[] = "uxtheme\0userenv\0setupapi\0apphelp\0propsys\0dwmapi\0"
+                                     "cryptbase\0oleacc\0clbcatq\0version\0ntmarta\0";
 
 // Loads each of them by its full path in the system folder, so that a
 // later load by name finds the one already loaded.
@@ -21,7 +21,7 @@ static void preloadFromSystemFolder() {
     UINT length = GetSystemDirectoryA(folder, sizeof folder);
     if (length == 0 || length >= sizeof folder)
         return;
-    for (const char *name : PRELOADED_DLLS) {
+    for (const char *name = PRELOADED_DLLS; *name != '\0'; name += boundedLength(name, sizeof PRELOADED_DLLS) + 1) {
         char path[MAX_PATH];
         // A DLL that is not there, or a path that would not fit, is skipped.
         // Altered search: the DLL's own imports are looked for beside it,
@@ -51,8 +51,9 @@ static void restrictDllSearchToSystemFolder() {
         return;
     }
     typedef BOOL(WINAPI * SetDefaultDllDirectoriesFunction)(DWORD);
-    // Loaded already: this only hands out its handle.
-    HMODULE kernel = LoadLibraryA("kernel32.dll");
+    // Loaded in every process (this program imports from it): its handle
+    // needs no load, nor an import of LoadLibraryA.
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
     auto setDefaultDllDirectories =
         kernel == nullptr ? nullptr
                           : reinterpret_cast<SetDefaultDllDirectoriesFunction>(

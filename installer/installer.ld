@@ -63,23 +63,34 @@ SECTIONS
     ".idata$6" = . - __image_base__;
     KEEP (SORT(*)(.idata$6))
     KEEP (SORT(*)(.idata$7))
+    /* The resources: the offsets inside their directory count from its
+       first byte, which is the first of the .rsrc pieces. */
+    . = ALIGN(4);
+    __resources_start = .;
+    KEEP (*(.rsrc))
+    KEEP (*(.rsrc$*))
+    __resources_end = .;
+    /* The base relocations. The image holds no absolute address (code and
+       constants reach everything relative to where they are), so there is
+       nothing for the loader to fix: one block of the first code page whose
+       two entries are both IMAGE_REL_BASED_ABSOLUTE (0), which the loader
+       skips. It is there because Windows moves an image to a random base
+       only when the image has a base relocation table. ld puts the base
+       relocations it would write into a section named .reloc, and it
+       cannot write any for locations in the section that holds them: the
+       link runs with --fatal-warnings, so that an absolute address ld
+       would leave unrelocated here fails the link instead. */
+    . = ALIGN(4);
+    __relocations_start = .;
+    *(.reloc)
+    LONG (ADDR(.text) - __image_base__); LONG (12); SHORT (0); SHORT (0);
+    __relocations_end = .;
   }
 
   .bss BLOCK(__section_alignment__) :
   {
     *(.bss)
     *(COMMON)
-  }
-
-  .rsrc BLOCK(__section_alignment__) : SUBALIGN(4)
-  {
-    KEEP (*(.rsrc))
-    KEEP (*(.rsrc$*))
-  }
-
-  .reloc BLOCK(__section_alignment__) :
-  {
-    *(.reloc)
   }
 
   /DISCARD/ :

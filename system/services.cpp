@@ -199,28 +199,37 @@ static TOKEN_ELEVATION_TYPE elevationType(HANDLE *linked) {
     return type;
 }
 
+// Whether a token (nullptr: the thread's or the process's own) holds the
+// Administrators group. For the process's own that is what the shell's
+// IsUserAnAdmin tells, which is this same check.
+static bool holdsAdministrators(HANDLE token) {
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID administrators;
+    BOOL member = FALSE;
+    if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                  &administrators))
+        return false;
+    if (!CheckTokenMembership(token, administrators, &member))
+        member = FALSE;
+    FreeSid(administrators);
+    return member;
+}
+
 bool processIsElevated() {
     TOKEN_ELEVATION_TYPE type = elevationType(nullptr);
-    // No split token: the rights are the groups it holds, as the shell
-    // tells them.
-    return type == TokenElevationTypeDefault ? IsUserAnAdmin() : type == TokenElevationTypeFull;
+    // No split token: the rights are the groups it holds.
+    return type == TokenElevationTypeDefault ? holdsAdministrators(nullptr) : type == TokenElevationTypeFull;
 }
 
 bool userCanElevate() {
     HANDLE linked = nullptr;
     TOKEN_ELEVATION_TYPE type = elevationType(&linked);
     if (type != TokenElevationTypeLimited)
-        return type == TokenElevationTypeFull || IsUserAnAdmin();
-    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
-    PSID administrators = nullptr;
-    BOOL member = FALSE;
-    if (linked != nullptr && AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS,
-                                                      0, 0, 0, 0, 0, 0, &administrators))
-        CheckTokenMembership(linked, administrators, &member);
-    if (administrators != nullptr)
-        FreeSid(administrators);
-    if (linked != nullptr)
-        CloseHandle(linked);
+        return type == TokenElevationTypeFull || holdsAdministrators(nullptr);
+    if (linked == nullptr)
+        return false;
+    bool member = holdsAdministrators(linked);
+    CloseHandle(linked);
     return member;
 }
 

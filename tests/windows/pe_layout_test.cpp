@@ -1,8 +1,9 @@
 // The built installer.exe as a package needs it: a DOS stub that holds bytes
 // 84..93 inside its message, checksum 0, no signature, nothing after the
 // last section, only the system's own DLLs, the protections a downloaded
-// program should have, read-only import tables and resources, run from
-// swap off removable and network media, and small.
+// program should have (a relocation table the loader can use among them),
+// read-only import tables, resources and relocations, run from swap off
+// removable and network media, and small: three sections.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -144,9 +145,9 @@ TEST_F(InstallerImage, RunsFromSwapWhenStartedFromRemovableOrNetworkMedia) {
 
 // What the loader only reads once the image is mapped stays read-only: the
 // import tables (the address table included: the loader makes it writable
-// only while it binds the imports), the resources and the relocations. The
-// import tables lie with the constants, not in a section of their own.
-TEST_F(InstallerImage, KeepsImportTablesAndResourcesInReadOnlySections) {
+// only while it binds the imports), the resources and the relocations. All
+// of them lie with the constants, not in sections of their own.
+TEST_F(InstallerImage, KeepsImportTablesResourcesAndRelocationsWithTheReadOnlyConstants) {
     const struct {
         int index;
         const char *what;
@@ -162,15 +163,90 @@ TEST_F(InstallerImage, KeepsImportTablesAndResourcesInReadOnlySections) {
         ASSERT_GT(range.Size, 0u);
         const IMAGE_SECTION_HEADER *holder = sectionHolding(range);
         ASSERT_NE(holder, nullptr) << "not inside one section";
+        EXPECT_EQ(nameOf(*holder), ".rdata");
         EXPECT_EQ(holder->Characteristics & IMAGE_SCN_MEM_WRITE, 0u) << "in writable " << nameOf(*holder);
         EXPECT_EQ(holder->Characteristics & IMAGE_SCN_MEM_EXECUTE, 0u) << "in executable " << nameOf(*holder);
+        // Inside what the file holds of it, not in the zeros the loader adds.
+        EXPECT_LE(range.VirtualAddress + range.Size - holder->VirtualAddress, holder->SizeOfRawData);
     }
-    const IMAGE_SECTION_HEADER *imports = sectionHolding(directory(IMAGE_DIRECTORY_ENTRY_IMPORT));
-    ASSERT_NE(imports, nullptr);
-    EXPECT_EQ(nameOf(*imports), ".rdata");
-    EXPECT_EQ(imports, sectionHolding(directory(IMAGE_DIRECTORY_ENTRY_IAT)));
+}
+
+// Every section is padded to the file alignment and the headers to the
+// next multiple of it: code, constants and the zero-filled data are three
+// sections, whose headers fit in the first 512 bytes with the DOS stub.
+// The zero-filled data takes no bytes of the file.
+TEST_F(InstallerImage, HasCodeConstantsAndZeroFilledDataOnlyWithHeadersInOneBlock) {
+    std::vector<std::string> names;
     for (const auto &section : allSections)
-        EXPECT_NE(nameOf(section), ".idata") << "the import tables have a section of their own";
+        names.push_back(nameOf(section));
+    EXPECT_EQ(names, (std::vector<std::string>{".text", ".rdata", ".bss"}));
+    EXPECT_EQ(headers.OptionalHeader.FileAlignment, 512u);
+    EXPECT_EQ(headers.OptionalHeader.SizeOfHeaders, 512u);
+    for (const auto &section : allSections) {
+        SCOPED_TRACE(nameOf(section));
+        const DWORD zeroFilled = IMAGE_SCN_CNT_UNINITIALIZED_DATA | IMAGE_SCN_MEM_WRITE;
+        if (nameOf(section) == ".bss") {
+            EXPECT_EQ(section.Characteristics & zeroFilled, zeroFilled);
+            EXPECT_EQ(section.SizeOfRawData, 0u);
+        } else {
+            EXPECT_EQ(section.Characteristics & IMAGE_SCN_MEM_WRITE, 0u);
+        }
+    }
+}
+
+// The relocation table as the loader walks it: blocks of whole 16-bit
+// entries, each block for a page inside the image, together exactly the
+// directory's size, and every fixup a 64-bit address inside the image (or
+// padding, IMAGE_REL_BASED_ABSOLUTE).
+TEST_F(InstallerImage, HasARelocationTableTheLoaderCanWalk) {
+    const IMAGE_DATA_DIRECTORY &range = directory(IMAGE_DIRECTORY_ENTRY_BASERELOC);
+    ASSERT_GT(range.Size, 0u);
+    size_t offset = fileOffsetOf(range.VirtualAddress);
+    ASSERT_NE(offset, 0u);
+    ASSERT_LE(offset + range.Size, image.size());
+    size_t end = offset + range.Size;
+    int blocks = 0;
+    while (offset < end) {
+        SCOPED_TRACE("block " + std::to_string(blocks));
+        ASSERT_LE(offset + sizeof(IMAGE_BASE_RELOCATION), end);
+        auto block = at<IMAGE_BASE_RELOCATION>(image, offset);
+        EXPECT_EQ(block.VirtualAddress % 4096, 0u);
+        EXPECT_LT(block.VirtualAddress, headers.OptionalHeader.SizeOfImage);
+        ASSERT_GE(block.SizeOfBlock, sizeof(IMAGE_BASE_RELOCATION));
+        ASSERT_EQ(block.SizeOfBlock % 4, 0u) << "blocks begin on a 32-bit boundary";
+        ASSERT_LE(offset + block.SizeOfBlock, end);
+        for (size_t entry = offset + sizeof block; entry < offset + block.SizeOfBlock; entry += 2) {
+            auto fixup = at<uint16_t>(image, entry);
+            int type = fixup >> 12;
+            EXPECT_TRUE(type == IMAGE_REL_BASED_ABSOLUTE || type == IMAGE_REL_BASED_DIR64) << type;
+            if (type == IMAGE_REL_BASED_DIR64)
+                EXPECT_LE(block.VirtualAddress + (fixup & 0xFFF) + 8, headers.OptionalHeader.SizeOfImage);
+        }
+        offset += block.SizeOfBlock;
+        ++blocks;
+    }
+    EXPECT_EQ(offset, end);
+    EXPECT_GT(blocks, 0);
+}
+
+// Mapped where its address is taken (this test program is at the same
+// preferred base), the loader moves it, reading its relocation table, and
+// the resources are found from its new place.
+TEST(InstallerLoad, TheLoaderMovesItWhereItsPreferredBaseIsTaken) {
+    auto ownBase = reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr));
+    Bytes file = readInstaller();
+    ASSERT_GT(file.size(), 1024u);
+    IMAGE_NT_HEADERS64 headers;
+    std::memcpy(&headers, file.data() + at<uint32_t>(file, 0x3C), sizeof headers);
+    ASSERT_EQ(ownBase, headers.OptionalHeader.ImageBase) << "the test needs the installer's base taken";
+
+    HMODULE module = LoadLibraryExA(INSTALLER_EXE, nullptr, 0);
+    ASSERT_NE(module, nullptr) << GetLastError();
+    auto base = reinterpret_cast<const unsigned char *>(module);
+    EXPECT_NE(reinterpret_cast<uintptr_t>(base), ownBase);
+    EXPECT_NE(FindResourceA(module, "INSTALL", RT_DIALOG), nullptr);
+    EXPECT_NE(FindResourceA(module, CREATEPROCESS_MANIFEST_RESOURCE_ID, RT_MANIFEST), nullptr);
+    FreeLibrary(module);
 }
 
 // No section is both written to and run: code cannot be planted in the

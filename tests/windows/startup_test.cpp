@@ -162,6 +162,43 @@ TEST(Startup, ImportAddressTableAndResourcesAreReadOnlyOnceTheInstallerRuns) {
     EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u);
 }
 
+// The image holds no address that would have to change where it is loaded
+// elsewhere: a copy that asks to be loaded 256 MiB higher, which the
+// loader then does without applying a fixup, shows "INSTALL" with the
+// package's name and its own icon, found through the module's address.
+TEST(Startup, RunsAtABaseItWasNotLinkedFor) {
+    Bytes installer = e2e::installerBytes();
+    LONG peOffset;
+    std::memcpy(&peOffset, installer.data() + 0x3C, sizeof peOffset);
+    const size_t imageBaseOffset = peOffset + offsetof(IMAGE_NT_HEADERS64, OptionalHeader.ImageBase);
+    ULONGLONG imageBase;
+    std::memcpy(&imageBase, installer.data() + imageBaseOffset, sizeof imageBase);
+    const ULONGLONG movedBase = imageBase + 0x10000000;
+    std::memcpy(installer.data() + imageBaseOffset, &movedBase, sizeof movedBase);
+
+    std::string folder = e2e::workFolder("moved-base");
+    std::string package = folder + "\\setup.exe";
+    e2e::writeBytes(package, packager::buildPackage(installer, "SCR", "Ocean Waves", e2e::recorderBytes()));
+    uidriver::Process process = uidriver::startAsExplorer(package);
+    ASSERT_NE(process.handle, nullptr) << "start failed: " << process.startError;
+    HWND dialog = uidriver::waitForDialog(process, TIMEOUT);
+    ASSERT_NE(dialog, nullptr) << "no dialog";
+    HMODULE modules[1] = {};
+    DWORD needed = 0;
+    ASSERT_TRUE(EnumProcessModules(process.handle, modules, sizeof modules, &needed)) << GetLastError();
+    EXPECT_EQ(reinterpret_cast<ULONGLONG>(modules[0]), movedBase);
+    EXPECT_EQ(uidriver::itemText(dialog, 1018), "Ocean Waves");
+    // The icon control has its image.
+    HWND icon = nullptr;
+    while ((icon = FindWindowExA(dialog, icon, "Static", nullptr)) != nullptr &&
+           (GetWindowLongA(icon, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) {
+    }
+    ASSERT_NE(icon, nullptr) << "no icon control";
+    EXPECT_NE(SendMessageA(icon, STM_GETICON, 0, 0), 0);
+    uidriver::pressButton(dialog, IDCANCEL);
+    EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u);
+}
+
 struct DamagedCase {
     const char *name;
     Bytes (*make)(const Bytes &installer, const char *tag);
