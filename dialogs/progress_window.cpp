@@ -48,7 +48,7 @@ static INT_PTR CALLBACK progressProcedure(HWND dialog, UINT message, WPARAM wPar
 // The common controls' classes are registered when their library loads;
 // the manifest makes it the version with the system's visual style.
 static void createWindow() {
-    LoadLibraryA("comctl32.dll");
+    LoadLibraryExA("comctl32.dll", nullptr, 0);
     window = CreateDialogParamA(reinterpret_cast<HINSTANCE>(&__ImageBase), "PROGRESS", nullptr, progressProcedure, 0);
 }
 
