@@ -166,13 +166,48 @@ struct PayloadSpan {
     bool stopped;  // set when the user pressed Cancel in the progress window
 };
 
+// Left to itself, the system writes most of a new file out only at the
+// flush before the rename, and the disk idles while the copy runs. So the
+// file is flushed on a second thread each time another FLUSH_STEP bytes have
+// been written: the disk takes the data while the copy goes on, and the
+// last flush has little left to do. One flush at a time; one still under
+// way when the next is due takes what was written meanwhile.
+constexpr uint64_t FLUSH_STEP = 32 << 20;
+static HANDLE flushThread;
+// The first error a flush on that thread gave: the system may report a
+// failed write to one flush only, so the last one alone might not see it.
+static DWORD flushError;
+
+static DWORD WINAPI flushInBackground(void *file) {
+    if (!FlushFileBuffers(static_cast<HANDLE>(file)) && flushError == NO_ERROR)
+        flushError = GetLastError();
+    return 0;
+}
+
+static void awaitFlush() {
+    if (flushThread == nullptr)
+        return;
+    WaitForSingleObject(flushThread, INFINITE);
+    CloseHandle(flushThread);
+    flushThread = nullptr;
+}
+
+// Without the thread the copy is the same, only without the early flushes.
+static void startFlush(HANDLE file) {
+    if (flushThread != nullptr && WaitForSingleObject(flushThread, 0) == WAIT_TIMEOUT)
+        return;
+    awaitFlush();
+    flushThread = CreateThread(nullptr, 64 << 10, flushInBackground, file, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                               nullptr);
+}
+
 // Copies the span through the buffer, a chunk at a time, taking the checksum
 // of each chunk as it goes and telling the progress window after each; the
 // check comes before the file is flushed and put in place.
-static bool fillFromPackage(HANDLE temporary, void *context) {
-    PayloadSpan *span = static_cast<PayloadSpan *>(context);
+static bool copySpan(HANDLE temporary, PayloadSpan *span) {
     uint64_t offset = span->offset;
     uint64_t left = span->count;
+    uint64_t flushedAt = 0;
     uint32_t checksum = 0;
     for (;;) {
         // Cancel stops the copy here, between chunks, the last one too: the
@@ -191,6 +226,10 @@ static bool fillFromPackage(HANDLE temporary, void *context) {
             checksum = crc32cExtend(checksum, copyBuffer, chunk);
         offset += chunk;
         left -= chunk;
+        if (span->count - left - flushedAt >= FLUSH_STEP) {
+            startFlush(temporary);
+            flushedAt = span->count - left;
+        }
     }
     if (span->expectedChecksum != nullptr && checksum != *span->expectedChecksum) {
         span->mismatch = true;
@@ -198,6 +237,21 @@ static bool fillFromPackage(HANDLE temporary, void *context) {
         return false;
     }
     return true;
+}
+
+// The copy, and no flush still running on the file once it returns: the
+// caller closes it next, or renames it.
+static bool fillFromPackage(HANDLE temporary, void *context) {
+    flushError = NO_ERROR;
+    bool copied = copySpan(temporary, static_cast<PayloadSpan *>(context));
+    DWORD error = GetLastError();
+    awaitFlush();
+    if (copied && flushError != NO_ERROR) {
+        copied = false;
+        error = flushError;
+    }
+    SetLastError(error);
+    return copied;
 }
 
 PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t count,
