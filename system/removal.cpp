@@ -9,6 +9,7 @@
 #include "core/remover_image.h"
 #include "core/run_state.h"
 #include "core/uninstall_entry.h"
+#include "system/current_process.h"
 #include "system/package_file.h"
 #include "system/services.h"
 
@@ -183,7 +184,7 @@ static HANDLE openParentForWaiting() {
     // ntdll is in every process; its query is looked up rather than linked.
     auto query = reinterpret_cast<QueryFunction>(
         reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
-    if (query == nullptr || query(GetCurrentProcess(), 0, &basic, sizeof basic, nullptr) != 0)
+    if (query == nullptr || query(currentProcess(), 0, &basic, sizeof basic, nullptr) != 0)
         return nullptr;
     return OpenProcess(SYNCHRONIZE, TRUE, static_cast<DWORD>(basic.parentId));
 }
@@ -220,7 +221,7 @@ bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
         return false;
     }
     HANDLE self = nullptr;
-    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0);
+    DuplicateHandle(currentProcess(), currentProcess(), currentProcess(), &self, SYNCHRONIZE, TRUE, 0);
     HANDLE parent = waitForParent ? openParentForWaiting() : nullptr;
     uint64_t handles[2] = {reinterpret_cast<uint64_t>(self), reinterpret_cast<uint64_t>(parent)};
     char arguments[REMOVE_REMOVER_ARGUMENTS_SIZE];
