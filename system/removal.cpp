@@ -231,17 +231,9 @@ bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
     appendText(commandLine, copy);
     appendText(commandLine, "\" ");
     appendText(commandLine, arguments);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    bool started = CreateProcessA(copy, commandLine, nullptr, nullptr, TRUE, CREATE_DEFAULT_ERROR_MODE, nullptr,
-                                  folder, &startup, &process);
+    bool started = startProgram(copy, commandLine, folder);
     if (!started)
         *error = GetLastError();
-    else {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
     // The copy holds its own handles now; closing this one removes the
     // file only if the copy did not start.
     CloseHandle(own);

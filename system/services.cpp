@@ -358,16 +358,20 @@ int replaceSelfWith(const char *programPath, const char *const *arguments, int a
     char *commandLine = joinArguments(arguments, argumentCount);
     if (commandLine == nullptr)
         return -1;
+    return startProgram(programPath, commandLine, nullptr) ? 0 : -1;
+}
+
+bool startProgram(const char *programPath, char *commandLine, const char *folder) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     // The program gets the system's default error mode, not the
     // installer's own, in which a missing disk is no prompt.
-    if (!CreateProcessA(programPath, commandLine, nullptr, nullptr, TRUE, CREATE_DEFAULT_ERROR_MODE, nullptr,
-                        nullptr, &startup, &process))
-        return -1;
+    if (!CreateProcessA(programPath, commandLine, nullptr, nullptr, TRUE, CREATE_DEFAULT_ERROR_MODE, nullptr, folder,
+                        &startup, &process))
+        return false;
     // The installer does not wait for the program it started.
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return 0;
+    return true;
 }
