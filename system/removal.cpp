@@ -114,26 +114,24 @@ bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error) {
     GetLocalTime(&today);
     char date[9];
     formatInstallDate(today.wYear, today.wMonth, today.wDay, date);
-    // Each value is looked at; the first that fails is the reason.
-    const struct {
-        const char *name;
-        const char *text;
-    } texts[] = {
-        {"DisplayName", entry.displayName},       {"DisplayIcon", entry.displayIcon},
-        {"DisplayVersion", entry.displayVersion}, {"Publisher", entry.publisher},
-        {"InstallDate", date},                    {"UninstallString", entry.uninstallString},
-        {"QuietUninstallString", entry.quietUninstallString},
-    };
+    // Each value is looked at; the first that fails is the reason. The
+    // names are one text, in the order of the values.
+    const char *const texts[] = {entry.displayName, entry.displayIcon,     entry.displayVersion, entry.publisher,
+                                 date,              entry.uninstallString, entry.quietUninstallString};
+    const DWORD numbers[] = {estimatedSizeKiB(entry.installedBytes), 1, 1};
+    const char *name = "DisplayName\0DisplayIcon\0DisplayVersion\0Publisher\0InstallDate\0UninstallString\0"
+                       "QuietUninstallString\0EstimatedSize\0NoModify\0NoRepair";
     status = ERROR_SUCCESS;
-    for (const auto &value : texts)
+    for (const char *text : texts) {
         if (status == ERROR_SUCCESS)
-            status = setText(key, value.name, value.text);
-    if (status == ERROR_SUCCESS)
-        status = setNumber(key, "EstimatedSize", estimatedSizeKiB(entry.installedBytes));
-    if (status == ERROR_SUCCESS)
-        status = setNumber(key, "NoModify", 1);
-    if (status == ERROR_SUCCESS)
-        status = setNumber(key, "NoRepair", 1);
+            status = setText(key, name, text);
+        name += boundedLength(name, 32) + 1;
+    }
+    for (DWORD number : numbers) {
+        if (status == ERROR_SUCCESS)
+            status = setNumber(key, name, number);
+        name += boundedLength(name, 32) + 1;
+    }
     RegCloseKey(key);
     *error = static_cast<uint32_t>(status);
     return status == ERROR_SUCCESS;
