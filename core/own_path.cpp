@@ -105,6 +105,11 @@ static bool wordIs(const char *word, const char *name) {
     return *word == ' ' || *word == '\0';
 }
 
+// Out of line: asked in many places, it is one call in each.
+bool isUnattended(const Switches &switches) {
+    return switches.silent || switches.progress;
+}
+
 Switches readSwitches(const char *commandLine) {
     Switches switches = {};
     for (const char *word = afterOwnPath(commandLine); *word != '\0';) {
