@@ -2,6 +2,8 @@
 // the rest of the line asks for.
 #include "core/own_path.h"
 
+#include "core/hex_text.h"
+
 // Where the own path's token starts in the line, and its length in *length;
 // the character after it, if any, is the closing quote or the first space.
 static const char *ownPathToken(const char *commandLine, size_t *length) {
@@ -27,15 +29,6 @@ bool parseOwnPath(const char *commandLine, char (&ownPath)[OWN_PATH_SIZE]) {
         ownPath[i] = start[i];
     ownPath[length] = '\0';
     return true;
-}
-
-static const char HEX_DIGITS[] = "0123456789ABCDEF";
-
-// `count` upper-case hex digits of value at out, most significant first.
-static char *putHex(char *out, uint64_t value, int count) {
-    for (int i = count - 1; i >= 0; --i, value >>= 4)
-        out[i] = HEX_DIGITS[value & 15];
-    return out + count;
 }
 
 // Reads exactly `count` upper-case hex digits; false for anything else.
@@ -110,6 +103,11 @@ static bool wordIs(const char *word, const char *name) {
         if ((*word >= 'a' && *word <= 'z' ? *word - 'a' + 'A' : *word) != *name)
             return false;
     return *word == ' ' || *word == '\0';
+}
+
+// Out of line: asked in many places, it is one call in each.
+bool isUnattended(const Switches &switches) {
+    return switches.silent || switches.progress;
 }
 
 Switches readSwitches(const char *commandLine) {

@@ -73,9 +73,7 @@ struct Switches {
 };
 
 // True for a run that nobody answers: "/S", "/VERYSILENT" or "/SILENT".
-inline bool isUnattended(const Switches &switches) {
-    return switches.silent || switches.progress;
-}
+bool isUnattended(const Switches &switches);
 
 Switches readSwitches(const char *commandLine);
 

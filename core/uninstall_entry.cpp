@@ -2,6 +2,7 @@
 #include "core/uninstall_entry.h"
 
 #include "core/crc32c.h"
+#include "core/hex_text.h"
 
 void removerFolderName(const char *fileName, char (&out)[9]) {
     uint32_t checksum = 0;
@@ -9,9 +10,7 @@ void removerFolderName(const char *fileName, char (&out)[9]) {
         unsigned char lower = static_cast<unsigned char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
         checksum = crc32cExtend(checksum, &lower, 1);
     }
-    for (int i = 7; i >= 0; --i, checksum >>= 4)
-        out[i] = "0123456789ABCDEF"[checksum & 15];
-    out[8] = '\0';
+    *putHex(out, checksum, 8) = '\0';
 }
 
 void formatInstallDate(unsigned year, unsigned month, unsigned day, char (&out)[9]) {

@@ -29,24 +29,20 @@ static int readRecord(const char *path, unsigned char **record) {
     for (;;) {
         uint32_t error = 0;
         int32_t length = fileLength(path, &error);
-        if (length == -1 && error != 0 && !isMissing(error)) {
-            if (!askRetryAfterFailedRead(path, error))
-                return PLAYER_RECORD_CANCELLED;
-            continue;
+        if (length != -1 || error == 0 || isMissing(error)) {
+            if (length != static_cast<int32_t>(PLAYER_RECORD_SIZE) || !fileExists(path))
+                return PLAYER_NOT_DETECTED;
+            int32_t got = -1;
+            *record = readWholeFile(path, &got, &error);
+            // The file may have changed since it was measured: only a whole
+            // record of the right length counts.
+            if (*record != nullptr || isMissing(error))
+                return *record != nullptr && got == static_cast<int32_t>(PLAYER_RECORD_SIZE) ? PLAYER_DETECTED
+                                                                                           : PLAYER_NOT_DETECTED;
         }
-        if (length != static_cast<int32_t>(PLAYER_RECORD_SIZE) || !fileExists(path))
-            return PLAYER_NOT_DETECTED;
-        int32_t got = -1;
-        *record = readWholeFile(path, &got, &error);
-        if (*record == nullptr && !isMissing(error)) {
-            if (!askRetryAfterFailedRead(path, error))
-                return PLAYER_RECORD_CANCELLED;
-            continue;
-        }
-        // The file may have changed since it was measured: only a whole
-        // record of the right length counts.
-        return *record != nullptr && got == static_cast<int32_t>(PLAYER_RECORD_SIZE) ? PLAYER_DETECTED
-                                                                                   : PLAYER_NOT_DETECTED;
+        // Measured or read, the failure is the same box.
+        if (!askRetryAfterFailedRead(path, error))
+            return PLAYER_RECORD_CANCELLED;
     }
 }
 
@@ -79,6 +75,15 @@ bool recordModulePath(const char *modulePath) {
            writeModulePath(playerRecord, converted);
 }
 
+// One write of the record as patched in memory: 1 once written, 0 when it
+// failed and the user cancelled, -1 for Retry.
+static int writeRecordOnce() {
+    uint32_t error = 0;
+    if (writeWholeFile(run.recordPath, playerRecord, PLAYER_RECORD_SIZE, &error))
+        return 1;
+    return askRetryAfterFailedWrite(run.recordPath, error) ? -1 : 0;
+}
+
 int savePlayerRecord(const char *modulePath) {
     for (;;) {
         // The player may have written the record while the module was
@@ -89,11 +94,9 @@ int savePlayerRecord(const char *modulePath) {
             return found == PLAYER_RECORD_CANCELLED ? 0 : PLAYER_NOT_DETECTED;
         if (!recordModulePath(modulePath))
             return 0; // the same path converted before the write: not reached
-        uint32_t error = 0;
-        if (writeWholeFile(run.recordPath, playerRecord, PLAYER_RECORD_SIZE, &error))
-            return 1;
-        if (!askRetryAfterFailedWrite(run.recordPath, error))
-            return 0;
+        int saved = writeRecordOnce();
+        if (saved >= 0)
+            return saved;
     }
 }
 
@@ -108,10 +111,8 @@ int forgetModulePath(const char *modulePath) {
         if (found != PLAYER_DETECTED || !modulePathIs(playerRecord, converted))
             return 1;
         clearModulePath(playerRecord);
-        uint32_t error = 0;
-        if (writeWholeFile(run.recordPath, playerRecord, PLAYER_RECORD_SIZE, &error))
-            return 1;
-        if (!askRetryAfterFailedWrite(run.recordPath, error))
-            return 0;
+        int saved = writeRecordOnce();
+        if (saved >= 0)
+            return saved;
     }
 }

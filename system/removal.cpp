@@ -9,6 +9,7 @@
 #include "core/remover_image.h"
 #include "core/run_state.h"
 #include "core/uninstall_entry.h"
+#include "system/current_process.h"
 #include "system/package_file.h"
 #include "system/services.h"
 
@@ -113,26 +114,24 @@ bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error) {
     GetLocalTime(&today);
     char date[9];
     formatInstallDate(today.wYear, today.wMonth, today.wDay, date);
-    // Each value is looked at; the first that fails is the reason.
-    const struct {
-        const char *name;
-        const char *text;
-    } texts[] = {
-        {"DisplayName", entry.displayName},       {"DisplayIcon", entry.displayIcon},
-        {"DisplayVersion", entry.displayVersion}, {"Publisher", entry.publisher},
-        {"InstallDate", date},                    {"UninstallString", entry.uninstallString},
-        {"QuietUninstallString", entry.quietUninstallString},
-    };
+    // Each value is looked at; the first that fails is the reason. The
+    // names are one text, in the order of the values.
+    const char *const texts[] = {entry.displayName, entry.displayIcon,     entry.displayVersion, entry.publisher,
+                                 date,              entry.uninstallString, entry.quietUninstallString};
+    const DWORD numbers[] = {estimatedSizeKiB(entry.installedBytes), 1, 1};
+    const char *name = "DisplayName\0DisplayIcon\0DisplayVersion\0Publisher\0InstallDate\0UninstallString\0"
+                       "QuietUninstallString\0EstimatedSize\0NoModify\0NoRepair";
     status = ERROR_SUCCESS;
-    for (const auto &value : texts)
+    for (const char *text : texts) {
         if (status == ERROR_SUCCESS)
-            status = setText(key, value.name, value.text);
-    if (status == ERROR_SUCCESS)
-        status = setNumber(key, "EstimatedSize", estimatedSizeKiB(entry.installedBytes));
-    if (status == ERROR_SUCCESS)
-        status = setNumber(key, "NoModify", 1);
-    if (status == ERROR_SUCCESS)
-        status = setNumber(key, "NoRepair", 1);
+            status = setText(key, name, text);
+        name += boundedLength(name, 32) + 1;
+    }
+    for (DWORD number : numbers) {
+        if (status == ERROR_SUCCESS)
+            status = setNumber(key, name, number);
+        name += boundedLength(name, 32) + 1;
+    }
     RegCloseKey(key);
     *error = static_cast<uint32_t>(status);
     return status == ERROR_SUCCESS;
@@ -183,7 +182,7 @@ static HANDLE openParentForWaiting() {
     // ntdll is in every process; its query is looked up rather than linked.
     auto query = reinterpret_cast<QueryFunction>(
         reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
-    if (query == nullptr || query(GetCurrentProcess(), 0, &basic, sizeof basic, nullptr) != 0)
+    if (query == nullptr || query(currentProcess(), 0, &basic, sizeof basic, nullptr) != 0)
         return nullptr;
     return OpenProcess(SYNCHRONIZE, TRUE, static_cast<DWORD>(basic.parentId));
 }
@@ -220,7 +219,7 @@ bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
         return false;
     }
     HANDLE self = nullptr;
-    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0);
+    DuplicateHandle(currentProcess(), currentProcess(), currentProcess(), &self, SYNCHRONIZE, TRUE, 0);
     HANDLE parent = waitForParent ? openParentForWaiting() : nullptr;
     uint64_t handles[2] = {reinterpret_cast<uint64_t>(self), reinterpret_cast<uint64_t>(parent)};
     char arguments[REMOVE_REMOVER_ARGUMENTS_SIZE];
@@ -230,17 +229,9 @@ bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
     appendText(commandLine, copy);
     appendText(commandLine, "\" ");
     appendText(commandLine, arguments);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    bool started = CreateProcessA(copy, commandLine, nullptr, nullptr, TRUE, CREATE_DEFAULT_ERROR_MODE, nullptr,
-                                  folder, &startup, &process);
+    bool started = startProgram(copy, commandLine, folder);
     if (!started)
         *error = GetLastError();
-    else {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
     // The copy holds its own handles now; closing this one removes the
     // file only if the copy did not start.
     CloseHandle(own);

@@ -9,6 +9,7 @@
 #include "core/bounded_text.h"
 #include "core/own_path.h"
 #include "core/run_state.h"
+#include "system/current_process.h"
 #include "system/file_replace.h"
 #include "system/package_file.h"
 #include "system/route_outcome.h"
@@ -187,7 +188,7 @@ char *joinText(const char *first, const char *second) {
 static TOKEN_ELEVATION_TYPE elevationType(HANDLE *linked) {
     HANDLE token;
     TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    if (!OpenProcessToken(currentProcess(), TOKEN_QUERY, &token))
         return type;
     DWORD size;
     if (!GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size))
@@ -199,19 +200,23 @@ static TOKEN_ELEVATION_TYPE elevationType(HANDLE *linked) {
     return type;
 }
 
+// The Administrators group, S-1-5-32-544: a fixed identifier, laid out as
+// the system's SID record with its two sub-authorities.
+static const struct {
+    BYTE revision;
+    BYTE subAuthorityCount;
+    BYTE authority[6];
+    DWORD subAuthority[2];
+} ADMINISTRATORS = {SID_REVISION, 2, {0, 0, 0, 0, 0, 5}, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS}};
+
 // Whether a token (nullptr: the thread's or the process's own) holds the
 // Administrators group. For the process's own that is what the shell's
 // IsUserAnAdmin tells, which is this same check.
 static bool holdsAdministrators(HANDLE token) {
-    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
-    PSID administrators;
     BOOL member = FALSE;
-    if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
-                                  &administrators))
-        return false;
-    if (!CheckTokenMembership(token, administrators, &member))
+    // The check only reads the identifier.
+    if (!CheckTokenMembership(token, const_cast<void *>(static_cast<const void *>(&ADMINISTRATORS)), &member))
         member = FALSE;
-    FreeSid(administrators);
     return member;
 }
 
@@ -353,16 +358,20 @@ int replaceSelfWith(const char *programPath, const char *const *arguments, int a
     char *commandLine = joinArguments(arguments, argumentCount);
     if (commandLine == nullptr)
         return -1;
+    return startProgram(programPath, commandLine, nullptr) ? 0 : -1;
+}
+
+bool startProgram(const char *programPath, char *commandLine, const char *folder) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     // The program gets the system's default error mode, not the
     // installer's own, in which a missing disk is no prompt.
-    if (!CreateProcessA(programPath, commandLine, nullptr, nullptr, TRUE, CREATE_DEFAULT_ERROR_MODE, nullptr,
-                        nullptr, &startup, &process))
-        return -1;
+    if (!CreateProcessA(programPath, commandLine, nullptr, nullptr, TRUE, CREATE_DEFAULT_ERROR_MODE, nullptr, folder,
+                        &startup, &process))
+        return false;
     // The installer does not wait for the program it started.
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return 0;
+    return true;
 }

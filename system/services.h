@@ -72,3 +72,9 @@ void shellOpen(const char *target, const char *parameters);
 // having started nothing, when nothing of that name exists or the process
 // cannot be created.
 int replaceSelfWith(const char *programPath, const char *const *arguments, int argumentCount);
+
+// Starts the program with this command line, in `folder` (null: this
+// process's current one), inheriting the handles marked inheritable, in the
+// system's default error mode, without waiting for it. False when the
+// process cannot be created; the system's last error then says why.
+bool startProgram(const char *programPath, char *commandLine, const char *folder);

@@ -260,9 +260,10 @@ TEST_F(InstallerImage, HasNoSectionThatIsBothWritableAndExecutable) {
 
 TEST_F(InstallerImage, FitsItsSizeCeilingWithAllItsResources) {
     // The icon (six palette PNGs) takes 2,589 bytes of it. 28 KiB held the
-    // removal; the scopes and unattended runs took it past that (see
+    // removal; the scopes, unattended runs and the progress window took it
+    // past that, and the cuts since have brought it back to 31 KiB (see
     // docs/performance.md).
-    EXPECT_LE(image.size(), 32768u);
+    EXPECT_LE(image.size(), 31744u);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/windows/e2e_support.h"
+#include "system/current_process.h"
 #include "system/package_file.h"
 #include "system/services.h"
 #include "tests/tools/ui_driver.h"
@@ -389,6 +390,24 @@ TEST(ReplaceSelfWith, ReturnsMinusOneForAMissingProgramOrAFolder) {
     std::string folder = e2e::workFolder("replace-self-fails");
     EXPECT_EQ(uidriver::waitForExit(replaceSelfInChild(folder + "\\absent.scr", "path"), 15000), 77u);
     EXPECT_EQ(uidriver::waitForExit(replaceSelfInChild(folder, "path"), 15000), 77u);
+}
+
+// The handle the services use for their own process is the one the
+// system gives, and serves where a real handle is asked for.
+TEST(CurrentProcess, IsTheSystemsOwnPseudoHandle) {
+    EXPECT_EQ(currentProcess(), GetCurrentProcess());
+    HANDLE copy = nullptr;
+    ASSERT_TRUE(DuplicateHandle(currentProcess(), currentProcess(), currentProcess(), &copy,
+                                PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0));
+    EXPECT_EQ(GetProcessId(copy), GetCurrentProcessId());
+    CloseHandle(copy);
+}
+
+// Every Wine process holds a full administrator token: it is elevated, and
+// its user can elevate, whichever way the token's type leads the checks.
+TEST(Elevation, AnAdministratorsTokenIsElevatedAndCanElevate) {
+    EXPECT_TRUE(processIsElevated());
+    EXPECT_TRUE(userCanElevate());
 }
 
 } // namespace
