@@ -204,7 +204,7 @@ measure() {
     installer | old) set -- "$(winpath "$packages/$program-$size.exe")" ;;
     # The installer's write step run alone, as the installer starts it
     # after Install: its memory is its own process's.
-    writestep) set -- --no-dialog "$(winpath "$packages/installer-$size.exe")" /write-step ;;
+    writestep) set -- --no-dialog --write-step "$(winpath "$packages/installer-$size.exe")" ;;
     baseline) set -- "$(winpath "$bin/baseline.exe")" "$(winpath "$payload")" "$name" ;;
     nsis) item=65535; set -- "$(winpath "$packages/nsis-$size.exe")" ;;
     esac
@@ -238,7 +238,8 @@ check() {
     saver=$(sed -n 's/^saver_command_line=//p' "$run/result.txt" | tr -d '"')
     status=$(echo "$figures" | value exit)
     if [ "$program" = writestep ]; then
-        [ "$status" = 0 ] || fail "write step $size: exit status $status"
+        # 0x53560001: written.
+        [ "$status" = 1398145025 ] || fail "write step $size: exit status $status"
         cmp -s "$target" "$data/payload-$size.scr" || fail "write step $size: the installed file is not the payload"
         return 0
     fi

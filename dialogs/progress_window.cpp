@@ -28,16 +28,13 @@ static INT_PTR CALLBACK progressProcedure(HWND dialog, UINT message, WPARAM wPar
     switch (message) {
     case WM_INITDIALOG:
         SetWindowTextA(dialog, nameBuffer);
-        SendMessageA(dialog, WM_SETICON, ICON_BIG,
-                     reinterpret_cast<LPARAM>(LoadIconA(reinterpret_cast<HINSTANCE>(&__ImageBase),
-                                                        MAKEINTRESOURCEA(ICON_INSTALLER))));
         return TRUE; // the system focuses Cancel, the one tab stop
     case WM_COMMAND:
-        // Cancel, Enter on it, Escape and the close box all stop the copy;
-        // the window stays until the copy has let go of its file.
+        // Cancel, Enter on it, Escape and the close box all stop the copy
+        // at its next chunk, which comes within moments; the window stays
+        // until the copy has let go of its file.
         if (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK) {
             stopRequested = true;
-            EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
             return TRUE;
         }
         return FALSE;
@@ -49,7 +46,8 @@ static INT_PTR CALLBACK progressProcedure(HWND dialog, UINT message, WPARAM wPar
 // the manifest makes it the version with the system's visual style.
 static void createWindow() {
     LoadLibraryExA("comctl32.dll", nullptr, 0);
-    window = CreateDialogParamA(reinterpret_cast<HINSTANCE>(&__ImageBase), "PROGRESS", nullptr, progressProcedure, 0);
+    window = CreateDialogParamA(reinterpret_cast<HINSTANCE>(&__ImageBase), MAKEINTRESOURCEA(DIALOG_PROGRESS), nullptr,
+                                progressProcedure, 0);
 }
 
 bool copyProgressed(uint64_t done, uint64_t total) {

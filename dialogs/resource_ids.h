@@ -5,7 +5,10 @@
 
 /* The static control in "INSTALL" that shows the display name. */
 #define ITEM_NAME 1018
-/* The bar in "PROGRESS". */
+/* The copy's progress window, by number: a name would cost its text twice
+   (in the program and in the resource directory). */
+#define DIALOG_PROGRESS 2
+/* The bar in the progress window. */
 #define ITEM_PROGRESS_BAR 1019
 /* Static controls that nobody addresses. */
 #define ITEM_UNUSED (-1)

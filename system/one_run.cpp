@@ -32,8 +32,8 @@ bool claimInstalledFile(const char *fileName) {
     // its length and characters.
     char hex[9];
     removerFolderName(fileName, hex);
-    char name[48];
-    copyText(name, "Local\\ScreenSaverInstallation-");
+    char name[32];
+    copyText(name, "Local\\SaverInstall-");
     appendText(name, hex);
     // A claim that exists but may not be opened is another run's with other
     // rights (an elevated one's, whose memory only administrators may

@@ -167,44 +167,38 @@ struct PayloadSpan {
 };
 
 // Left to itself, the system writes most of a new file out only at the
-// flush before the rename, and the disk idles while the copy runs. So the
-// file is flushed on a second thread each time another FLUSH_STEP bytes have
+// flush before the rename, and the disk idles while the copy runs. So a
+// second thread flushes the file each time another FLUSH_STEP bytes have
 // been written: the disk takes the data while the copy goes on, and the
-// last flush has little left to do. One flush at a time; one still under
-// way when the next is due takes what was written meanwhile.
+// last flush has little left to do. One thread for the whole copy (under
+// Wine every thread that ends leaves memory behind), woken by an event; a
+// wake that comes during a flush makes one more flush.
 constexpr uint64_t FLUSH_STEP = 32 << 20;
-static HANDLE flushThread;
-// The first error a flush on that thread gave: the system may report a
-// failed write to one flush only, so the last one alone might not see it.
-static DWORD flushError;
 
-static DWORD WINAPI flushInBackground(void *file) {
-    if (!FlushFileBuffers(static_cast<HANDLE>(file)) && flushError == NO_ERROR)
-        flushError = GetLastError();
-    return 0;
-}
+struct Flusher {
+    HANDLE file;
+    HANDLE wake;
+    volatile bool stop;
+    // The first error a flush gave: the system may report a failed write to
+    // one flush only, so the last one alone might not see it.
+    DWORD error;
+};
 
-static void awaitFlush() {
-    if (flushThread == nullptr)
-        return;
-    WaitForSingleObject(flushThread, INFINITE);
-    CloseHandle(flushThread);
-    flushThread = nullptr;
-}
-
-// Without the thread the copy is the same, only without the early flushes.
-static void startFlush(HANDLE file) {
-    if (flushThread != nullptr && WaitForSingleObject(flushThread, 0) == WAIT_TIMEOUT)
-        return;
-    awaitFlush();
-    flushThread = CreateThread(nullptr, 64 << 10, flushInBackground, file, STACK_SIZE_PARAM_IS_A_RESERVATION,
-                               nullptr);
+static DWORD WINAPI flushOnWake(void *context) {
+    Flusher *flusher = static_cast<Flusher *>(context);
+    for (;;) {
+        WaitForSingleObject(flusher->wake, INFINITE);
+        if (flusher->stop)
+            return 0;
+        if (!FlushFileBuffers(flusher->file) && flusher->error == NO_ERROR)
+            flusher->error = GetLastError();
+    }
 }
 
 // Copies the span through the buffer, a chunk at a time, taking the checksum
 // of each chunk as it goes and telling the progress window after each; the
 // check comes before the file is flushed and put in place.
-static bool copySpan(HANDLE temporary, PayloadSpan *span) {
+static bool copySpan(HANDLE temporary, PayloadSpan *span, Flusher *flusher, HANDLE thread) {
     uint64_t offset = span->offset;
     uint64_t left = span->count;
     uint64_t flushedAt = 0;
@@ -226,8 +220,8 @@ static bool copySpan(HANDLE temporary, PayloadSpan *span) {
             checksum = crc32cExtend(checksum, copyBuffer, chunk);
         offset += chunk;
         left -= chunk;
-        if (span->count - left - flushedAt >= FLUSH_STEP) {
-            startFlush(temporary);
+        if (thread != nullptr && span->count - left - flushedAt >= FLUSH_STEP) {
+            SetEvent(flusher->wake);
             flushedAt = span->count - left;
         }
     }
@@ -240,15 +234,26 @@ static bool copySpan(HANDLE temporary, PayloadSpan *span) {
 }
 
 // The copy, and no flush still running on the file once it returns: the
-// caller closes it next, or renames it.
+// caller closes it next, or renames it. Without the thread the copy is the
+// same, only without the early flushes.
 static bool fillFromPackage(HANDLE temporary, void *context) {
-    flushError = NO_ERROR;
-    bool copied = copySpan(temporary, static_cast<PayloadSpan *>(context));
+    Flusher flusher = {temporary, CreateEventA(nullptr, FALSE, FALSE, nullptr), false, NO_ERROR};
+    HANDLE thread = flusher.wake == nullptr ? nullptr
+                                            : CreateThread(nullptr, 64 << 10, flushOnWake, &flusher,
+                                                           STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    bool copied = copySpan(temporary, static_cast<PayloadSpan *>(context), &flusher, thread);
     DWORD error = GetLastError();
-    awaitFlush();
-    if (copied && flushError != NO_ERROR) {
+    if (thread != nullptr) {
+        flusher.stop = true;
+        SetEvent(flusher.wake);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    if (flusher.wake != nullptr)
+        CloseHandle(flusher.wake);
+    if (copied && flusher.error != NO_ERROR) {
         copied = false;
-        error = flushError;
+        error = flusher.error;
     }
     SetLastError(error);
     return copied;

@@ -15,7 +15,7 @@
 // command line that the saver was started with.
 //
 //   driver.exe --out RESULT [--item ID] [--press ID] [--settle MS]
-//              [--stamp LOG] [--no-dialog] [--timeout MS] PROGRAM [ARGUMENTS]
+//              [--stamp LOG] [--no-dialog] [--write-step] [--timeout MS] PROGRAM [ARGUMENTS]
 //
 // --item 1018 finds "INSTALL"; 65535 (a message box's text) finds a message
 // box. --press 1 presses Install (or OK), 2 Exit (or Cancel). --settle is the
@@ -23,7 +23,9 @@
 // that the press does not wait for the dialog's first paint. --stamp names the
 // saver's log (passed to it through the environment as BENCH_STAMP_LOG) and
 // makes the driver wait for its line. --no-dialog only runs the program and
-// measures its memory. Everything after PROGRAM is passed on as it is.
+// measures its memory. --write-step runs PROGRAM as the installer runs its
+// write step after Install: "/write-step" and the file's identity first.
+// Everything after PROGRAM is passed on as it is.
 #include <windows.h>
 #include <psapi.h>
 
@@ -55,6 +57,7 @@ struct Options {
     DWORD settleMs = 300;
     DWORD timeoutMs = 180000;
     bool dialog = true;
+    bool writeStep = false;
 };
 
 // The peak that the system reports for the process, kept across polls: it
@@ -126,12 +129,29 @@ Stamp stampIn(const std::string &log) {
     return stamp;
 }
 
+// The write step's arguments for the package at `path`, as the installer
+// passes them after Install: the file's volume serial number and index.
+std::string writeStepArguments(const std::string &path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION information = {};
+    GetFileInformationByHandle(file, &information);
+    CloseHandle(file);
+    char arguments[64];
+    std::snprintf(arguments, sizeof arguments, " /write-step %08lX-%08lX%08lX", information.dwVolumeSerialNumber,
+                  information.nFileIndexHigh, information.nFileIndexLow);
+    return arguments;
+}
+
 bool parse(int argc, char **argv, Options *options) {
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
         std::string option = argv[i];
         if (option == "--no-dialog") {
             options->dialog = false;
+            continue;
+        }
+        if (option == "--write-step") {
+            options->writeStep = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -155,6 +175,8 @@ bool parse(int argc, char **argv, Options *options) {
     if (i >= argc || options->out.empty())
         return false;
     options->program = argv[i];
+    if (options->writeStep)
+        options->arguments = writeStepArguments(options->program);
     for (++i; i < argc; ++i) {
         std::string argument = argv[i];
         bool quote = argument.empty() || argument.find(' ') != std::string::npos;
