@@ -56,16 +56,19 @@ bool copyProgressed(uint64_t done, uint64_t total) {
             copyStarted = GetTickCount64();
             stopRequested = false;
         }
-        // A window that cannot be created leaves the copy to go on without.
-        if (run.switches.silent || windowFailed || GetTickCount64() - copyStarted < SHOW_AFTER_MS)
+        // Nor does a copy three quarters done by then: its window would only
+        // flash. A window that cannot be created leaves the copy to go on
+        // without. (No window ever shows for an empty payload, so the bar's
+        // division below has a total.)
+        if (run.switches.silent || windowFailed || GetTickCount64() - copyStarted < SHOW_AFTER_MS ||
+            done * 4 >= total * 3)
             return true;
         createWindow();
         windowFailed = window == nullptr;
         if (windowFailed)
             return true;
     }
-    SendDlgItemMessageA(window, ITEM_PROGRESS_BAR, PBM_SETPOS, total == 0 ? 0 : static_cast<WPARAM>(done * 100 / total),
-                        0);
+    SendDlgItemMessageA(window, ITEM_PROGRESS_BAR, PBM_SETPOS, static_cast<WPARAM>(done * 100 / total), 0);
     // The window's keys (Escape, Enter, Tab) are the dialog's own: no
     // message needs translating into characters.
     MSG message;

@@ -37,11 +37,12 @@ bool claimInstalledFile(const char *fileName) {
     appendText(name, hex);
     // A claim that exists but may not be opened is another run's with other
     // rights (an elevated one's, whose memory only administrators may
-    // open): this run ends, with no window to bring to the front. Where
-    // the claim cannot be made at all, this run goes on as before.
+    // open): this run ends, with no window to bring to the front. (The
+    // write step, elevated, may open any.) Where the claim cannot be made
+    // at all, this run goes on as before.
     HANDLE claim = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ClaimHolders), name);
     if (claim == nullptr)
-        return GetLastError() != ERROR_ACCESS_DENIED || run.mode == RunMode::WriteStep;
+        return GetLastError() != ERROR_ACCESS_DENIED;
     bool heldByAnother = GetLastError() == ERROR_ALREADY_EXISTS && run.mode != RunMode::WriteStep;
     ClaimHolders *holders =
         static_cast<ClaimHolders *>(MapViewOfFile(claim, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(ClaimHolders)));

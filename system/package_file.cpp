@@ -16,9 +16,10 @@ extern "C" IMAGE_DOS_HEADER __ImageBase;
 static uint32_t lastReadError = 0;
 
 // The payload goes through this buffer, a chunk at a time: memory stays the
-// same whatever the payload's size. 256 KiB copies as fast as 1 MiB did
-// (bench/copy-benchmark.sh) and keeps the write step's memory lower.
-constexpr uint32_t COPY_CHUNK_SIZE = 256 << 10;
+// same whatever the payload's size. 512 KiB: the copy alone is as fast from
+// 256 KiB to 1 MiB (bench/copy-benchmark.sh); fewer chunks mean fewer turns
+// of the progress window's messages, smaller ones less memory.
+constexpr uint32_t COPY_CHUNK_SIZE = 512 << 10;
 // In .bss, so that it costs the file nothing; its pages are touched only
 // when a payload is copied or the own image's headers are compared.
 alignas(4096) static unsigned char copyBuffer[COPY_CHUNK_SIZE];
