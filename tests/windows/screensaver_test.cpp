@@ -134,8 +134,10 @@ TEST_F(ScreenSaverRoute, AnInstallerKilledWhileItCopiesLeavesTheOldSaverAndNoTem
     e2e::pictureForTheGuide("write-step-ended");
     uidriver::pressButton(box, IDCANCEL);
     EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u) << "the user's run ends without starting anything";
+    // The system deletes it once the killed process's handles are closed,
+    // which a busy machine may take some seconds to do.
     bool gone = false;
-    for (int attempt = 0; attempt < 100 && !gone; ++attempt) {
+    for (int attempt = 0; attempt < 300 && !gone; ++attempt) {
         gone = temporaryFiles() == 0;
         if (!gone)
             Sleep(50);

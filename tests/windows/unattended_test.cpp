@@ -120,10 +120,14 @@ TEST_F(Unattended, ACurrentUserInstallWritesOnlyUnderTheProfile) {
     EXPECT_EQ(uidriver::waitForExit(removal, TIMEOUT), 0u);
     EXPECT_FALSE(entryExists(HKEY_CURRENT_USER, "Quiet Saver.scr"));
     EXPECT_FALSE(e2e::exists(installed));
+    // The remover's copy deletes the remover, then its folder, once the
+    // removal has ended: waited for until the folder is gone.
+    std::string removerFolder = remover.substr(0, remover.rfind('\\'));
     DWORD waited = GetTickCount();
-    while (e2e::exists(remover) && GetTickCount() - waited < 10000)
+    while (e2e::exists(removerFolder) && GetTickCount() - waited < 10000)
         Sleep(50);
-    EXPECT_FALSE(e2e::exists(remover.substr(0, remover.rfind('\\')))) << "the folder of its own goes";
+    EXPECT_FALSE(e2e::exists(remover));
+    EXPECT_FALSE(e2e::exists(removerFolder)) << "the folder of its own goes";
 }
 
 // Each unattended end as its exit status, with no window of the run at any
