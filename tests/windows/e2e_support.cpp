@@ -249,6 +249,19 @@ HWND waitForWriteStepWindow(DWORD firstRun, DWORD timeoutMs) {
     return window;
 }
 
+std::vector<std::string> temporaryFilesIn(const std::string &folder) {
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "\\ssi*.tmp").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return found;
+    do
+        found.push_back(entry.cFileName);
+    while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return found;
+}
+
 std::string writeStepArguments(const std::string &path) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, 0, nullptr);

@@ -95,6 +95,9 @@ HWND waitForWindowOf(DWORD process, DWORD timeoutMs);
 // there is none.
 HWND waitForWriteStepWindow(DWORD firstRun, DWORD timeoutMs);
 
+// The names of the writer's temporary files (ssi*.tmp) in `folder`.
+std::vector<std::string> temporaryFilesIn(const std::string &folder);
+
 // The write step's arguments for the file at `path`: "/write-step", its
 // volume's serial number and its index, as the user's run passes them.
 std::string writeStepArguments(const std::string &path);

@@ -48,19 +48,6 @@ HWND foregroundOnceItIs(HWND expected) {
     return GetForegroundWindow();
 }
 
-std::vector<std::string> temporaryFilesIn(const std::string &folder) {
-    std::vector<std::string> found;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((folder + "\\ssi*.tmp").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return found;
-    do
-        found.push_back(entry.cFileName);
-    while (FindNextFileA(search, &entry));
-    FindClose(search);
-    return found;
-}
-
 class Progress : public testing::Test {
 protected:
     void SetUp() override {
@@ -86,7 +73,7 @@ protected:
         e2e::removeFile(saver);
         e2e::removeFile(otherSaver);
         e2e::removeFile(launcher);
-        for (const std::string &name : temporaryFilesIn(windows))
+        for (const std::string &name : e2e::temporaryFilesIn(windows))
             e2e::removeFile(windows + "\\" + name);
     }
 
@@ -132,7 +119,7 @@ protected:
 
     void expectOldSaverKeptAndNoDebris() {
         EXPECT_EQ(e2e::readBytes(saver), oldSaver) << "the old saver must stay";
-        EXPECT_TRUE(temporaryFilesIn(windows).empty()) << "a temporary file was left";
+        EXPECT_TRUE(e2e::temporaryFilesIn(windows).empty()) << "a temporary file was left";
     }
 
     const Bytes oldSaver = Bytes(300, 'o');
@@ -160,11 +147,10 @@ TEST_F(Progress, CancelEnterAndEscapeStopTheCopyAndKeepTheOldFile) {
             if (way.key == 0) {
                 Sleep(300); // drawn in the moments the process runs
                 e2e::pictureForTheGuide("progress-window");
-            }
-            if (way.key == 0)
                 uidriver::pressButton(window, IDCANCEL);
-            else
+            } else {
                 uidriver::pressKey(window, way.key);
+            }
             EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u);
         }
         expectOldSaverKeptAndNoDebris();
@@ -204,7 +190,7 @@ TEST_F(Progress, TheRetryBoxOfAFailedCopyBelongsToTheProgressWindow) {
     EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 0u);
     EXPECT_FALSE(IsWindow(window)) << "the progress window outlived its run";
     EXPECT_EQ(e2e::readBytes(saver), payload);
-    EXPECT_TRUE(temporaryFilesIn(windows).empty());
+    EXPECT_TRUE(e2e::temporaryFilesIn(windows).empty());
 }
 
 // "/SILENT" shows the progress and nothing else (an elevated run writes in

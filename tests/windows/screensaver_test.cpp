@@ -96,19 +96,7 @@ TEST_F(ScreenSaverRoute, AnInstallerKilledWhileItCopiesLeavesTheOldSaverAndNoTem
     uidriver::Process process = startPackage("Ocean Waves", large, "");
     HWND dialog = uidriver::waitForDialog(process, TIMEOUT);
     ASSERT_NE(dialog, nullptr);
-    const std::string pattern = windows + "\\ssi*.tmp";
-    auto temporaryFiles = [&] {
-        int count = 0;
-        WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA(pattern.c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do
-                ++count;
-            while (FindNextFileA(search, &found));
-            FindClose(search);
-        }
-        return count;
-    };
+    auto temporaryFiles = [&] { return static_cast<int>(e2e::temporaryFilesIn(windows).size()); };
     ASSERT_EQ(temporaryFiles(), 0);
     uidriver::pressButton(dialog, IDOK);
     // The copy is the write step's, a process of its own.
