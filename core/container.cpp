@@ -3,6 +3,18 @@
 
 #include "core/integrity_record.h"
 
+// The removers' tags as the rest of the installer and the packager know them.
+constexpr bool tagOfKindIs(PackageKind kind, const char *tag) {
+    for (size_t i = 0; i < KIND_TAG_SIZE; ++i)
+        if (KIND_TAGS[(static_cast<size_t>(kind) - 1) * KIND_TAG_SIZE + i] != tag[i])
+            return false;
+    return true;
+}
+static_assert(tagOfKindIs(PackageKind::ScreenSaverRemover, SCREEN_SAVER_REMOVER_TAG) &&
+                  tagOfKindIs(PackageKind::UserScreenSaverRemover, USER_SCREEN_SAVER_REMOVER_TAG) &&
+                  tagOfKindIs(PackageKind::ModuleRemover, MODULE_REMOVER_TAG),
+              "KIND_TAGS holds the removers' tags in the order of PackageKind");
+
 static bool tagIs(const unsigned char *head, const char *tag) {
     for (size_t i = 0; i < KIND_TAG_SIZE; ++i)
         if (head[KIND_TAG_OFFSET + i] != static_cast<unsigned char>(tag[i]))
@@ -20,17 +32,11 @@ ContainerStatus readContainerHead(const unsigned char *head, size_t headLength, 
     if (head == nullptr || headLength < KIND_TAG_OFFSET + KIND_TAG_SIZE || fileLength < headLength)
         return ContainerStatus::UnknownKind;
     PackageKind kind = PackageKind::Unknown;
-    if (tagIs(head, "SCR"))
-        kind = PackageKind::ScreenSaver;
-    else if (tagIs(head, "MOD"))
-        kind = PackageKind::Module;
-    else if (tagIs(head, SCREEN_SAVER_REMOVER_TAG))
-        kind = PackageKind::ScreenSaverRemover;
-    else if (tagIs(head, USER_SCREEN_SAVER_REMOVER_TAG))
-        kind = PackageKind::UserScreenSaverRemover;
-    else if (tagIs(head, MODULE_REMOVER_TAG))
-        kind = PackageKind::ModuleRemover;
-    else
+    for (int known = static_cast<int>(PackageKind::ScreenSaver); known <= static_cast<int>(PackageKind::ModuleRemover);
+         ++known)
+        if (tagIs(head, kindTag(static_cast<PackageKind>(known))))
+            kind = static_cast<PackageKind>(known);
+    if (kind == PackageKind::Unknown)
         return ContainerStatus::UnknownKind;
 
     header->damage = ContainerDamage::TooShort;

@@ -25,6 +25,16 @@ inline constexpr char SCREEN_SAVER_REMOVER_TAG[] = "RMS";
 inline constexpr char USER_SCREEN_SAVER_REMOVER_TAG[] = "RUS";
 inline constexpr char MODULE_REMOVER_TAG[] = "RMM";
 
+// Every kind's tag, KIND_TAG_SIZE bytes each, in the order of PackageKind
+// from ScreenSaver on: one text that the reader walks and the remover's
+// image takes its tag from.
+inline constexpr char KIND_TAGS[] = "SCRMODRMSRUSRMM";
+
+// The tag of a kind other than Unknown.
+inline const char *kindTag(PackageKind kind) {
+    return KIND_TAGS + (static_cast<size_t>(kind) - 1) * KIND_TAG_SIZE;
+}
+
 enum class ContainerStatus {
     Valid,
     UnknownKind, // neither "SCR" nor "MOD": the run ends silently

@@ -60,12 +60,14 @@ __attribute__((target("sse4.2"))) uint32_t crc32cExtendHardware(uint32_t crc, co
         wide = _mm_crc32_u64(wide, word);
     }
     state = static_cast<uint32_t>(wide);
-#endif
+#else
     for (; length >= 4; length -= 4, bytes += 4) {
         uint32_t word;
         __builtin_memcpy(&word, bytes, 4);
         state = _mm_crc32_u32(state, word);
     }
+#endif
+    // The last 0-7 bytes (0-3 on 32-bit x86) one at a time.
     while (length-- > 0)
         state = _mm_crc32_u8(state, *bytes++);
     return ~state;

@@ -5,13 +5,11 @@
 #include "core/integrity_record.h"
 
 bool makeRemoverImage(unsigned char *image, size_t length, uint32_t payloadOffset, PackageKind remover) {
-    const char *tag = remover == PackageKind::ScreenSaverRemover       ? SCREEN_SAVER_REMOVER_TAG
-                      : remover == PackageKind::UserScreenSaverRemover ? USER_SCREEN_SAVER_REMOVER_TAG
-                      : remover == PackageKind::ModuleRemover          ? MODULE_REMOVER_TAG
-                                                                       : nullptr;
-    if (tag == nullptr || length < CONTAINER_HEADER_END || payloadOffset > length ||
-        length - payloadOffset != NAME_FIELD_SIZE)
+    // The removers' kinds are the last three.
+    if (remover < PackageKind::ScreenSaverRemover || remover > PackageKind::ModuleRemover ||
+        length < CONTAINER_HEADER_END || payloadOffset > length || length - payloadOffset != NAME_FIELD_SIZE)
         return false;
+    const char *tag = kindTag(remover);
     uint32_t headers = peHeadersOffset(image);
     size_t entry = headers < length ? securityDirectoryEntry(image + headers, length - headers) : 0;
     for (size_t i = 0; i < KIND_TAG_SIZE; ++i)

@@ -11,65 +11,58 @@
 #include "system/route_outcome.h"
 
 
-// The one place where a route's end becomes a message and a status. The
-// other ends need no word: the user chose them, or was told already (the
-// Retry/Cancel box, "ERR", or the write step's own boxes). The write step
-// reports to the user's run what it did; the damaged-package box is the
-// run's that found the damage.
-// An unattended run's status for each end: the codes deployment tools know
-// where one fits, the installer's own for the rest (core/exit_codes.h).
-static int unattendedStatus(RouteOutcome outcome) {
-    switch (outcome) {
-    case RouteOutcome::Installed:
-    case RouteOutcome::Removed:
-    case RouteOutcome::Started:
-        return EXIT_INSTALLED;
-    case RouteOutcome::PlayerMissing:
-        return EXIT_NO_PLAYER;
-    case RouteOutcome::NotForUser:
-        return EXIT_NOT_FOR_USER;
-    case RouteOutcome::NameNotInSystemCodePage:
-        return EXIT_NAME_UNUSABLE;
-    case RouteOutcome::Damaged:
-    case RouteOutcome::DamagedToldThere:
-        return EXIT_DAMAGED;
-    case RouteOutcome::ElevationDeclined:
-    case RouteOutcome::Declined:
-        return EXIT_DECLINED;
-    case RouteOutcome::AnotherRun:
-        return EXIT_ANOTHER_RUN;
-    default: // a write that failed, which nobody could retry
-        return EXIT_WRITE_FAILED;
-    }
+// What each end of a route gives: the status of an unattended run (the
+// codes deployment tools know where one fits, the installer's own for the
+// rest, core/exit_codes.h), of the write step (its low byte: the write
+// step reports to the user's run what it did), and of an interactive run
+// (0 once a follow-up program runs; a remover has nothing to start: 0 once
+// it removed). A table in the order of RouteOutcome, rather than three
+// switches: it takes a quarter of their bytes.
+struct EndStatuses {
+    short unattended;
+    unsigned char writeStep;
+    unsigned char interactive;
+};
+
+constexpr EndStatuses ends(int unattended, unsigned writeStep, int interactive) {
+    return {static_cast<short>(unattended), static_cast<unsigned char>(writeStep & 0xFF),
+            static_cast<unsigned char>(interactive)};
 }
 
+static const EndStatuses END_STATUSES[] = {
+    ends(EXIT_DECLINED, WRITE_STEP_STOPPED, EXIT_NOT_STARTED),        // Declined
+    ends(EXIT_NO_PLAYER, WRITE_STEP_NO_PLAYER, EXIT_NOT_STARTED),     // PlayerMissing
+    ends(EXIT_DAMAGED, WRITE_STEP_DAMAGED, EXIT_NOT_STARTED),         // Damaged
+    ends(EXIT_WRITE_FAILED, WRITE_STEP_CANCELLED, EXIT_NOT_STARTED),  // WriteCancelled: nobody could retry
+    ends(EXIT_INSTALLED, WRITE_STEP_CANCELLED, EXIT_STARTED),         // Started
+    ends(EXIT_WRITE_FAILED, WRITE_STEP_CANCELLED, EXIT_NOT_STARTED),  // StartFailed
+    ends(EXIT_WRITE_FAILED, WRITE_STEP_WRITTEN, EXIT_NOT_STARTED),    // Written
+    ends(EXIT_INSTALLED, WRITE_STEP_CANCELLED, EXIT_STARTED),         // Removed
+    ends(EXIT_INSTALLED, WRITE_STEP_CANCELLED, EXIT_NOT_STARTED),     // Installed
+    ends(EXIT_DECLINED, WRITE_STEP_CANCELLED, EXIT_NOT_STARTED),      // ElevationDeclined
+    ends(EXIT_DAMAGED, WRITE_STEP_CANCELLED, EXIT_NOT_STARTED),       // DamagedToldThere
+    ends(EXIT_NOT_FOR_USER, WRITE_STEP_CANCELLED, EXIT_NOT_STARTED),  // NotForUser
+    ends(EXIT_NAME_UNUSABLE, WRITE_STEP_CANCELLED, EXIT_NOT_STARTED), // NameNotInSystemCodePage
+    ends(EXIT_ANOTHER_RUN, WRITE_STEP_CANCELLED, EXIT_NOT_STARTED),   // AnotherRun
+};
+static_assert(sizeof END_STATUSES / sizeof *END_STATUSES == static_cast<size_t>(RouteOutcome::AnotherRun) + 1,
+              "one row for each RouteOutcome");
+// The write step's statuses differ in their low byte only.
+static_assert((WRITE_STEP_WRITTEN | WRITE_STEP_CANCELLED | WRITE_STEP_DAMAGED | WRITE_STEP_NO_PLAYER |
+               WRITE_STEP_STOPPED) >> 8 == WRITE_STEP_WRITTEN >> 8,
+              "the write step's statuses share their upper bytes");
+
+// The one place where a route's end becomes a message and a status. The
+// other ends need no word: the user chose them, or was told already (the
+// Retry/Cancel box, "ERR", or the write step's own boxes); the
+// damaged-package box is the run's that found the damage.
 static int finish(RouteOutcome outcome) {
-    RunMode mode = run.mode;
-    // In an unattended run, none of these shows a box.
-    if (outcome == RouteOutcome::Damaged)
-        showDamagedPackage();
-    if (outcome == RouteOutcome::NameNotInSystemCodePage)
-        showNameNotInSystemCodePage();
-    if (outcome == RouteOutcome::NotForUser)
-        showModuleIsForEveryone();
-    if (mode == RunMode::WriteStep) {
-        switch (outcome) {
-        case RouteOutcome::Written:
-            return WRITE_STEP_WRITTEN;
-        case RouteOutcome::Damaged:
-            return WRITE_STEP_DAMAGED;
-        case RouteOutcome::PlayerMissing:
-            return WRITE_STEP_NO_PLAYER;
-        case RouteOutcome::Declined:
-            return WRITE_STEP_STOPPED;
-        default:
-            return WRITE_STEP_CANCELLED;
-        }
-    }
-    if (isUnattended(run.switches))
-        return unattendedStatus(outcome);
-    // A remover has nothing to start: 0 once it removed.
-    return outcome == RouteOutcome::Started || outcome == RouteOutcome::Removed ? EXIT_STARTED : EXIT_NOT_STARTED;
+    // In an unattended run, none shows a box.
+    showBoxForEnd(outcome);
+    const EndStatuses &statuses = END_STATUSES[static_cast<size_t>(outcome)];
+    if (run.mode == RunMode::WriteStep)
+        return static_cast<int>((WRITE_STEP_WRITTEN & ~0xFFu) | statuses.writeStep);
+    return isUnattended(run.switches) ? statuses.unattended : statuses.interactive;
 }
 
 // Reads `count` bytes at `offset` into buffer, or fewer when the file ends

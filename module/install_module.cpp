@@ -27,11 +27,9 @@ struct ModulePaths {
 // where the module's removal goes (which needs no player). Written when
 // all is ready.
 static RouteOutcome prepareName(const ContainerHeader &header, RemovalPaths *removal) {
-    copyNameField(header, nameBuffer);
-    if (!isSafeDisplayName(nameBuffer, NAME_FIELD_SIZE))
-        return RouteOutcome::Damaged;
-    if (!convertText(CodePage::Utf8, CodePage::Process, nameBuffer, nameBuffer, NAME_BUFFER_SIZE))
-        return RouteOutcome::NameNotInSystemCodePage;
+    RouteOutcome taken = takeDisplayName(header);
+    if (taken != RouteOutcome::Written)
+        return taken;
     char fileName[256];
     return copyText(fileName, nameBuffer) && appendText(fileName, ".ss") &&
                    composeRemovalPaths(fileName, true, removal)

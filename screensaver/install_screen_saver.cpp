@@ -53,13 +53,9 @@ static bool composePaths(const char *displayName, bool forEveryone, ScreenSaverP
 // that would not fit, make the package unusable, and that is decided
 // before the user is asked anything. Written when all is ready.
 static RouteOutcome preparePaths(const ContainerHeader &header, bool forEveryone, ScreenSaverPaths *paths) {
-    copyNameField(header, nameBuffer);
-    if (!isSafeDisplayName(nameBuffer, NAME_FIELD_SIZE))
-        return RouteOutcome::Damaged;
-    // Where this process's code page is not UTF-8, the dialog and the file
-    // name take the name in the system's.
-    if (!convertText(CodePage::Utf8, CodePage::Process, nameBuffer, nameBuffer, NAME_BUFFER_SIZE))
-        return RouteOutcome::NameNotInSystemCodePage;
+    RouteOutcome taken = takeDisplayName(header);
+    if (taken != RouteOutcome::Written)
+        return taken;
     return composePaths(nameBuffer, forEveryone, paths) ? RouteOutcome::Written : RouteOutcome::Damaged;
 }
 

@@ -4,6 +4,7 @@
 #include <intrin.h>
 
 #include "core/bounded_text.h"
+#include "core/hex_text.h"
 
 bool writeExactly(HANDLE file, const unsigned char *bytes, uint32_t count) {
     while (count > 0) {
@@ -17,29 +18,20 @@ bool writeExactly(HANDLE file, const unsigned char *bytes, uint32_t count) {
 }
 
 // The folder part of a path, with its final separator kept (so that "C:\"
-// stays a drive's root), or "." for a bare file name.
+// stays a drive's root), or ".\" for a bare file name.
 static bool folderOf(const char *path, char (&folder)[MAX_PATH]) {
     size_t cut = 0;
     for (size_t i = 0; path[i] != '\0'; ++i)
         if (path[i] == '\\' || path[i] == '/')
             cut = i + 1;
     if (cut == 0)
-        return copyText(folder, ".");
+        return copyText(folder, ".\\");
     if (cut >= MAX_PATH)
         return false;
     for (size_t i = 0; i < cut; ++i)
         folder[i] = path[i];
     folder[cut] = '\0';
     return true;
-}
-
-// Eight hexadecimal digits of `value` after the text in `out`.
-static bool appendHex(char (&out)[MAX_PATH], uint32_t value) {
-    char digits[9];
-    for (int i = 7; i >= 0; --i, value >>= 4)
-        digits[i] = "0123456789abcdef"[value & 15];
-    digits[8] = '\0';
-    return appendText(out, digits);
 }
 
 // Sets or clears the file's delete-on-close mark.
@@ -56,16 +48,18 @@ struct Temporary {
 };
 
 // Creates a new file under a name that nobody holds (never opening an
-// existing file or link), for this writer alone, marked for deletion: if
-// the installer ends before the file is put in place, by a failure, a
-// crash or a kill, the system removes it.
+// existing file or link), for this writer alone; the caller marks it for
+// deletion at once, so that if the installer ends before the file is put
+// in place, by a failure, a crash or a kill, the system removes it.
 static bool createTemporaryFile(const char *folder, Temporary *temporary, uint32_t *error) {
+    // "ssi", eight hex digits and ".tmp" after the folder.
+    char name[] = "ssi--------.tmp";
     // The time-stamp counter tells this run's names from other runs'; the
     // attempts step past names that exist already.
     uint32_t seed = static_cast<uint32_t>(__rdtsc());
     for (uint32_t attempt = 0; attempt < 100; ++attempt) {
-        if (!copyText(temporary->path, folder) || !appendText(temporary->path, "ssi") ||
-            !appendHex(temporary->path, seed + attempt * 0x9E3779B9u) || !appendText(temporary->path, ".tmp")) {
+        putHex(name + 3, seed + attempt * 0x9E3779B9u, 8);
+        if (!copyText(temporary->path, folder) || !appendText(temporary->path, name)) {
             *error = ERROR_FILENAME_EXCED_RANGE;
             return false;
         }
@@ -73,14 +67,8 @@ static bool createTemporaryFile(const char *folder, Temporary *temporary, uint32
         // can always be deleted.
         temporary->file = CreateFileA(temporary->path, GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (temporary->file != INVALID_HANDLE_VALUE) {
-            if (markForDeletion(temporary->file, true))
-                return true;
-            *error = GetLastError();
-            CloseHandle(temporary->file);
-            DeleteFileA(temporary->path); // new, ours, and not yet in use
-            return false;
-        }
+        if (temporary->file != INVALID_HANDLE_VALUE)
+            return true;
         *error = GetLastError();
         if (*error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS)
             return false;
@@ -190,31 +178,28 @@ static bool renameOver(HANDLE file, const char *path) {
 
 bool replaceFile(const char *path, FillFunction fill, void *context, uint32_t *error) {
     char folder[MAX_PATH];
-    if (!folderOf(path, folder) || (folder[0] == '.' && folder[1] == '\0' && !appendText(folder, "\\"))) {
+    if (!folderOf(path, folder)) {
         *error = ERROR_FILENAME_EXCED_RANGE;
         return false;
     }
     Temporary temporary;
     if (!createTemporaryFile(folder, &temporary, error))
         return false;
-    if (!fill(temporary.file, context) || !FlushFileBuffers(temporary.file) || !readOldFile(path)) {
-        *error = GetLastError();
-        discard(&temporary, true);
-        return false;
+    // Every failure from here on ends in the one path below: the file goes
+    // through its mark while that is on, else the mark is set again (or the
+    // file goes by its name, new, ours, and not yet in use).
+    bool marked = markForDeletion(temporary.file, true);
+    if (marked && fill(temporary.file, context) && FlushFileBuffers(temporary.file) && readOldFile(path)) {
+        // The mark comes off only for the rename; should the rename fail,
+        // it goes back on, so that nothing is left.
+        marked = false;
+        if (markForDeletion(temporary.file, false) && renameOver(temporary.file, path)) {
+            handOnOldFile(temporary.file);
+            CloseHandle(temporary.file);
+            return true;
+        }
     }
-    // The mark comes off only for the rename; should the rename fail, it
-    // goes back on (or the file goes by its name), so that nothing is left.
-    if (!markForDeletion(temporary.file, false)) {
-        *error = GetLastError();
-        discard(&temporary, false);
-        return false;
-    }
-    if (!renameOver(temporary.file, path)) {
-        *error = GetLastError();
-        discard(&temporary, false);
-        return false;
-    }
-    handOnOldFile(temporary.file);
-    CloseHandle(temporary.file);
-    return true;
+    *error = GetLastError();
+    discard(&temporary, marked);
+    return false;
 }

@@ -17,12 +17,21 @@ static bool answered() {
     return !isUnattended(run.switches);
 }
 
-void showDamagedPackage() {
-    if (answered())
-        MessageBoxA(nullptr,
-                "This installation package is damaged and cannot be installed. "
-                "Please download it again.",
-                MESSAGE_CAPTION, MB_OK | MB_ICONERROR);
+// The box that an end of a route calls for, if any: one call for the three,
+// the text chosen by the end.
+void showBoxForEnd(RouteOutcome outcome) {
+    const char *text = outcome == RouteOutcome::Damaged
+                           ? "This installation package is damaged and cannot be installed. "
+                             "Please download it again."
+                       : outcome == RouteOutcome::NameNotInSystemCodePage
+                           ? "This package's name has characters that this computer's language for non-Unicode "
+                             "programs cannot show."
+                       : outcome == RouteOutcome::NotForUser
+                           ? "This package installs a module of y7Player, which is installed for everyone: it "
+                             "cannot be installed for one user only. Run it without /CURRENTUSER."
+                           : nullptr;
+    if (text != nullptr && answered())
+        MessageBoxA(nullptr, text, MESSAGE_CAPTION, MB_OK | MB_ICONERROR);
 }
 
 // The system's own words for an error code, or "Error <code>." when it has
@@ -111,22 +120,6 @@ bool askToInstallForUserOnly(const char *name) {
                                   " can be installed for you only. Install it for you?");
 }
 
-void showModuleIsForEveryone() {
-    if (answered())
-        MessageBoxA(nullptr,
-                    "This package installs a module of y7Player, which is installed for everyone: it cannot be "
-                    "installed for one user only. Run it without /CURRENTUSER.",
-                    MESSAGE_CAPTION, MB_OK | MB_ICONERROR);
-}
-
 void showSwitches() {
     MessageBoxA(nullptr, SWITCHES_HELP, MESSAGE_CAPTION, MB_OK | MB_ICONINFORMATION);
-}
-
-void showNameNotInSystemCodePage() {
-    if (answered())
-        MessageBoxA(nullptr,
-                "This package's name has characters that this computer's language for non-Unicode "
-                "programs cannot show.",
-                MESSAGE_CAPTION, MB_OK | MB_ICONERROR);
 }

@@ -3,8 +3,16 @@
 
 #include <stdint.h>
 
-// "This installation package is damaged ...": a plain error box with OK.
-void showDamagedPackage();
+#include "system/route_outcome.h"
+
+// The one box that a route's end calls for, with OK: "This installation
+// package is damaged ..." for Damaged, the name's code page box for
+// NameNotInSystemCodePage (the package's name has characters that the
+// system's code page, the language for non-Unicode programs, cannot hold,
+// where a file name or the player's record needs it), the module's box for
+// NotForUser (a module cannot be installed for the current user only).
+// Every other end shows none.
+void showBoxForEnd(RouteOutcome outcome);
 
 // Says that `path` could not be written and why (the system's text for
 // `error`, the code that the failing call gave), and asks whether to try
@@ -25,16 +33,8 @@ bool askToRemove(const char *name);
 // user only (Yes/No). True for Yes; false in a run nobody answers.
 bool askToInstallForUserOnly(const char *name);
 
-// Says that a module cannot be installed for the current user only.
-void showModuleIsForEveryone();
-
 // The switches and the exit statuses ("/?").
 void showSwitches();
 
 // In a run that nobody answers ("/S", "/VERYSILENT", "/SILENT") none of
 // these shows a box: each ends as its Cancel (or OK) would.
-
-// Says that the package cannot be installed on this computer: its name has
-// characters that the system's code page (the language for non-Unicode
-// programs) cannot hold, where a file name or the player's record needs it.
-void showNameNotInSystemCodePage();

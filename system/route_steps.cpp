@@ -2,11 +2,24 @@
 #include "system/route_steps.h"
 
 #include "core/bounded_text.h"
+#include "core/display_name.h"
 #include "core/run_state.h"
 #include "core/uninstall_entry.h"
+#include "system/code_page.h"
 #include "system/messages.h"
 #include "system/package_file.h"
 #include "system/services.h"
+
+RouteOutcome takeDisplayName(const ContainerHeader &header) {
+    copyNameField(header, nameBuffer);
+    if (!isSafeDisplayName(nameBuffer, NAME_FIELD_SIZE))
+        return RouteOutcome::Damaged;
+    // Where this process's code page is not UTF-8, the dialog and the file
+    // names take the name in the system's.
+    if (!convertText(CodePage::Utf8, CodePage::Process, nameBuffer, nameBuffer, NAME_BUFFER_SIZE))
+        return RouteOutcome::NameNotInSystemCodePage;
+    return RouteOutcome::Written;
+}
 
 bool writeAskingOnFailure(const char *path, const void *bytes, uint32_t count) {
     uint32_t error = 0;

@@ -8,6 +8,12 @@
 #include "system/removal.h"
 #include "system/route_outcome.h"
 
+// Takes the package's name into nameBuffer: checked as a plain file name
+// (Damaged when it is not one), then in this process's code page, where
+// that is not UTF-8 (NameNotInSystemCodePage when it cannot hold it).
+// Written once the name is there.
+RouteOutcome takeDisplayName(const ContainerHeader &header);
+
 // Writes the bytes to `path`. When the write fails, the user is told why and
 // asked whether to retry; false once the user cancelled.
 bool writeAskingOnFailure(const char *path, const void *bytes, uint32_t count);

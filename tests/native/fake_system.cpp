@@ -105,19 +105,13 @@ static bool unattended(const std::string &step) {
     return true;
 }
 
-void showDamagedPackage() {
-    if (!unattended("damaged box"))
-        current.journal.push_back("damaged box");
-}
-
-void showNameNotInSystemCodePage() {
-    if (!unattended("name not in code page box"))
-        current.journal.push_back("name not in code page box");
-}
-
-void showModuleIsForEveryone() {
-    if (!unattended("module is for everyone box"))
-        current.journal.push_back("module is for everyone box");
+void showBoxForEnd(RouteOutcome outcome) {
+    const char *step = outcome == RouteOutcome::Damaged                   ? "damaged box"
+                       : outcome == RouteOutcome::NameNotInSystemCodePage ? "name not in code page box"
+                       : outcome == RouteOutcome::NotForUser              ? "module is for everyone box"
+                                                                          : nullptr;
+    if (step != nullptr && !unattended(step))
+        current.journal.push_back(step);
 }
 
 void showSwitches() { current.journal.push_back("switches box"); }
