@@ -27,3 +27,7 @@ bool appendTextInto(char *out, size_t size, const char *text) {
         return false;
     return copyTextInto(out + used, size - used, text);
 }
+
+bool composeText(char (&out)[COMPOSED_SIZE], const char *first, const char *second, const char *third) {
+    return copyText(out, first) && appendText(out, second) && appendText(out, third);
+}

@@ -25,3 +25,11 @@ template <size_t N>
 bool appendText(char (&out)[N], const char *text) {
     return appendTextInto(out, N, text);
 }
+
+// The size of the routes' composed paths: 255 characters and the NUL.
+constexpr size_t COMPOSED_SIZE = 256;
+
+// Puts first, second and third (any may be "") one after another into out.
+// Returns false if the result would not fit; out may then hold a part of
+// it. One call for what would be three, with every argument in a register.
+bool composeText(char (&out)[COMPOSED_SIZE], const char *first, const char *second, const char *third);

@@ -110,19 +110,31 @@ bool isUnattended(const Switches &switches) {
     return switches.silent || switches.progress;
 }
 
+// The switches' words, one text, each ended by its NUL: bit i of what
+// readSwitches finds is the i-th word.
+static const char SWITCH_WORDS[] = "/S\0/VERYSILENT\0/SILENT\0/ALLUSERS\0/CURRENTUSER\0/?";
+
 Switches readSwitches(const char *commandLine) {
-    Switches switches = {};
+    unsigned found = 0;
     for (const char *word = afterOwnPath(commandLine); *word != '\0';) {
-        switches.silent |= wordIs(word, "/S") || wordIs(word, "/VERYSILENT");
-        switches.progress |= wordIs(word, "/SILENT");
-        switches.allUsers |= wordIs(word, "/ALLUSERS");
-        switches.currentUser |= wordIs(word, "/CURRENTUSER");
-        switches.help |= wordIs(word, "/?");
+        const char *name = SWITCH_WORDS;
+        for (unsigned bit = 1; bit < 1u << 6; bit <<= 1) {
+            if (wordIs(word, name))
+                found |= bit;
+            while (*name++ != '\0')
+                ;
+        }
         while (*word != ' ' && *word != '\0')
             ++word;
         while (*word == ' ')
             ++word;
     }
+    Switches switches = {};
+    switches.silent = (found & 3) != 0;
+    switches.progress = (found & 4) != 0;
+    switches.allUsers = (found & 8) != 0;
+    switches.currentUser = (found & 16) != 0;
+    switches.help = (found & 32) != 0;
     return switches;
 }
 

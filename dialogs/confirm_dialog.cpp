@@ -11,10 +11,11 @@
 // The program's own module: the linker's symbol for where it is loaded.
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
-void showDialog(const char *resourceName) {
+bool showDialog(const char *resourceName) {
     // The result is not used: both buttons end the dialog with 1, and a
     // dialog that cannot be created simply leaves confirmed false.
     DialogBoxParamA(reinterpret_cast<HINSTANCE>(&__ImageBase), resourceName, nullptr, confirmDialogProc, 0);
+    return confirmed;
 }
 
 INT_PTR CALLBACK confirmDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {

@@ -10,5 +10,6 @@
 // (IDOK) in either dialog; false at start and never set back.
 
 // Runs the dialog of that resource name modally and returns when it has
-// closed. The choice is read from confirmed, not from a result.
-void showDialog(const char *resourceName);
+// closed, with confirmed: the choice is the user's press, not the dialog's
+// result.
+bool showDialog(const char *resourceName);

@@ -31,8 +31,7 @@ static RouteOutcome prepareName(const ContainerHeader &header, RemovalPaths *rem
     if (taken != RouteOutcome::Written)
         return taken;
     char fileName[256];
-    return copyText(fileName, nameBuffer) && appendText(fileName, ".ss") &&
-                   composeRemovalPaths(fileName, true, removal)
+    return composeText(fileName, nameBuffer, ".ss", "") && composeRemovalPaths(fileName, true, removal)
                ? RouteOutcome::Written
                : RouteOutcome::Damaged;
 }
@@ -45,11 +44,11 @@ static bool composePaths(const char *playerDirectory, const char *displayName, M
     char folder[PLAYER_DIRECTORY_SIZE + 1];
     if (!copyFolderWithBackslash(folder, playerDirectory, isProcessLeadByte))
         return false;
-    if (!copyText(paths->moduleFile, folder) || !appendText(paths->moduleFile, displayName) ||
-        !appendText(paths->moduleFile, ".ss"))
+    if (!composeText(paths->moduleFile, folder, displayName, ".ss"))
         return false;
-    const char *host = joinText(folder, HOST_PROGRAM);
-    return host != nullptr && copyText(paths->hostPath, host);
+    // At most PATH_BUFFER_SIZE - 1 characters, as every composed path.
+    char host[PATH_BUFFER_SIZE];
+    return copyText(host, folder) && appendText(host, HOST_PROGRAM) && copyText(paths->hostPath, host);
 }
 
 static void offerDownloadPage() {
@@ -58,8 +57,7 @@ static void offerDownloadPage() {
     confirmed = false;
     if (isUnattended(run.switches))
         return; // no dialog, no browser: the exit status says it
-    showDialog("ERR");
-    if (confirmed)
+    if (showDialog("ERR"))
         shellOpen(DOWNLOAD_PAGE_URL, nullptr);
 }
 
@@ -129,11 +127,8 @@ RouteOutcome installModule(const ContainerHeader &header, RunMode mode) {
 
     bool unattended = isUnattended(run.switches);
     run.willElevate = !writesHere(true) && !run.elevated;
-    if (!unattended) {
-        showDialog("INSTALL");
-        if (!confirmed)
-            return RouteOutcome::Declined;
-    }
+    if (!unattended && !showDialog("INSTALL"))
+        return RouteOutcome::Declined;
 
     stopped = writesHere(true) ? writeModuleAndRecord(header, paths)
                                : runWriteStep(paths.moduleFile, header.payloadLength);

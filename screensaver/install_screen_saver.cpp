@@ -36,16 +36,13 @@ static bool copyComposed(char (&out)[256], const char *composed) {
 // family keeps it.
 static bool composePaths(const char *displayName, bool forEveryone, ScreenSaverPaths *paths) {
     char fileName[256];
-    if (!copyText(fileName, displayName) || !appendText(fileName, ".scr") ||
-        !composeRemovalPaths(fileName, forEveryone, &paths->removal))
+    if (!composeText(fileName, displayName, ".scr", "") || !composeRemovalPaths(fileName, forEveryone, &paths->removal))
         return false;
     bool target = forEveryone ? copyComposed(paths->targetPath, windowsPath(fileName))
-                              : copyText(paths->targetPath, paths->removal.removerFolder) &&
-                                    appendText(paths->targetPath, "\\") && appendText(paths->targetPath, fileName);
+                              : composeText(paths->targetPath, paths->removal.removerFolder, "\\", fileName);
     return target && copyComposed(paths->launcherPath, windowsPath("rundll32.exe")) &&
            (fileExists(paths->launcherPath) || copyComposed(paths->launcherPath, systemPath("rundll32.exe"))) &&
-           copyText(paths->launcherParameters, CONTROL_PANEL_REQUEST_PREFIX) &&
-           appendText(paths->launcherParameters, paths->targetPath);
+           composeText(paths->launcherParameters, CONTROL_PANEL_REQUEST_PREFIX, paths->targetPath, "");
 }
 
 // Takes the name from the package and composes every path from it. The
@@ -105,11 +102,8 @@ RouteOutcome installScreenSaver(const ContainerHeader &header, RunMode mode) {
 
     bool unattended = isUnattended(run.switches);
     run.willElevate = !writesHere(forEveryone) && !run.elevated;
-    if (!unattended) {
-        showDialog("INSTALL");
-        if (!confirmed)
-            return RouteOutcome::Declined;
-    }
+    if (!unattended && !showDialog("INSTALL"))
+        return RouteOutcome::Declined;
     stopped = writeFor(header, paths);
     // An administrator who said no to the prompt may still have it for
     // himself or herself alone, without the rights.

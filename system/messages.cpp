@@ -11,6 +11,12 @@
 
 static const char MESSAGE_CAPTION[] = "Screen Saver Installation";
 
+// Every box of the installer: its caption, and no owner but the progress
+// window. Out of line, so that each box is one short call.
+__attribute__((noinline)) static int showBox(const char *text, UINT type, HWND owner = nullptr) {
+    return MessageBoxA(owner, text, MESSAGE_CAPTION, type);
+}
+
 // No box at all in a run that nobody answers: each ends as Cancel (or OK)
 // would, and the exit status says why.
 static bool answered() {
@@ -31,7 +37,7 @@ void showBoxForEnd(RouteOutcome outcome) {
                              "cannot be installed for one user only. Run it without /CURRENTUSER."
                            : nullptr;
     if (text != nullptr && answered())
-        MessageBoxA(nullptr, text, MESSAGE_CAPTION, MB_OK | MB_ICONERROR);
+        showBox(text, MB_OK | MB_ICONERROR);
 }
 
 // The system's own words for an error code, or "Error <code>." when it has
@@ -86,8 +92,7 @@ static bool askRetry(const char *path, uint32_t error, FileAction action) {
     appendText(message, advice);
     appendText(message, RETRY_TEXTS);
     // A failed copy's box belongs to its progress window, where one is shown.
-    return MessageBoxA(static_cast<HWND>(copyProgressWindow()), message, MESSAGE_CAPTION,
-                       MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY;
+    return showBox(message, MB_RETRYCANCEL | MB_ICONERROR, static_cast<HWND>(copyProgressWindow())) == IDRETRY;
 }
 
 bool askRetryAfterFailedWrite(const char *path, uint32_t error) {
@@ -108,7 +113,7 @@ static bool askAbout(const char *before, const char *name, const char *after) {
     copyText(question, before);
     appendText(question, name); // at most 255 bytes: always fits
     appendText(question, after);
-    return MessageBoxA(nullptr, question, MESSAGE_CAPTION, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return showBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 bool askToRemove(const char *name) {
@@ -121,5 +126,5 @@ bool askToInstallForUserOnly(const char *name) {
 }
 
 void showSwitches() {
-    MessageBoxA(nullptr, SWITCHES_HELP, MESSAGE_CAPTION, MB_OK | MB_ICONINFORMATION);
+    showBox(SWITCHES_HELP, MB_OK | MB_ICONINFORMATION);
 }

@@ -63,14 +63,25 @@ bool deleteFile(const char *path, uint32_t *error) {
     return *error == ERROR_FILE_NOT_FOUND || *error == ERROR_PATH_NOT_FOUND;
 }
 
+// The package's first `length` bytes, in a new heap buffer; null when they
+// cannot be had, with the reason in *error.
+static unsigned char *readPackageHead(uint32_t length, uint32_t *error) {
+    unsigned char *image = static_cast<unsigned char *>(HeapAlloc(GetProcessHeap(), 0, length));
+    if (image != nullptr && readPackageFile(0, image, length))
+        return image;
+    *error = image == nullptr ? ERROR_NOT_ENOUGH_MEMORY : packageFileError();
+    return nullptr;
+}
+
 bool writeRemover(const char *path, const ContainerHeader &header, bool forEveryone, uint32_t *error) {
     // The program and the name field: the package's first bytes, up to
     // where its payload begins.
     uint32_t length = header.payloadOffset + NAME_FIELD_SIZE;
-    unsigned char *image = static_cast<unsigned char *>(HeapAlloc(GetProcessHeap(), 0, length));
-    if (image == nullptr || !readPackageFile(0, image, length) ||
-        !makeRemoverImage(image, length, header.payloadOffset, removerKindFor(header.kind, forEveryone))) {
-        *error = image == nullptr ? ERROR_NOT_ENOUGH_MEMORY : packageFileError();
+    unsigned char *image = readPackageHead(length, error);
+    if (image == nullptr)
+        return false;
+    if (!makeRemoverImage(image, length, header.payloadOffset, removerKindFor(header.kind, forEveryone))) {
+        *error = packageFileError();
         return false;
     }
     return writeWholeFile(path, image, length, error);
@@ -121,15 +132,10 @@ bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error) {
     const DWORD numbers[] = {estimatedSizeKiB(entry.installedBytes), 1, 1};
     const char *name = "DisplayName\0DisplayIcon\0DisplayVersion\0Publisher\0InstallDate\0UninstallString\0"
                        "QuietUninstallString\0EstimatedSize\0NoModify\0NoRepair";
+    constexpr size_t TEXTS = sizeof texts / sizeof *texts;
     status = ERROR_SUCCESS;
-    for (const char *text : texts) {
-        if (status == ERROR_SUCCESS)
-            status = setText(key, name, text);
-        name += boundedLength(name, 32) + 1;
-    }
-    for (DWORD number : numbers) {
-        if (status == ERROR_SUCCESS)
-            status = setNumber(key, name, number);
+    for (size_t i = 0; i < TEXTS + sizeof numbers / sizeof *numbers && status == ERROR_SUCCESS; ++i) {
+        status = i < TEXTS ? setText(key, name, texts[i]) : setNumber(key, name, numbers[i - TEXTS]);
         name += boundedLength(name, 32) + 1;
     }
     RegCloseKey(key);
@@ -194,16 +200,19 @@ bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
     char folder[MAX_PATH];
     char copy[MAX_PATH];
     DWORD length = GetTempPathA(MAX_PATH, folder);
-    uint32_t size = static_cast<uint32_t>(run.packageLength);
-    unsigned char *image = static_cast<unsigned char *>(HeapAlloc(GetProcessHeap(), 0, size));
     if (length == 0 || length >= MAX_PATH || GetTempFileNameA(folder, "ssr", 0, copy) == 0) {
         *error = GetLastError();
         return false;
     }
-    if (image == nullptr || !readPackageFile(0, image, size) || !writeWholeFile(copy, image, size, error)) {
+    // A reason from the image's read is given only where no earlier one is
+    // in *error.
+    uint32_t size = static_cast<uint32_t>(run.packageLength);
+    uint32_t readError = 0;
+    unsigned char *image = readPackageHead(size, &readError);
+    if (image == nullptr || !writeWholeFile(copy, image, size, error)) {
         DeleteFileA(copy);
         if (*error == 0)
-            *error = image == nullptr ? ERROR_NOT_ENOUGH_MEMORY : packageFileError();
+            *error = readError;
         return false;
     }
     // Marked for deletion on close, and handed to the copy: the system
@@ -230,8 +239,8 @@ bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
     appendText(commandLine, "\" ");
     appendText(commandLine, arguments);
     bool started = startProgram(copy, commandLine, folder);
-    if (!started)
-        *error = GetLastError();
+    // Taken before the handles close, whose calls set their own.
+    DWORD startError = GetLastError();
     // The copy holds its own handles now; closing this one removes the
     // file only if the copy did not start.
     CloseHandle(own);
@@ -239,6 +248,8 @@ bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
         CloseHandle(self);
     if (parent != nullptr)
         CloseHandle(parent);
+    if (!started)
+        *error = startError;
     return started;
 }
 

@@ -33,6 +33,15 @@ bool writeAskingOnFailure(const char *path, const void *bytes, uint32_t count) {
 constexpr uint32_t ERROR_PROCESS_ABORTED_CODE = 1067; // "The process terminated unexpectedly."
 constexpr uint32_t ERROR_FILE_EXISTS_CODE = 80;       // "The file exists."
 
+// The write step's other statuses, from WRITE_STEP_CANCELLED on: its own box
+// said why; it showed the damaged-package box; the player's record is gone;
+// the user pressed Cancel in its progress window.
+static const RouteOutcome WRITE_STEP_ENDS[] = {RouteOutcome::WriteCancelled, RouteOutcome::DamagedToldThere,
+                                               RouteOutcome::PlayerMissing, RouteOutcome::Declined};
+static_assert(WRITE_STEP_DAMAGED == WRITE_STEP_CANCELLED + 1 && WRITE_STEP_NO_PLAYER == WRITE_STEP_CANCELLED + 2 &&
+                  WRITE_STEP_STOPPED == WRITE_STEP_CANCELLED + 3,
+              "the statuses follow each other in the table's order");
+
 // What the user's run makes of the write step's exit status: Written once
 // the target is there with the payload's length; the other ends the write
 // step told the user about already; a write step that could not read its
@@ -52,14 +61,11 @@ static RouteOutcome readWriteStepStatus(uint32_t status, const char *path, uint6
         }
         *retry = askRetryAfterFailedWrite(path, error);
         return RouteOutcome::WriteCancelled;
-    case WRITE_STEP_NO_PLAYER:
-        return RouteOutcome::PlayerMissing;
     case WRITE_STEP_CANCELLED:
-        return RouteOutcome::WriteCancelled; // its own box said why
-    case WRITE_STEP_STOPPED:
-        return RouteOutcome::Declined; // the user pressed Cancel in its progress window
     case WRITE_STEP_DAMAGED:
-        return RouteOutcome::DamagedToldThere;
+    case WRITE_STEP_NO_PLAYER:
+    case WRITE_STEP_STOPPED:
+        return WRITE_STEP_ENDS[status - WRITE_STEP_CANCELLED];
     }
     if ((status & ~WRITE_STEP_ERROR_MASK) == WRITE_STEP_OWN_FILE_FAILED)
         *retry = askRetryAfterFailedRead(ownPath, status & WRITE_STEP_ERROR_MASK);
@@ -113,21 +119,18 @@ bool writePayload(const char *path, const ContainerHeader &header, RouteOutcome 
     }
 }
 
-static bool composeQuoted(char (&out)[256], const char *path, const char *after) {
-    return copyText(out, "\"") && appendText(out, path) && appendText(out, "\"") && appendText(out, after);
-}
-
 bool composeRemovalPaths(const char *fileName, bool forEveryone, RemovalPaths *paths) {
     char own[9];
     removerFolderName(fileName, own);
     paths->forEveryone = forEveryone;
     const char *removers = forEveryone ? programFilesPath(REMOVERS_FOLDER) : userProgramsPath(REMOVERS_FOLDER);
+    // The entry's command lines: the remover's path in quotes, then " /S"
+    // for the quiet one.
     return removers != nullptr && copyText(paths->fileName, fileName) && copyText(paths->removersFolder, removers) &&
-           copyText(paths->removerFolder, removers) && appendText(paths->removerFolder, "\\") &&
-           appendText(paths->removerFolder, own) && copyText(paths->removerPath, paths->removerFolder) &&
-           appendText(paths->removerPath, "\\") && appendText(paths->removerPath, REMOVER_FILE) &&
-           composeQuoted(paths->uninstallString, paths->removerPath, "") &&
-           composeQuoted(paths->quietUninstallString, paths->removerPath, " /S");
+           composeText(paths->removerFolder, removers, "\\", own) &&
+           composeText(paths->removerPath, paths->removerFolder, "\\", REMOVER_FILE) &&
+           composeText(paths->uninstallString, "\"", paths->removerPath, "\"") &&
+           composeText(paths->quietUninstallString, "\"", paths->removerPath, "\" /S");
 }
 
 // The entry's key as the Retry box names it.

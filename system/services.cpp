@@ -273,16 +273,13 @@ static bool finalPathOf(HANDLE file, WCHAR (&path)[1024]) {
     DWORD length = GetFinalPathNameByHandleW(file, path, 1024, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (length == 0 || length >= 1024)
         return false;
-    static const WCHAR LONG_PREFIX[] = L"\\\\?\\";
+    // "\\?\UNC\server\share" is "\\server\share"; "\\?\C:\..." is "C:\...": the
+    // long prefix is the first four characters of the other.
     static const WCHAR UNC_PREFIX[] = L"\\\\?\\UNC\\";
-    auto startsWith = [&](const WCHAR *prefix) {
-        for (DWORD i = 0; prefix[i] != 0; ++i)
-            if (path[i] != prefix[i])
-                return false;
-        return true;
-    };
-    // "\\?\UNC\server\share" is "\\server\share"; "\\?\C:\..." is "C:\...".
-    DWORD cut = startsWith(UNC_PREFIX) ? 6 : startsWith(LONG_PREFIX) ? 4 : 0;
+    DWORD same = 0;
+    while (same < 8 && path[same] == UNC_PREFIX[same])
+        ++same;
+    DWORD cut = same == 8 ? 6 : same >= 4 ? 4 : 0;
     if (cut == 6)
         path[6] = L'\\';
     for (DWORD i = cut; i <= length; ++i)

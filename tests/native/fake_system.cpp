@@ -77,7 +77,7 @@ constexpr std::uint32_t ERROR_HANDLE_EOF_CODE = 38;
 
 // Dialogs.
 
-void showDialog(const char *resourceName) {
+bool showDialog(const char *resourceName) {
     std::string step = std::string("dialog ") + resourceName;
     if (std::strcmp(resourceName, "INSTALL") == 0)
         step += ": " + std::string(nameBuffer, boundedLength(nameBuffer, NAME_BUFFER_SIZE));
@@ -86,12 +86,13 @@ void showDialog(const char *resourceName) {
         current.whileDialogOpen();
     if (current.dialogAnswers.empty()) {
         ADD_FAILURE() << "no answer given for " << step;
-        return;
+        return confirmed;
     }
     bool pressedFirst = current.dialogAnswers.front();
     current.dialogAnswers.pop_front();
     if (pressedFirst)
         confirmed = true; // as the real procedure: set, never set back
+    return confirmed;
 }
 
 // Message boxes.

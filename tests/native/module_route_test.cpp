@@ -293,7 +293,7 @@ TEST_F(ModuleRoute, NamesAndFoldersThatDoNotFitStopItBeforeTheDialog) {
         // 10 + 243 + 3 = 256 characters: one too many for the module path.
         // A name that long leaves no room for the record: an older package.
         {"a module path of 256 characters", "C:\\Player\\", std::string(243, 'n'), Record::Without},
-        // 235 + 20 = 255 characters: one too many for joinText's result.
+        // 235 + 20 = 255 characters: one too many for a composed path (254 and the NUL).
         {"a host path of 255 characters", "C:\\" + std::string(231, 'p') + "\\", "a", Record::With},
     };
     for (const Case &c : cases) {
