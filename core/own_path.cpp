@@ -105,9 +105,10 @@ static bool wordIs(const char *word, const char *name) {
     return *word == ' ' || *word == '\0';
 }
 
-// Out of line: asked in many places, it is one call in each.
-bool isUnattended(const Switches &switches) {
-    return switches.silent || switches.progress;
+// Out of line (the link-time optimiser would copy it into each of the
+// places that ask): one call in each.
+__attribute__((noinline)) bool isUnattended(const Switches &switches) {
+    return switches.silent | switches.progress; // both read, no branch
 }
 
 // The switches' words, one text, each ended by its NUL: bit i of what

@@ -14,15 +14,12 @@ void removerFolderName(const char *fileName, char (&out)[9]) {
 }
 
 void formatInstallDate(unsigned year, unsigned month, unsigned day, char (&out)[9]) {
-    unsigned values[] = {year, month, day};
-    int widths[] = {4, 2, 2};
-    size_t at = 0;
-    for (int part = 0; part < 3; ++part) {
-        unsigned value = values[part];
-        for (int i = widths[part] - 1; i >= 0; --i, value /= 10)
-            out[at + static_cast<size_t>(i)] = static_cast<char>('0' + value % 10);
-        at += static_cast<size_t>(widths[part]);
-    }
+    // The eight digits of one number, the last first: each part keeps its
+    // own width (a year past 9999 its last four digits), as a month and a
+    // day, below 100, never carry into the part before.
+    unsigned value = year % 10000 * 10000 + month % 100 * 100 + day % 100;
+    for (int i = 7; i >= 0; --i, value /= 10)
+        out[i] = static_cast<char>('0' + value % 10);
     out[8] = '\0';
 }
 

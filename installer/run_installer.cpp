@@ -139,10 +139,8 @@ static OwnFile openOwnFile(uint32_t *error) {
     // The copy that removes a remover is a file of the write step's own
     // making, in the temporary folder: it opens itself as the user's run
     // does, sharing the deletion that removes it when it ends.
-    if (run.mode == RunMode::RemoveRemover)
-        return openRemoverCopy(ownPath) ? OwnFile::Opened : OwnFile::Unopened;
     if (run.mode != RunMode::WriteStep)
-        return openPackageFile(ownPath) ? OwnFile::Opened : OwnFile::Unopened;
+        return openPackageFile(ownPath, run.mode == RunMode::RemoveRemover) ? OwnFile::Opened : OwnFile::Unopened;
     switch (openOwnImage(run.shownFile, error)) {
     case OwnImage::Opened:
         return OwnFile::Opened;

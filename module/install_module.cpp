@@ -126,12 +126,12 @@ RouteOutcome installModule(const ContainerHeader &header, RunMode mode) {
     }
 
     bool unattended = isUnattended(run.switches);
-    run.willElevate = !writesHere(true) && !run.elevated;
+    bool here = writesHere(true);
+    run.willElevate = !here && !run.elevated;
     if (!unattended && !showDialog("INSTALL"))
         return RouteOutcome::Declined;
 
-    stopped = writesHere(true) ? writeModuleAndRecord(header, paths)
-                               : runWriteStep(paths.moduleFile, header.payloadLength);
+    stopped = here ? writeModuleAndRecord(header, paths) : runWriteStep(paths.moduleFile, header.payloadLength);
     if (stopped == RouteOutcome::PlayerMissing)
         offerDownloadPage(); // the record went away while "INSTALL" was open
     if (stopped != RouteOutcome::Written)

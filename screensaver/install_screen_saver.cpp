@@ -80,13 +80,6 @@ static bool installsForEveryone() {
     return run.canElevate;
 }
 
-// Writes for that scope: here, or through the elevated write step.
-static RouteOutcome writeFor(const ContainerHeader &header, const ScreenSaverPaths &paths) {
-    if (writesHere(paths.removal.forEveryone))
-        return writeSaver(header, paths);
-    return runWriteStep(paths.targetPath, header.payloadLength);
-}
-
 RouteOutcome installScreenSaver(const ContainerHeader &header, RunMode mode) {
     ScreenSaverPaths paths;
     bool forEveryone = mode == RunMode::WriteStep || installsForEveryone();
@@ -100,11 +93,13 @@ RouteOutcome installScreenSaver(const ContainerHeader &header, RunMode mode) {
     if (mode == RunMode::WriteStep)
         return writeSaver(header, paths);
 
+    // Written for that scope here, or through the elevated write step.
     bool unattended = isUnattended(run.switches);
-    run.willElevate = !writesHere(forEveryone) && !run.elevated;
+    bool here = writesHere(forEveryone);
+    run.willElevate = !here && !run.elevated;
     if (!unattended && !showDialog("INSTALL"))
         return RouteOutcome::Declined;
-    stopped = writeFor(header, paths);
+    stopped = here ? writeSaver(header, paths) : runWriteStep(paths.targetPath, header.payloadLength);
     // An administrator who said no to the prompt may still have it for
     // himself or herself alone, without the rights.
     if (stopped == RouteOutcome::ElevationDeclined && !run.switches.allUsers && askToInstallForUserOnly(nameBuffer)) {

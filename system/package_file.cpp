@@ -9,6 +9,7 @@
 #include "core/crc32c.h"
 #include "core/run_state.h"
 #include "system/file_replace.h"
+#include "system/open_file.h"
 
 // The program's own module: the linker's symbol for where it is loaded.
 extern "C" IMAGE_DOS_HEADER __ImageBase;
@@ -32,29 +33,23 @@ static HANDLE packageHandle() {
 // handle and length go into the run state; false when the file cannot be
 // opened or is no plain file.
 static bool keepOpenFile(HANDLE file) {
-    LARGE_INTEGER size;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size) || size.QuadPart < 0) {
+    int64_t length = lengthOfOpenFile(file);
+    if (length < 0) {
         DWORD error = GetLastError();
         CloseHandle(file);
         SetLastError(error == NO_ERROR ? ERROR_INVALID_HANDLE : error);
         return false;
     }
     run.packageFile = file;
-    run.packageLength = static_cast<uint64_t>(size.QuadPart);
+    run.packageLength = static_cast<uint64_t>(length);
     return true;
 }
 
 constexpr DWORD PACKAGE_OPEN_FLAGS = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
 
-bool openPackageFile(const char *path) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, PACKAGE_OPEN_FLAGS,
-                              nullptr);
-    return file != INVALID_HANDLE_VALUE && keepOpenFile(file);
-}
-
-bool openRemoverCopy(const char *path) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              PACKAGE_OPEN_FLAGS, nullptr);
+bool openPackageFile(const char *path, bool sharingDeletion) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, sharingDeletion ? FILE_SHARE_READ | FILE_SHARE_DELETE : FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, PACKAGE_OPEN_FLAGS, nullptr);
     return file != INVALID_HANDLE_VALUE && keepOpenFile(file);
 }
 

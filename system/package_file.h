@@ -10,13 +10,11 @@
 // The user's run: opens the file that its command line names, for reading,
 // sharing it with readers only: while it is open, other programs may read
 // it but not write, truncate, rename or delete it. False when it cannot be
-// opened or is no plain file.
-bool openPackageFile(const char *path);
-
-// The copy that removes a remover: opens itself as openPackageFile does,
-// beside the handle that deletes it when it ends (which others may open
-// only when they share deletion).
-bool openRemoverCopy(const char *path);
+// opened or is no plain file. The copy that removes a remover opens itself
+// so, sharing deletion as well (`sharingDeletion`): beside it is the handle
+// that deletes it when it ends, which others may open only when they share
+// deletion.
+bool openPackageFile(const char *path, bool sharingDeletion = false);
 
 enum class OwnImage {
     Opened,

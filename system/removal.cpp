@@ -233,8 +233,10 @@ bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
     uint64_t handles[2] = {reinterpret_cast<uint64_t>(self), reinterpret_cast<uint64_t>(parent)};
     char arguments[REMOVE_REMOVER_ARGUMENTS_SIZE];
     formatRemoveRemoverArguments(handles, arguments);
+    // Every piece fits: the copy's path is shorter than MAX_PATH.
     char commandLine[MAX_PATH + REMOVE_REMOVER_ARGUMENTS_SIZE + 3];
-    copyText(commandLine, "\"");
+    commandLine[0] = '"';
+    commandLine[1] = '\0';
     appendText(commandLine, copy);
     appendText(commandLine, "\" ");
     appendText(commandLine, arguments);

@@ -11,6 +11,7 @@
 #include "core/run_state.h"
 #include "system/current_process.h"
 #include "system/file_replace.h"
+#include "system/open_file.h"
 #include "system/package_file.h"
 #include "system/route_outcome.h"
 
@@ -50,8 +51,7 @@ static HANDLE openForReading(const char *path) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// The length of a plain file, or -1.
-static int64_t lengthOfOpenFile(HANDLE file) {
+int64_t lengthOfOpenFile(HANDLE file) {
     LARGE_INTEGER size;
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size) || size.QuadPart < 0)
         return -1;
@@ -303,13 +303,12 @@ WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
     // An unattended run's write step shows no box either, and with
     // "/SILENT" only its progress.
     WCHAR wideArguments[WRITE_STEP_ARGUMENTS_SIZE + 8];
-    size_t at = 0;
-    for (; arguments[at] != '\0'; ++at)
-        wideArguments[at] = static_cast<unsigned char>(arguments[at]); // ASCII
-    const char *more = run.switches.silent ? " /S" : run.switches.progress ? " /SILENT" : "";
-    do
-        wideArguments[at++] = static_cast<unsigned char>(*more);
-    while (*more++ != '\0');
+    const char *const pieces[] = {arguments, run.switches.silent ? " /S" : run.switches.progress ? " /SILENT" : ""};
+    WCHAR *to = wideArguments;
+    // Each piece over the NUL that ended the one before; ASCII throughout.
+    for (const char *from : pieces)
+        while ((*to = static_cast<unsigned char>(*from++)) != 0)
+            ++to;
 
     SHELLEXECUTEINFOW request = {};
     request.cbSize = sizeof request;

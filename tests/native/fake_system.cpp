@@ -261,7 +261,8 @@ bool writeWholeFile(const char *path, const void *bytes, uint32_t count, uint32_
 
 // The package file.
 
-bool openPackageFile(const char *path) {
+// Sharing deletion or not is the same here: nothing else opens the file.
+bool openPackageFile(const char *path, bool) {
     const fake::Bytes *file = fake::find(path);
     if (file == nullptr)
         return false;
@@ -270,10 +271,6 @@ bool openPackageFile(const char *path) {
     current.packagePath = path;
     current.packageIdentity = fake::identityOf(path);
     return true;
-}
-
-bool openRemoverCopy(const char *path) {
-    return openPackageFile(path);
 }
 
 // The write step: the file of its running image, which must still be that
