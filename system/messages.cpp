@@ -52,15 +52,16 @@ static void describeError(DWORD error, char (&text)[512]) {
 }
 
 // The closing sentence, then what the user can do about each RetryAdvice in
-// its order (nothing for a reason the user cannot act on), one text after
-// another: one text takes fewer bytes than a text and a pointer for each.
+// its order (nothing for a reason the user cannot act on), each after the
+// blank line that follows the reason, one text after another: one text
+// takes fewer bytes than a text and a pointer for each.
 static const char *const RETRY_TEXTS =
     "Press Retry to try again, or Cancel to stop the installation.\0"
-    "\0"
-    "Close any program that is using it. \0"
-    "Free some space on its drive. \0"
-    "Make sure it is not read-only or in use and you may change it. \0"
-    "Make sure its folder exists and its drive is connected. ";
+    "\n\n\0"
+    "\n\nClose any program that is using it. \0"
+    "\n\nFree some space on its drive. \0"
+    "\n\nMake sure it is not read-only or in use and you may change it. \0"
+    "\n\nMake sure its folder exists and its drive is connected. ";
 
 enum class FileAction { Write, Read, Remove };
 
@@ -88,7 +89,6 @@ static bool askRetry(const char *path, uint32_t error, FileAction action) {
                         : action == FileAction::Remove ? "\ncould not be removed:\n"
                                                        : "\ncould not be written:\n");
     appendText(message, reason);
-    appendText(message, "\n\n");
     appendText(message, advice);
     appendText(message, RETRY_TEXTS);
     // A failed copy's box belongs to its progress window, where one is shown.
