@@ -6,10 +6,18 @@
 #include "core/bounded_text.h"
 #include "core/copy_progress.h"
 #include "core/exit_codes.h"
+#include "core/late_libraries.h"
 #include "core/retry_advice.h"
 #include "core/run_state.h"
 
 static const char MESSAGE_CAPTION[] = "Screen Saver Installation";
+
+// Every box is the installer's, under its caption. The write step starts
+// without the window libraries: they are loaded for its first box.
+static int showBox(HWND owner, const char *text, UINT style) {
+    loadWindowLibraries();
+    return MessageBoxA(owner, text, MESSAGE_CAPTION, style);
+}
 
 // No box at all in a run that nobody answers: each ends as Cancel (or OK)
 // would, and the exit status says why.
@@ -19,10 +27,10 @@ static bool answered() {
 
 void showDamagedPackage() {
     if (answered())
-        MessageBoxA(nullptr,
+        showBox(nullptr,
                 "This installation package is damaged and cannot be installed. "
                 "Please download it again.",
-                MESSAGE_CAPTION, MB_OK | MB_ICONERROR);
+                MB_OK | MB_ICONERROR);
 }
 
 // The system's own words for an error code, or "Error <code>." when it has
@@ -32,8 +40,10 @@ static void describeError(DWORD error, char (&text)[512]) {
                                   error, 0, text, sizeof text, nullptr);
     while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' '))
         text[--length] = '\0';
-    if (length == 0)
+    if (length == 0) {
+        loadWindowLibraries();
         wsprintfA(text, "Error %lu.", error); // at most 17 characters
+    }
 }
 
 // The closing sentence, then what the user can do about each RetryAdvice in
@@ -77,8 +87,7 @@ static bool askRetry(const char *path, uint32_t error, FileAction action) {
     appendText(message, advice);
     appendText(message, RETRY_TEXTS);
     // A failed copy's box belongs to its progress window, where one is shown.
-    return MessageBoxA(static_cast<HWND>(copyProgressWindow()), message, MESSAGE_CAPTION,
-                       MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY;
+    return showBox(static_cast<HWND>(copyProgressWindow()), message, MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY;
 }
 
 bool askRetryAfterFailedWrite(const char *path, uint32_t error) {
@@ -99,7 +108,7 @@ static bool askAbout(const char *before, const char *name, const char *after) {
     copyText(question, before);
     appendText(question, name); // at most 255 bytes: always fits
     appendText(question, after);
-    return MessageBoxA(nullptr, question, MESSAGE_CAPTION, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return showBox(nullptr, question, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 bool askToRemove(const char *name) {
@@ -113,20 +122,20 @@ bool askToInstallForUserOnly(const char *name) {
 
 void showModuleIsForEveryone() {
     if (answered())
-        MessageBoxA(nullptr,
-                    "This package installs a module of y7Player, which is installed for everyone: it cannot be "
-                    "installed for one user only. Run it without /CURRENTUSER.",
-                    MESSAGE_CAPTION, MB_OK | MB_ICONERROR);
+        showBox(nullptr,
+                "This package installs a module of y7Player, which is installed for everyone: it cannot be "
+                "installed for one user only. Run it without /CURRENTUSER.",
+                MB_OK | MB_ICONERROR);
 }
 
 void showSwitches() {
-    MessageBoxA(nullptr, SWITCHES_HELP, MESSAGE_CAPTION, MB_OK | MB_ICONINFORMATION);
+    showBox(nullptr, SWITCHES_HELP, MB_OK | MB_ICONINFORMATION);
 }
 
 void showNameNotInSystemCodePage() {
     if (answered())
-        MessageBoxA(nullptr,
+        showBox(nullptr,
                 "This package's name has characters that this computer's language for non-Unicode "
                 "programs cannot show.",
-                MESSAGE_CAPTION, MB_OK | MB_ICONERROR);
+                MB_OK | MB_ICONERROR);
 }
