@@ -9,6 +9,7 @@
 
 #include <commctrl.h>
 
+#include "core/late_libraries.h"
 #include "core/run_state.h"
 #include "dialogs/resource_ids.h"
 
@@ -45,6 +46,7 @@ static INT_PTR CALLBACK progressProcedure(HWND dialog, UINT message, WPARAM wPar
 // The common controls' classes are registered when their library loads;
 // the manifest makes it the version with the system's visual style.
 static void createWindow() {
+    loadWindowLibraries();
     LoadLibraryExA("comctl32.dll", nullptr, 0);
     window = CreateDialogParamA(reinterpret_cast<HINSTANCE>(&__ImageBase), MAKEINTRESOURCEA(DIALOG_PROGRESS), nullptr,
                                 progressProcedure, 0);

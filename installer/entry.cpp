@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/bounded_text.h"
+#include "core/late_libraries.h"
 #include "installer/run_installer.h"
 #include "system/services.h"
 
@@ -82,6 +83,10 @@ extern "C" void installerEntry() {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     restrictDllSearchToSystemFolder();
     readCommandLine();
+    // Every run but the write step shows a window or a box, or asks the
+    // shell; the write step loads what it needs when it shows one.
+    if (run.mode != RunMode::WriteStep)
+        loadWindowLibraries();
     run.elevated = processIsElevated();
     run.canElevate = userCanElevate();
     ExitProcess(static_cast<UINT>(runInstaller()));

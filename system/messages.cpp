@@ -6,15 +6,18 @@
 #include "core/bounded_text.h"
 #include "core/copy_progress.h"
 #include "core/exit_codes.h"
+#include "core/late_libraries.h"
 #include "core/retry_advice.h"
 #include "core/run_state.h"
 
 static const char MESSAGE_CAPTION[] = "Screen Saver Installation";
 
-// Every box of the installer: its caption, and no owner but the progress
-// window. Out of line, so that each box is one short call.
-__attribute__((noinline)) static int showBox(const char *text, UINT type, HWND owner = nullptr) {
-    return MessageBoxA(owner, text, MESSAGE_CAPTION, type);
+// Every box is the installer's, under its caption. The write step starts
+// without the window libraries: they are loaded for its first box. Out of
+// line, so that each box is one short call.
+__attribute__((noinline)) static int showBox(HWND owner, const char *text, UINT style) {
+    loadWindowLibraries();
+    return MessageBoxA(owner, text, MESSAGE_CAPTION, style);
 }
 
 // No box at all in a run that nobody answers: each ends as Cancel (or OK)
@@ -37,7 +40,7 @@ void showBoxForEnd(RouteOutcome outcome) {
                              "cannot be installed for one user only. Run it without /CURRENTUSER."
                            : nullptr;
     if (text != nullptr && answered())
-        showBox(text, MB_OK | MB_ICONERROR);
+        showBox(nullptr, text, MB_OK | MB_ICONERROR);
 }
 
 // The system's own words for an error code, or "Error <code>." when it has
@@ -47,8 +50,10 @@ static void describeError(DWORD error, char (&text)[512]) {
                                   error, 0, text, sizeof text, nullptr);
     while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' '))
         text[--length] = '\0';
-    if (length == 0)
+    if (length == 0) {
+        loadWindowLibraries();
         wsprintfA(text, "Error %lu.", error); // at most 17 characters
+    }
 }
 
 // The closing sentence, then what the user can do about each RetryAdvice in
@@ -92,7 +97,7 @@ static bool askRetry(const char *path, uint32_t error, FileAction action) {
     appendText(message, advice);
     appendText(message, RETRY_TEXTS);
     // A failed copy's box belongs to its progress window, where one is shown.
-    return showBox(message, MB_RETRYCANCEL | MB_ICONERROR, static_cast<HWND>(copyProgressWindow())) == IDRETRY;
+    return showBox(static_cast<HWND>(copyProgressWindow()), message, MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY;
 }
 
 bool askRetryAfterFailedWrite(const char *path, uint32_t error) {
@@ -113,7 +118,7 @@ static bool askAbout(const char *before, const char *name, const char *after) {
     copyText(question, before);
     appendText(question, name); // at most 255 bytes: always fits
     appendText(question, after);
-    return showBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return showBox(nullptr, question, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 bool askToRemove(const char *name) {
@@ -126,5 +131,5 @@ bool askToInstallForUserOnly(const char *name) {
 }
 
 void showSwitches() {
-    showBox(SWITCHES_HELP, MB_OK | MB_ICONINFORMATION);
+    showBox(nullptr, SWITCHES_HELP, MB_OK | MB_ICONINFORMATION);
 }

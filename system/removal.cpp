@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "core/bounded_text.h"
+#include "core/late_libraries.h"
 #include "core/own_path.h"
 #include "core/remover_image.h"
 #include "core/run_state.h"
@@ -13,13 +14,30 @@
 #include "system/package_file.h"
 #include "system/services.h"
 
-// The folder that SHGetFolderPath gives for `which`, a backslash, `middle`
-// (if any) and the name.
+// Program Files as the system records it, which is where the shell's
+// known folder comes from too: the write step finds it without loading the
+// shell (and the window libraries that come with it). False where the value
+// is missing, empty, not a plain text, or too long; a text that the system
+// gives is ended by its NUL.
+static bool recordedProgramFiles(char (&folder)[MAX_PATH]) {
+    DWORD size = sizeof folder;
+    return RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
+                        RRF_RT_REG_SZ, nullptr, folder, &size) == ERROR_SUCCESS &&
+           folder[0] != '\0';
+}
+
+// The folder that SHGetFolderPath gives for `which` (Program Files as
+// recorded, where it is), a backslash, `middle` (if any) and the name.
 static char *knownFolderPath(int which, const char *middle, const char *name) {
     char *path = static_cast<char *>(HeapAlloc(GetProcessHeap(), 0, PATH_BUFFER_SIZE));
     char folder[MAX_PATH];
-    if (path == nullptr || SHGetFolderPathA(nullptr, which, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK)
+    if (path == nullptr)
         return nullptr;
+    if (which != CSIDL_PROGRAM_FILES || !recordedProgramFiles(folder)) {
+        loadWindowLibraries();
+        if (SHGetFolderPathA(nullptr, which, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK)
+            return nullptr;
+    }
     if (!copyTextInto(path, PATH_BUFFER_SIZE, folder) || !appendTextInto(path, PATH_BUFFER_SIZE, middle) ||
         !appendTextInto(path, PATH_BUFFER_SIZE, name))
         return nullptr;

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <string>
@@ -38,6 +39,26 @@ int barPosition(HWND bar) {
     if (!SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_NORMAL, TIMEOUT, &position))
         return -1;
     return static_cast<int>(position);
+}
+
+// Whether the process has loaded user32.dll, the window library, by now;
+// the enumeration itself must work (kernel32.dll is in every process).
+bool hasLoadedWindowLibrary(HANDLE process) {
+    HMODULE modules[256] = {};
+    DWORD needed = 0;
+    if (!EnumProcessModules(process, modules, sizeof modules, &needed)) {
+        ADD_FAILURE() << "cannot list the modules: " << GetLastError();
+        return false;
+    }
+    bool kernel = false, user = false;
+    for (DWORD i = 0; i < needed / sizeof(HMODULE) && i < 256; ++i) {
+        char name[MAX_PATH] = {};
+        GetModuleBaseNameA(process, modules[i], name, sizeof name);
+        kernel = kernel || lstrcmpiA(name, "kernel32.dll") == 0;
+        user = user || lstrcmpiA(name, "user32.dll") == 0;
+    }
+    EXPECT_TRUE(kernel) << "the module list lacks kernel32.dll";
+    return user;
 }
 
 // The window in front once `expected` is, or after a few seconds: a window
@@ -105,15 +126,20 @@ protected:
 
     // Every window the process shows, held back, until it ends; each is
     // checked as a progress window while the copy is still going on.
-    static std::vector<HWND> windowsUntilItEnds(const uidriver::Process &process) {
+    // *loadedWindows, where given, tells whether it ever had the window
+    // library loaded meanwhile.
+    static std::vector<HWND> windowsUntilItEnds(const uidriver::Process &process, bool *loadedWindows = nullptr) {
         std::vector<HWND> seen;
         e2e::Throttle slow(process.id, RUN_MS, PAUSE_MS);
-        while (WaitForSingleObject(process.handle, 20) == WAIT_TIMEOUT)
+        while (WaitForSingleObject(process.handle, 20) == WAIT_TIMEOUT) {
+            if (loadedWindows != nullptr && !*loadedWindows)
+                *loadedWindows = hasLoadedWindowLibrary(process.handle);
             for (HWND window : uidriver::windowsOf(process))
                 if (std::find(seen.begin(), seen.end(), window) == seen.end()) {
                     seen.push_back(window);
                     expectProgressWindow(window);
                 }
+        }
         return seen;
     }
 
@@ -216,6 +242,8 @@ TEST_F(Progress, SilentShowsOnlyTheProgressAndVerySilentShowsNothing) {
 
 // An unattended run's write step (started alone here, as the user's run
 // starts it) shows the progress with " /SILENT" and nothing with " /S".
+// Without a window it never loads the window libraries, whose start is
+// most of what a process start costs.
 TEST_F(Progress, TheWriteStepOfAnUnattendedRunShowsProgressOnlyForSilent) {
     const struct {
         const char *after;
@@ -226,9 +254,11 @@ TEST_F(Progress, TheWriteStepOfAnUnattendedRunShowsProgressOnlyForSilent) {
         uidriver::Process process = uidriver::startProgram(
             package, "\"" + package + "\" " + e2e::writeStepArguments(package) + c.after, folder);
         ASSERT_NE(process.handle, nullptr);
-        std::vector<HWND> seen = windowsUntilItEnds(process);
+        bool loadedWindows = false;
+        std::vector<HWND> seen = windowsUntilItEnds(process, &loadedWindows);
         EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 0x53560001u) << "written";
         EXPECT_EQ(seen.size(), c.showsProgress ? 1u : 0u) << "windows shown";
+        EXPECT_EQ(loadedWindows, c.showsProgress) << "user32.dll loaded";
         EXPECT_EQ(e2e::readBytes(saver), payload);
     }
 }
