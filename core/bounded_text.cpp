@@ -8,6 +8,12 @@ size_t boundedLength(const char *text, size_t limit) {
     return length;
 }
 
+const char *nextListedText(const char *text) {
+    while (*text++ != '\0') {
+    }
+    return text;
+}
+
 static void copyBytes(char *out, const char *from, size_t count) {
     for (size_t i = 0; i < count; ++i)
         out[i] = from[i];

@@ -8,6 +8,11 @@
 // `limit` when no NUL is among them.
 size_t boundedLength(const char *text, size_t limit);
 
+// The text after `text` in one of the program's lists of texts: one
+// constant text, each entry ended by its NUL (a table of pointers to the
+// entries would be absolute addresses, which the image has none of).
+const char *nextListedText(const char *text);
+
 // Copies `text` and its NUL into out[0..size). Returns false if it would not
 // fit; out is unchanged then.
 bool copyTextInto(char *out, size_t size, const char *text);

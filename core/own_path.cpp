@@ -2,6 +2,7 @@
 // the rest of the line asks for.
 #include "core/own_path.h"
 
+#include "core/bounded_text.h"
 #include "core/hex_text.h"
 
 // Where the own path's token starts in the line, and its length in *length;
@@ -122,8 +123,7 @@ Switches readSwitches(const char *commandLine) {
         for (unsigned bit = 1; bit < 1u << 6; bit <<= 1) {
             if (wordIs(word, name))
                 found |= bit;
-            while (*name++ != '\0')
-                ;
+            name = nextListedText(name);
         }
         while (*word != ' ' && *word != '\0')
             ++word;

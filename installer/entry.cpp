@@ -22,7 +22,7 @@ static void preloadFromSystemFolder() {
     UINT length = GetSystemDirectoryA(folder, sizeof folder);
     if (length == 0 || length >= sizeof folder)
         return;
-    for (const char *name = PRELOADED_DLLS; *name != '\0'; name += boundedLength(name, sizeof PRELOADED_DLLS) + 1) {
+    for (const char *name = PRELOADED_DLLS; *name != '\0'; name = nextListedText(name)) {
         char path[MAX_PATH];
         // A DLL that is not there, or a path that would not fit, is skipped.
         // Altered search: the DLL's own imports are looked for beside it,

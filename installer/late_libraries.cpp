@@ -13,6 +13,8 @@
 
 #include <windows.h>
 
+#include "core/bounded_text.h"
+
 
 // What is bound: each function with its slot's index, library by library.
 #define USER32_FUNCTIONS(F)                                                                                            \
@@ -52,25 +54,18 @@ FARPROC lateSlots[LATE_IMPORT_COUNT];
 #define LATE_SLOT(function, index) ".globl __imp_" #function "\n.set __imp_" #function ", lateSlots + 8 * " #index "\n"
 asm(LATE_FUNCTIONS(LATE_SLOT));
 
-// The text is this file's own, with a NUL after every name.
-static const char *afterName(const char *name) {
-    while (*name++ != '\0') {
-    }
-    return name;
-}
-
 void loadWindowLibraries() {
     static bool loaded;
     if (loaded)
         return;
     FARPROC *slot = lateSlots;
-    for (const char *name = LATE_IMPORTS; *name != '\0'; name = afterName(name)) {
+    for (const char *name = LATE_IMPORTS; *name != '\0'; name = nextListedText(name)) {
         // By name, as the loader would: the DLL search is restricted to the
         // system folder (entry.cpp), and where it cannot be, these three are
         // among the system's known DLLs, which are only ever loaded from
         // there.
         HMODULE library = LoadLibraryExA(name, nullptr, 0);
-        for (name = afterName(name); *name != '\0'; name = afterName(name)) {
+        for (name = nextListedText(name); *name != '\0'; name = nextListedText(name)) {
             *slot = library == nullptr ? nullptr : GetProcAddress(library, name);
             if (*slot++ == nullptr)
                 ExitProcess(1);

@@ -84,7 +84,7 @@ static bool askRetry(const char *path, uint32_t error, FileAction action) {
         choice = RetryAdvice::None;
     const char *advice = RETRY_TEXTS;
     for (int skip = static_cast<int>(choice) + 1; skip > 0; --skip)
-        advice += boundedLength(advice, 256) + 1;
+        advice = nextListedText(advice);
     // Every piece fits: the path has at most 255 characters, the reason 511,
     // the advice and the closing sentence less than 150.
     char message[1024];

@@ -154,7 +154,7 @@ bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error) {
     status = ERROR_SUCCESS;
     for (size_t i = 0; i < TEXTS + sizeof numbers / sizeof *numbers && status == ERROR_SUCCESS; ++i) {
         status = i < TEXTS ? setText(key, name, texts[i]) : setNumber(key, name, numbers[i - TEXTS]);
-        name += boundedLength(name, 32) + 1;
+        name = nextListedText(name);
     }
     RegCloseKey(key);
     *error = static_cast<uint32_t>(status);
