@@ -39,7 +39,7 @@ SECTIONS
     *(SORT(.rdata$*))
     /* The import tables, in the order the loader reads them. The linker
        sorts the .idata pieces of each import library so that every DLL's
-       lookup and address lists run from its head to its terminator.
+       address list runs from its head to its terminator.
        The linker fills in the import directory and the import address
        table's directory entry from symbols named after the pieces, where
        they are defined (without them it looks for a section named .idata,
@@ -55,9 +55,15 @@ SECTIONS
     KEEP (SORT(*)(.idata$3))
     /* The empty descriptor that ends the import directory. */
     LONG (0); LONG (0); LONG (0); LONG (0); LONG (0);
+    /* No import lookup table (the import libraries' .idata$4 pieces are
+       discarded below): each descriptor's first field is then 0, and the
+       loader reads the names from the address table, which holds the same
+       entries until it binds them, as it does for the images of linkers
+       that never wrote one. The lookup table is only needed to bind an
+       image ahead of time, which nothing does to this one: 8 bytes for
+       each import less. */
     . = ALIGN(8);
     ".idata$4" = . - __image_base__;
-    KEEP (SORT(*)(.idata$4))
     ".idata$5" = . - __image_base__;
     SORT(*)(.idata$5)
     ".idata$6" = . - __image_base__;
@@ -99,5 +105,6 @@ SECTIONS
     *(.drectve)
     *(.note.GNU-stack)
     *(.gnu.lto_*)
+    *(.idata$4)
   }
 }

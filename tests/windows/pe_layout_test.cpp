@@ -120,6 +120,24 @@ TEST_F(InstallerImage, IsAStrippedGuiProgramThatNeedsOnlySystemDlls) {
         std::string name(reinterpret_cast<const char *>(image.data() + fileOffsetOf(entry.Name)));
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
         EXPECT_NE(std::find(system.begin(), system.end(), name), system.end()) << "imports " << name;
+        // No lookup table: the loader reads each import's name from the
+        // address table, so every entry there must name one, by a hint and
+        // name entry inside the image, before the loader binds it.
+        EXPECT_EQ(entry.OriginalFirstThunk, 0u) << name;
+        size_t slots = fileOffsetOf(entry.FirstThunk);
+        ASSERT_NE(slots, 0u) << name;
+        int functions = 0;
+        for (;; slots += sizeof(uint64_t), ++functions) {
+            auto slot = at<uint64_t>(image, slots);
+            if (slot == 0)
+                break;
+            ASSERT_EQ(slot >> 31, 0u) << name << ": an ordinal or no relative address";
+            size_t hintName = fileOffsetOf(static_cast<DWORD>(slot));
+            ASSERT_NE(hintName, 0u) << name;
+            const char *function = reinterpret_cast<const char *>(image.data() + hintName + 2);
+            EXPECT_TRUE(std::isupper(static_cast<unsigned char>(function[0]))) << name << ": " << function;
+        }
+        EXPECT_GT(functions, 0) << name;
         ++count;
     }
     EXPECT_GT(count, 0);
@@ -263,7 +281,7 @@ TEST_F(InstallerImage, FitsItsSizeCeilingWithAllItsResources) {
     // removal; the scopes, unattended runs and the progress window took it
     // past that, and the cuts since have brought it back to 29.5 KiB (see
     // docs/performance.md).
-    EXPECT_LE(image.size(), 30208u);
+    EXPECT_LE(image.size(), 29696u);
 }
 
 } // namespace
