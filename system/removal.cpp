@@ -173,22 +173,18 @@ bool removeUninstallEntry(const char *key, bool forEveryone, uint32_t *error) {
 }
 
 void forgetScreenSaverSetting(const char *path) {
-    HKEY desktop;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &desktop) !=
-        ERROR_SUCCESS)
-        return;
+    // The text as it is stored (a REG_EXPAND_SZ unexpanded), ended by its
+    // NUL; a value that is not there, not a text or too long names no file
+    // of ours.
+    static const char DESKTOP[] = "Control Panel\\Desktop";
     char current[MAX_PATH * 2];
-    DWORD size = sizeof current - 1;
-    DWORD type = 0;
-    if (RegQueryValueExA(desktop, "SCRNSAVE.EXE", nullptr, &type, reinterpret_cast<BYTE *>(current), &size) ==
-            ERROR_SUCCESS &&
-        (type == REG_SZ || type == REG_EXPAND_SZ)) {
-        current[size] = '\0';
-        // Another saver chosen since stays the user's choice.
-        if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, current, -1, path, -1) == CSTR_EQUAL)
-            RegDeleteValueA(desktop, "SCRNSAVE.EXE");
-    }
-    RegCloseKey(desktop);
+    DWORD size = sizeof current;
+    if (RegGetValueA(HKEY_CURRENT_USER, DESKTOP, "SCRNSAVE.EXE", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
+                     nullptr, current, &size) != ERROR_SUCCESS)
+        return;
+    // Another saver chosen since stays the user's choice.
+    if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, current, -1, path, -1) == CSTR_EQUAL)
+        RegDeleteKeyValueA(HKEY_CURRENT_USER, DESKTOP, "SCRNSAVE.EXE");
 }
 
 // The process that started this one (the user's run, for a write step),

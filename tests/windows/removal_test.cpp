@@ -4,6 +4,8 @@
 // process here, not a prompt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -40,14 +42,14 @@ std::string entryValue(const std::string &key, const char *name) {
 std::string screenSaverSetting() {
     char data[MAX_PATH] = "";
     DWORD size = sizeof data;
-    if (RegGetValueA(HKEY_CURRENT_USER, "Control Panel\\Desktop", "SCRNSAVE.EXE", RRF_RT_REG_SZ, nullptr, data,
-                     &size) != ERROR_SUCCESS)
+    if (RegGetValueA(HKEY_CURRENT_USER, "Control Panel\\Desktop", "SCRNSAVE.EXE",
+                     RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, data, &size) != ERROR_SUCCESS)
         return "";
     return data;
 }
 
-void setScreenSaverSetting(const std::string &path) {
-    RegSetKeyValueA(HKEY_CURRENT_USER, "Control Panel\\Desktop", "SCRNSAVE.EXE", REG_SZ, path.c_str(),
+void setScreenSaverSetting(const std::string &path, DWORD type = REG_SZ) {
+    RegSetKeyValueA(HKEY_CURRENT_USER, "Control Panel\\Desktop", "SCRNSAVE.EXE", type, path.c_str(),
                     static_cast<DWORD>(path.size() + 1));
 }
 
@@ -159,7 +161,12 @@ TEST_F(Removal, TheInstallRegistersAndTheRemoverRemovesEverythingAndItself) {
     ASSERT_TRUE(e2e::exists(remover)) << remover;
     EXPECT_NE(remover.find("\\Screen Savers\\"), std::string::npos) << remover;
 
-    setScreenSaverSetting(saver);
+    // The setting names the saver in other letters, as an expandable text
+    // (either is how a setting may be stored): it is still this saver.
+    std::string shouted = saver;
+    std::transform(shouted.begin(), shouted.end(), shouted.begin(), [](unsigned char c) { return std::toupper(c); });
+    setScreenSaverSetting(shouted, REG_EXPAND_SZ);
+    ASSERT_EQ(screenSaverSetting(), shouted);
     int copiesBefore = removerCopies();
     uidriver::Process process = runEntry("UninstallString");
     HWND box = uidriver::waitForDialog(process, TIMEOUT);
