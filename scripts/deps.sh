@@ -7,7 +7,7 @@ set -eu
 packages="cmake make g++ clang libclang-rt-14-dev
 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 wine wine64 xvfb xauth x11-utils imagemagick
-googletest libgtest-dev time python3 libgcrypt20-dev libgcrypt-mingw-w64-dev lintian man-db
+googletest libgtest-dev time python3 zopfli libgcrypt20-dev libgcrypt-mingw-w64-dev lintian man-db
 osslsigncode openssl dpkg-dev strace locales fonts-ipafont-gothic"
 
 # The locales that the Windows tests give Wine (its code page follows

@@ -4,13 +4,18 @@ writes it as an .ico file (default: dialogs/installer.ico beside this folder).
 
 Six palette PNG images, in this order: 48, 32 and 16 pixels at 256 colours
 (8 bits a pixel), then 16, 32 and 48 pixels at the standard 16 colours (4
-bits). Standard library only (zlib for the PNG data, at its fixed level 9), and
-only exact arithmetic, so the same script always gives the same bytes.
+bits). Standard library only, and only exact arithmetic, so the same script
+always gives the same bytes; the PNG data is packed by the zopfli program
+where it is installed (as it was for the icon in the repository), else by
+zlib at its fixed level 9, 130 bytes larger in all.
 """
 
 import os
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 import zlib
 from fractions import Fraction
 
@@ -215,6 +220,26 @@ def nearest(palette, rgb):
                key=lambda i: (sum((a - b) ** 2 for a, b in zip(palette[i], rgb)), i))
 
 
+def compress(data):
+    """The image data as a zlib stream: zlib's level 9, or where the zopfli
+    program is installed (Debian's package of that name) its stream, when
+    that is smaller, as it is for every image of this icon. Either is
+    ordinary deflate data that any PNG reader inflates."""
+    best = zlib.compress(data, 9)
+    zopfli = shutil.which("zopfli")
+    if zopfli is None:
+        return best
+    with tempfile.TemporaryDirectory() as folder:
+        raw = os.path.join(folder, "image")
+        with open(raw, "wb") as f:
+            f.write(data)
+        subprocess.run([zopfli, "--zlib", "--i1000", raw], check=True)
+        with open(raw + ".zlib", "rb") as f:
+            packed = f.read()
+    assert zlib.decompress(packed) == data
+    return packed if len(packed) < len(best) else best
+
+
 def pngChunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
@@ -225,12 +250,13 @@ def png(size, bitCount, pixels):
     images from Vista on; they take a third of the bytes of a BMP with its
     AND mask."""
     if bitCount == 4:
-        # The standard 16 colours; the first one no opaque pixel uses stands
-        # for the transparent pixels.
-        palette = list(VGA16)
-        used = {p[1] for p in pixels if p is not None}
-        clear = min(i for i in range(16) if i not in used)
-        indices = [clear if p is None else p[1] for p in pixels]
+        # Of the standard 16 colours those in use, in their standard order,
+        # after one entry for the transparent pixels: a palette need not
+        # list the colours that no pixel uses.
+        used = sorted({p[1] for p in pixels if p is not None})
+        palette = [(0, 0, 0)] + [VGA16[i] for i in used]
+        clear = 0
+        indices = [clear if p is None else 1 + used.index(p[1]) for p in pixels]
     else:
         counts = {}
         for p in pixels:
@@ -266,7 +292,7 @@ def png(size, bitCount, pixels):
             + pngChunk(b"IHDR", struct.pack(">IIBBBBB", size, size, bitCount, 3, 0, 0, 0))
             + pngChunk(b"PLTE", b"".join(struct.pack("BBB", *c) for c in palette))
             + pngChunk(b"tRNS", alpha)
-            + pngChunk(b"IDAT", zlib.compress(bytes(raw), 9))
+            + pngChunk(b"IDAT", compress(bytes(raw)))
             + pngChunk(b"IEND", b""))
 
 

@@ -407,8 +407,9 @@ TEST_F(InstallerResources, OneManifestAsksForTheUsersRightsAndTheModernSettings)
     std::string text(manifest.begin(), manifest.end());
     const char *const expected[] = {
         "<requestedExecutionLevel level=\"asInvoker\"/>",
-        // Vista, 7, 8, 8.1, 10 and 11.
-        "<supportedOS Id=\"{e2011457-1546-43c5-a5fe-008deee3d3f0}\"/>",
+        // 7, 8, 8.1, 10 and 11. Not Vista's: Vista reads no compatibility
+        // section, and a later Windows takes the newest one listed that is
+        // not newer than itself, which with 7's there is never Vista's.
         "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>",
         "<supportedOS Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"/>",
         "<supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>",
