@@ -241,8 +241,11 @@ bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
         DeleteFileA(copy);
         return false;
     }
-    HANDLE self = nullptr;
-    DuplicateHandle(currentProcess(), currentProcess(), currentProcess(), &self, SYNCHRONIZE, TRUE, 0);
+    // This process, for the copy to wait for, which the access rules that
+    // its token gives its own process allow. Where the handle cannot be
+    // had, the copy does not wait, and deletes the remover once this
+    // process lets go of it (it tries for five seconds).
+    HANDLE self = OpenProcess(SYNCHRONIZE, TRUE, GetCurrentProcessId());
     HANDLE parent = waitForParent ? openParentForWaiting() : nullptr;
     uint64_t handles[2] = {reinterpret_cast<uint64_t>(self), reinterpret_cast<uint64_t>(parent)};
     char arguments[REMOVE_REMOVER_ARGUMENTS_SIZE];
