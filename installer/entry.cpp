@@ -53,8 +53,9 @@ static void restrictDllSearchToSystemFolder() {
     }
     typedef BOOL(WINAPI * SetDefaultDllDirectoriesFunction)(DWORD);
     // Loaded in every process (this program imports from it): its handle
-    // needs no load, nor an import of LoadLibraryA.
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    // needs no load, nor an import of LoadLibraryA. The name without
+    // ".dll", which the lookup adds.
+    HMODULE kernel = GetModuleHandleA("kernel32");
     auto setDefaultDllDirectories =
         kernel == nullptr ? nullptr
                           : reinterpret_cast<SetDefaultDllDirectoriesFunction>(

@@ -118,7 +118,8 @@ static HKEY rootFor(bool forEveryone) {
 // value that is not there is as good as taken away).
 static LSTATUS setText(HKEY key, const char *name, const char *text) {
     if (text == nullptr) {
-        RegDeleteValueA(key, name);
+        // The key's own value: no subkey.
+        RegDeleteKeyValueA(key, nullptr, name);
         return ERROR_SUCCESS;
     }
     return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text),
@@ -201,7 +202,7 @@ static HANDLE openParentForWaiting() {
     } basic = {};
     // ntdll is in every process; its query is looked up rather than linked.
     auto query = reinterpret_cast<QueryFunction>(
-        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("ntdll"), "NtQueryInformationProcess")));
     if (query == nullptr || query(currentProcess(), 0, &basic, sizeof basic, nullptr) != 0)
         return nullptr;
     return OpenProcess(SYNCHRONIZE, TRUE, static_cast<DWORD>(basic.parentId));

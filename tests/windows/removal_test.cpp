@@ -232,14 +232,20 @@ TEST_F(Removal, AHeldSaverAsksAndCancelLeavesEverything) {
     EXPECT_EQ(entryValue("Removal Saver.scr", "DisplayName"), "Removal Saver");
 }
 
-// A second install of a newer package rewrites the entry: its version shows.
-TEST_F(Removal, ASecondInstallUpdatesTheVersion) {
+// A second install of a newer package rewrites the entry: its version
+// shows; a package without details takes the earlier ones away.
+TEST_F(Removal, ASecondInstallUpdatesTheVersionAndOneWithoutDetailsTakesThemAway) {
     ASSERT_EQ(install(withDetails(e2e::packageBytes("SCR", "Removal Saver", payload), "Removal Saver", "A", "1.0")),
               0u);
     EXPECT_EQ(entryValue("Removal Saver.scr", "DisplayVersion"), "1.0");
     ASSERT_EQ(install(withDetails(e2e::packageBytes("SCR", "Removal Saver", payload), "Removal Saver", "A", "2.0.1")),
               0u);
     EXPECT_EQ(entryValue("Removal Saver.scr", "DisplayVersion"), "2.0.1");
+    EXPECT_EQ(entryValue("Removal Saver.scr", "Publisher"), "A");
+    ASSERT_EQ(install(e2e::packageBytes("SCR", "Removal Saver", payload)), 0u);
+    EXPECT_EQ(entryValue("Removal Saver.scr", "DisplayVersion"), "<none>");
+    EXPECT_EQ(entryValue("Removal Saver.scr", "Publisher"), "<none>");
+    EXPECT_EQ(entryValue("Removal Saver.scr", "DisplayName"), "Removal Saver");
 }
 
 // A module's remover empties the record's module path and leaves every
