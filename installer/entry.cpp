@@ -23,12 +23,11 @@ static void preloadFromSystemFolder() {
     if (length == 0 || length >= sizeof folder)
         return;
     for (const char *name = PRELOADED_DLLS; *name != '\0'; name = nextListedText(name)) {
-        char path[MAX_PATH];
+        char path[COMPOSED_SIZE];
         // A DLL that is not there, or a path that would not fit, is skipped.
         // Altered search: the DLL's own imports are looked for beside it,
         // in the system folder, not beside the package.
-        if (copyText(path, folder) && appendText(path, "\\") && appendText(path, name) &&
-            appendText(path, ".dll"))
+        if (composeText(path, folder, "\\", name) && appendText(path, ".dll"))
             LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     }
 }
