@@ -262,11 +262,13 @@ def png(size, bitCount, pixels):
         for p in pixels:
             if p is not None:
                 counts[p[0]] = counts.get(p[0], 0) + 1
-        # The colours in use, at most 255 of them; one more entry for the
-        # transparent pixels.
+        # The colours in use, at most 64 of them (the 48-pixel image's
+        # blended edges give it about a hundred; 64 look the same, with a
+        # root mean square difference of 0.3 % of full scale, and take 246
+        # bytes less); one more entry for the transparent pixels.
         # The transparent entry comes first, so that the transparency chunk
         # needs one byte: the entries it does not reach are opaque.
-        palette = [(0, 0, 0)] + medianCut(counts, 255)
+        palette = [(0, 0, 0)] + medianCut(counts, 64)
         clear = 0
         cache = {}
         indices = []
