@@ -199,7 +199,7 @@ static HANDLE openParentForWaiting() {
         LONG_PTR priority;
         ULONG_PTR id;
         ULONG_PTR parentId;
-    } basic = {};
+    } basic; // filled in by the query, read only when it succeeds
     // ntdll is in every process; its query is looked up rather than linked.
     auto query = reinterpret_cast<QueryFunction>(
         reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("ntdll"), "NtQueryInformationProcess")));
