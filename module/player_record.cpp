@@ -28,19 +28,12 @@ static bool isMissing(uint32_t error) {
 static int readRecord(const char *path, unsigned char **record) {
     for (;;) {
         uint32_t error = 0;
-        int32_t length = fileLength(path, &error);
-        if (length != -1 || error == 0 || isMissing(error)) {
-            if (length != static_cast<int32_t>(PLAYER_RECORD_SIZE) || !fileExists(path))
-                return PLAYER_NOT_DETECTED;
-            int32_t got = -1;
-            *record = readWholeFile(path, &got, &error);
-            // The file may have changed since it was measured: only a whole
-            // record of the right length counts.
-            if (*record != nullptr || isMissing(error))
-                return *record != nullptr && got == static_cast<int32_t>(PLAYER_RECORD_SIZE) ? PLAYER_DETECTED
-                                                                                           : PLAYER_NOT_DETECTED;
-        }
-        // Measured or read, the failure is the same box.
+        *record = readFileOfLength(path, PLAYER_RECORD_SIZE, &error);
+        if (*record != nullptr)
+            return PLAYER_DETECTED;
+        if (error == 0 || isMissing(error))
+            return PLAYER_NOT_DETECTED;
+        // Opened or read, the failure is the same box.
         if (!askRetryAfterFailedRead(path, error))
             return PLAYER_RECORD_CANCELLED;
     }

@@ -58,32 +58,6 @@ int64_t lengthOfOpenFile(HANDLE file) {
     return size.QuadPart;
 }
 
-// Up to 2 GiB - 1, as the services' 32-bit lengths hold them.
-static int32_t shortLengthOfOpenFile(HANDLE file) {
-    int64_t length = lengthOfOpenFile(file);
-    return length > 0x7FFFFFFF ? -1 : static_cast<int32_t>(length);
-}
-
-static void setError(uint32_t *error, uint32_t code) {
-    if (error != nullptr)
-        *error = code;
-}
-
-int32_t fileLength(const char *path, uint32_t *error) {
-    HANDLE file = openForReading(path);
-    setError(error, file == INVALID_HANDLE_VALUE ? GetLastError() : 0);
-    if (file == INVALID_HANDLE_VALUE) {
-        // A folder of that name refuses the open: it is there, and no file.
-        DWORD attributes = GetFileAttributesA(path);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            setError(error, 0);
-        return -1;
-    }
-    int32_t length = shortLengthOfOpenFile(file);
-    CloseHandle(file);
-    return length;
-}
-
 bool fileHasLength(const char *path, uint64_t length, uint32_t *error) {
     HANDLE file = openForReading(path);
     if (file == INVALID_HANDLE_VALUE) {
@@ -107,28 +81,30 @@ static bool readExactly(HANDLE file, unsigned char *buffer, uint32_t count) {
     return true;
 }
 
-unsigned char *readWholeFile(const char *path, int32_t *length, uint32_t *error) {
-    if (length != nullptr)
-        *length = -1;
+unsigned char *readFileOfLength(const char *path, uint32_t length, uint32_t *error) {
+    *error = 0;
     HANDLE file = openForReading(path);
     if (file == INVALID_HANDLE_VALUE) {
-        setError(error, GetLastError());
+        *error = GetLastError();
+        // A folder of that name refuses the open: it is there, and no file.
+        DWORD attributes = GetFileAttributesA(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            *error = 0;
         return nullptr;
     }
     // The length is taken from the open file itself, so that it cannot
     // change between measuring and reading.
-    int32_t size = shortLengthOfOpenFile(file);
     unsigned char *buffer = nullptr;
-    if (size >= 0)
-        buffer = static_cast<unsigned char *>(allocate(size > 0 ? size : 1));
-    bool complete = buffer != nullptr && readExactly(file, buffer, static_cast<uint32_t>(size));
-    setError(error, complete ? 0 : size < 0 ? ERROR_FILE_TOO_LARGE : buffer == nullptr ? ERROR_NOT_ENOUGH_MEMORY
-                                                                            : GetLastError());
+    if (lengthOfOpenFile(file) == static_cast<int64_t>(length)) {
+        buffer = static_cast<unsigned char *>(allocate(length > 0 ? length : 1));
+        if (buffer == nullptr)
+            *error = ERROR_NOT_ENOUGH_MEMORY;
+        else if (!readExactly(file, buffer, length)) {
+            *error = GetLastError();
+            buffer = nullptr; // a short read is no image; the memory goes with the process
+        }
+    }
     CloseHandle(file);
-    if (!complete)
-        return nullptr; // a short read is no image; the memory goes with the process
-    if (length != nullptr)
-        *length = size;
     return buffer;
 }
 

@@ -14,15 +14,11 @@ constexpr size_t PATH_BUFFER_SIZE = 255;
 // only when it is a drive's root.
 bool fileExists(const char *path);
 
-// Length of the file, or -1 when it cannot be opened, is not a plain file
-// or is 2 GiB or longer; *error, when given, is then the system's code of
-// the open that failed, or 0 for a file that opened.
-int32_t fileLength(const char *path, uint32_t *error = nullptr);
-
-// The whole file in a new heap buffer, and its length in *length when given.
-// Null (and -1) when it cannot be opened or read whole, with the system's
-// code of the failing call in *error when given.
-unsigned char *readWholeFile(const char *path, int32_t *length, uint32_t *error = nullptr);
+// The whole file in a new heap buffer when it is a plain file of exactly
+// `length` bytes, read through one open. Null otherwise, with *error the
+// system's code of the open or read that failed, or 0 when there is a file
+// or folder of that name that is no file of that length.
+unsigned char *readFileOfLength(const char *path, uint32_t length, uint32_t *error);
 
 // True when the file is there and holds exactly `length` bytes; otherwise
 // *error is the code of the open that failed, or ERROR_FILE_INVALID for a

@@ -192,14 +192,6 @@ static const Bytes *openForReading(const char *path, std::uint32_t *error) {
 
 } // namespace fake
 
-int32_t fileLength(const char *path, uint32_t *error) {
-    uint32_t code = 0;
-    const fake::Bytes *file = fake::openForReading(path, &code);
-    if (error != nullptr)
-        *error = code;
-    return file == nullptr ? -1 : static_cast<int32_t>(file->size());
-}
-
 bool fileHasLength(const char *path, uint64_t length, uint32_t *error) {
     constexpr std::uint32_t ERROR_FILE_INVALID_CODE = 1006;
     const fake::Bytes *file = fake::openForReading(path, error);
@@ -208,19 +200,12 @@ bool fileHasLength(const char *path, uint64_t length, uint32_t *error) {
     return file != nullptr && file->size() == length;
 }
 
-unsigned char *readWholeFile(const char *path, int32_t *length, uint32_t *error) {
-    if (length != nullptr)
-        *length = -1;
-    uint32_t code = 0;
-    const fake::Bytes *file = fake::openForReading(path, &code);
-    if (error != nullptr)
-        *error = code;
-    if (file == nullptr)
-        return nullptr;
+unsigned char *readFileOfLength(const char *path, uint32_t length, uint32_t *error) {
+    const fake::Bytes *file = fake::openForReading(path, error);
+    if (file == nullptr || file->size() != length)
+        return nullptr; // *error is 0 for a file of another length
     unsigned char *copy = fake::allocate(file->size());
     std::memcpy(copy, file->data(), file->size());
-    if (length != nullptr)
-        *length = static_cast<int32_t>(file->size());
     return copy;
 }
 

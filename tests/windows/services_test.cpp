@@ -59,40 +59,59 @@ TEST(FileExists, FilesAndFoldersButNoWildcards) {
     EXPECT_TRUE(fileExists("C:\\")) << "a drive's root with its backslash";
 }
 
-TEST(FileLength, OfFilesAndOfWhatCannotBeOpened) {
-    std::string folder = e2e::workFolder("file-length");
-    e2e::writeBytes(folder + "\\seven.bin", bytesOf("1234567"));
-    e2e::writeBytes(folder + "\\empty.bin", {});
-    EXPECT_EQ(fileLength((folder + "\\seven.bin").c_str()), 7);
-    EXPECT_EQ(fileLength((folder + "\\empty.bin").c_str()), 0);
-    EXPECT_EQ(fileLength((folder + "\\absent.bin").c_str()), -1);
-    EXPECT_EQ(fileLength(folder.c_str()), -1) << "a folder is no file";
-}
-
-TEST(ReadWholeFile, GivesTheWholeFileOrNothing) {
-    std::string folder = e2e::workFolder("read-whole");
+// A file of the asked length comes whole, through one open; one of another
+// length, or a folder, is no such file (0, for the player's record: no
+// player); one that cannot be opened gives the open's code.
+TEST(ReadFileOfLength, GivesTheWholeFileOfThatLengthOrNothing) {
+    std::string folder = e2e::workFolder("read-of-length");
     Bytes contents(100000);
     for (size_t i = 0; i < contents.size(); ++i)
         contents[i] = static_cast<unsigned char>(i * 31 + 7);
     contents[10] = '\r';
     contents[11] = '\n'; // binary: no line-end translation
     e2e::writeBytes(folder + "\\data.bin", contents);
-    int32_t length = 0;
-    unsigned char *buffer = readWholeFile((folder + "\\data.bin").c_str(), &length);
+    uint32_t error = 5;
+    unsigned char *buffer = readFileOfLength((folder + "\\data.bin").c_str(), 100000, &error);
     ASSERT_NE(buffer, nullptr);
-    ASSERT_EQ(length, 100000);
-    EXPECT_EQ(Bytes(buffer, buffer + length), contents);
+    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(Bytes(buffer, buffer + contents.size()), contents);
 
     e2e::writeBytes(folder + "\\empty.bin", {});
-    EXPECT_NE(readWholeFile((folder + "\\empty.bin").c_str(), &length), nullptr);
-    EXPECT_EQ(length, 0);
+    EXPECT_NE(readFileOfLength((folder + "\\empty.bin").c_str(), 0, &error), nullptr) << "an empty file of length 0";
+    EXPECT_EQ(error, 0u);
 
-    length = 5;
-    EXPECT_EQ(readWholeFile((folder + "\\absent.bin").c_str(), &length), nullptr);
-    EXPECT_EQ(length, -1);
-    EXPECT_EQ(readWholeFile(folder.c_str(), &length), nullptr);
-    EXPECT_EQ(length, -1);
-    EXPECT_NE(readWholeFile((folder + "\\data.bin").c_str(), nullptr), nullptr) << "length is optional";
+    const struct {
+        const char *what;
+        std::string path;
+        uint32_t length;
+        uint32_t error;
+    } refused[] = {
+        {"one byte short", folder + "\\data.bin", 100001, 0},
+        {"one byte over", folder + "\\data.bin", 99999, 0},
+        {"an empty file", folder + "\\empty.bin", 1, 0},
+        {"a folder is no file", folder, 0, 0},
+        {"a file not there", folder + "\\absent.bin", 0, ERROR_FILE_NOT_FOUND},
+        {"a folder not there", folder + "\\absent\\data.bin", 0, ERROR_PATH_NOT_FOUND},
+    };
+    for (const auto &c : refused) {
+        error = 12345;
+        EXPECT_EQ(readFileOfLength(c.path.c_str(), c.length, &error), nullptr) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+    }
+}
+
+// A file that another program holds without sharing its reading cannot be
+// opened: its code comes back, for the Retry box.
+TEST(ReadFileOfLength, GivesTheCodeOfAFileThatCannotBeOpened) {
+    std::string path = e2e::workFolder("read-of-length-held") + "\\held.bin";
+    e2e::writeBytes(path, bytesOf("1234567"));
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    uint32_t error = 0;
+    EXPECT_EQ(readFileOfLength(path.c_str(), 7, &error), nullptr);
+    EXPECT_EQ(error, static_cast<uint32_t>(ERROR_SHARING_VIOLATION));
+    CloseHandle(held);
+    EXPECT_NE(readFileOfLength(path.c_str(), 7, &error), nullptr) << "once let go of";
 }
 
 TEST(WriteWholeFile, LeavesExactlyTheNewBytes) {
@@ -106,7 +125,7 @@ TEST(WriteWholeFile, LeavesExactlyTheNewBytes) {
 
     ASSERT_TRUE(writeWholeFile(target.c_str(), "", 0, &error));
     EXPECT_TRUE(e2e::exists(target));
-    EXPECT_EQ(fileLength(target.c_str()), 0) << "a count of 0 leaves an empty file";
+    EXPECT_EQ(e2e::readBytes(target).size(), 0u) << "a count of 0 leaves an empty file";
 
     std::string created = folder + "\\created.bin";
     ASSERT_TRUE(writeWholeFile(created.c_str(), "abc", 3, &error));
