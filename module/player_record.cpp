@@ -8,8 +8,7 @@
 #include "system/services.h"
 
 bool recordPath(char (&path)[256]) {
-    const char *composed = windowsPath("KORVEL.ini");
-    return composed != nullptr && copyText(path, composed);
+    return windowsPath("KORVEL.ini", path);
 }
 
 // Windows error codes, written out so that the route stays portable: the

@@ -24,10 +24,6 @@ struct ScreenSaverPaths {
     RemovalPaths removal;
 };
 
-static bool copyComposed(char (&out)[256], const char *composed) {
-    return composed != nullptr && copyText(out, composed);
-}
-
 // Composes every text (the saver's path, the control panel request, and
 // where its removal goes), or gives false when any would not fit: nothing
 // is ever cut. For the current user the saver goes into the remover's own
@@ -38,10 +34,10 @@ static bool composePaths(const char *displayName, bool forEveryone, ScreenSaverP
     char fileName[256];
     if (!composeText(fileName, displayName, ".scr", "") || !composeRemovalPaths(fileName, forEveryone, &paths->removal))
         return false;
-    bool target = forEveryone ? copyComposed(paths->targetPath, windowsPath(fileName))
+    bool target = forEveryone ? windowsPath(fileName, paths->targetPath)
                               : composeText(paths->targetPath, paths->removal.removerFolder, "\\", fileName);
-    return target && copyComposed(paths->launcherPath, windowsPath("rundll32.exe")) &&
-           (fileExists(paths->launcherPath) || copyComposed(paths->launcherPath, systemPath("rundll32.exe"))) &&
+    return target && windowsPath("rundll32.exe", paths->launcherPath) &&
+           (fileExists(paths->launcherPath) || systemPath("rundll32.exe", paths->launcherPath)) &&
            composeText(paths->launcherParameters, CONTROL_PANEL_REQUEST_PREFIX, paths->targetPath, "");
 }
 

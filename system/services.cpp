@@ -127,26 +127,19 @@ bool writeWholeFile(const char *path, const void *bytes, uint32_t count, uint32_
 typedef UINT(WINAPI *FolderFunction)(LPSTR, UINT);
 
 // The folder that `folderOf` gives, a backslash and the name.
-static char *folderPath(FolderFunction folderOf, const char *name) {
-    char *path = static_cast<char *>(allocate(PATH_BUFFER_SIZE));
-    if (path == nullptr)
-        return nullptr;
-    UINT length = folderOf(path, PATH_BUFFER_SIZE);
+static bool folderPath(FolderFunction folderOf, const char *name, char (&out)[COMPOSED_SIZE]) {
+    UINT length = folderOf(out, PATH_BUFFER_SIZE);
     // 0 is a failure; PATH_BUFFER_SIZE or more is the size it would need.
-    if (length == 0 || length >= PATH_BUFFER_SIZE)
-        return nullptr;
-    if (!appendTextInto(path, PATH_BUFFER_SIZE, "\\") ||
-        !appendTextInto(path, PATH_BUFFER_SIZE, name))
-        return nullptr;
-    return path;
+    return length != 0 && length < PATH_BUFFER_SIZE && appendTextInto(out, PATH_BUFFER_SIZE, "\\") &&
+           appendTextInto(out, PATH_BUFFER_SIZE, name);
 }
 
-char *windowsPath(const char *name) {
-    return folderPath(GetWindowsDirectoryA, name);
+bool windowsPath(const char *name, char (&out)[COMPOSED_SIZE]) {
+    return folderPath(GetWindowsDirectoryA, name, out);
 }
 
-char *systemPath(const char *name) {
-    return folderPath(GetSystemDirectoryA, name);
+bool systemPath(const char *name, char (&out)[COMPOSED_SIZE]) {
+    return folderPath(GetSystemDirectoryA, name, out);
 }
 
 char *joinText(const char *first, const char *second) {

@@ -5,7 +5,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// Size of the buffers that windowsPath and joinText give: 254 characters and
+#include "core/bounded_text.h"
+
+// The longest text that windowsPath and joinText give: 254 characters and
 // the NUL.
 constexpr size_t PATH_BUFFER_SIZE = 255;
 
@@ -32,13 +34,14 @@ bool fileHasLength(const char *path, uint64_t length, uint32_t *error);
 // on any failure, with the system's error code of the failing call in *error.
 bool writeWholeFile(const char *path, const void *bytes, uint32_t count, uint32_t *error);
 
-// The Windows directory, a backslash and the name, in a new heap buffer of
-// PATH_BUFFER_SIZE bytes. Null when it would not fit.
-char *windowsPath(const char *name);
+// The Windows directory, a backslash and the name, into `out`: at most
+// PATH_BUFFER_SIZE - 1 characters and the NUL. False when it would not fit
+// (out may then hold a part of it).
+bool windowsPath(const char *name, char (&out)[COMPOSED_SIZE]);
 
 // The system folder (where every Windows of the NT family keeps its own
 // programs), a backslash and the name, as windowsPath gives it.
-char *systemPath(const char *name);
+bool systemPath(const char *name, char (&out)[COMPOSED_SIZE]);
 
 // The first text followed by the second, in a new heap buffer of
 // PATH_BUFFER_SIZE bytes. Null when it would not fit.

@@ -378,22 +378,19 @@ PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t cou
     return PayloadCopy::Written;
 }
 
-// The same contract as the real ones: a new 255-byte buffer, or null when
-// the text would not fit.
-static char *folderPath(const std::string &folder, const char *name) {
-    char *path = reinterpret_cast<char *>(fake::allocate(PATH_BUFFER_SIZE));
-    if (!copyTextInto(path, PATH_BUFFER_SIZE, folder.c_str()) ||
-        !appendTextInto(path, PATH_BUFFER_SIZE, "\\") || !appendTextInto(path, PATH_BUFFER_SIZE, name))
-        return nullptr;
-    return path;
+// The same contract as the real ones: at most 254 characters and the NUL
+// into `out`, or false when the text would not fit.
+static bool folderPath(const std::string &folder, const char *name, char (&out)[COMPOSED_SIZE]) {
+    return copyTextInto(out, PATH_BUFFER_SIZE, folder.c_str()) && appendTextInto(out, PATH_BUFFER_SIZE, "\\") &&
+           appendTextInto(out, PATH_BUFFER_SIZE, name);
 }
 
-char *windowsPath(const char *name) {
-    return folderPath(current.windowsDirectory, name);
+bool windowsPath(const char *name, char (&out)[COMPOSED_SIZE]) {
+    return folderPath(current.windowsDirectory, name, out);
 }
 
-char *systemPath(const char *name) {
-    return folderPath(current.systemDirectory, name);
+bool systemPath(const char *name, char (&out)[COMPOSED_SIZE]) {
+    return folderPath(current.systemDirectory, name, out);
 }
 
 char *joinText(const char *first, const char *second) {

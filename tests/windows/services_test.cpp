@@ -29,12 +29,22 @@ std::string selfPath() {
 Bytes bytesOf(const std::string &text) { return Bytes(text.begin(), text.end()); }
 
 TEST(WindowsPath, IsTheWindowsFolderABackslashAndTheName) {
-    char *path = windowsPath("rundll32.exe");
-    ASSERT_NE(path, nullptr);
+    char path[COMPOSED_SIZE];
+    ASSERT_TRUE(windowsPath("rundll32.exe", path));
     EXPECT_STREQ(path, "C:\\windows\\rundll32.exe");
     // "C:\windows\" takes 11 of the 254 characters.
-    EXPECT_NE(windowsPath(std::string(243, 'n').c_str()), nullptr) << "exact fit";
-    EXPECT_EQ(windowsPath(std::string(244, 'n').c_str()), nullptr) << "one over";
+    EXPECT_TRUE(windowsPath(std::string(243, 'n').c_str(), path)) << "exact fit";
+    EXPECT_EQ(std::string(path), "C:\\windows\\" + std::string(243, 'n'));
+    EXPECT_FALSE(windowsPath(std::string(244, 'n').c_str(), path)) << "one over";
+}
+
+TEST(SystemPath, IsTheSystemFolderABackslashAndTheName) {
+    char path[COMPOSED_SIZE];
+    ASSERT_TRUE(systemPath("rundll32.exe", path));
+    EXPECT_STREQ(path, "C:\\windows\\system32\\rundll32.exe");
+    // "C:\windows\system32\" takes 20 of the 254 characters.
+    EXPECT_TRUE(systemPath(std::string(234, 'n').c_str(), path)) << "exact fit";
+    EXPECT_FALSE(systemPath(std::string(235, 'n').c_str(), path)) << "one over";
 }
 
 TEST(JoinText, JoinsWithoutSeparatorAndRefusesWhatDoesNotFit) {
