@@ -203,6 +203,44 @@ TEST(WriteWholeFile, IntoAMissingFolderFailsAndLeavesNothing) {
     EXPECT_TRUE(e2e::snapshot(folder).empty());
 }
 
+// The temporary file goes into the target's folder: ".\\" for a bare file
+// name, and its name ("ssi", eight digits, ".tmp") must fit MAX_PATH with
+// the folder, or nothing is written (ERROR_FILENAME_EXCED_RANGE).
+TEST(WriteWholeFile, TheTemporaryFileLiesInTheTargetsFolderWithinMaxPath) {
+    std::string folder = e2e::workFolder("write-bare");
+    char before[MAX_PATH];
+    ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, before), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+    uint32_t error = 0;
+    bool bare = writeWholeFile("bare.bin", "abc", 3, &error);
+    SetCurrentDirectoryA(before);
+    ASSERT_TRUE(bare) << error;
+    EXPECT_EQ(e2e::readBytes(folder + "\\bare.bin"), bytesOf("abc"));
+    EXPECT_EQ(e2e::snapshot(folder).size(), 1u) << "no temporary file left";
+
+    // A folder path of n characters and its backslash, then the 15 of the
+    // temporary name: 259 characters, the most that MAX_PATH holds, fit.
+    std::string base = e2e::workFolder("write-long") + "\\";
+    const struct {
+        size_t folderLength;
+        bool fits;
+    } cases[] = {{243, true}, {244, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folderLength);
+        std::string longFolder = base + std::string(c.folderLength - base.size(), 'f');
+        ASSERT_EQ(longFolder.size(), c.folderLength);
+        ASSERT_TRUE(CreateDirectoryA(longFolder.c_str(), nullptr)) << GetLastError();
+        std::string target = longFolder + "\\t";
+        error = 0;
+        EXPECT_EQ(writeWholeFile(target.c_str(), "abc", 3, &error), c.fits) << error;
+        if (c.fits)
+            EXPECT_EQ(e2e::readBytes(target), bytesOf("abc"));
+        else
+            EXPECT_EQ(error, static_cast<uint32_t>(ERROR_FILENAME_EXCED_RANGE));
+        EXPECT_EQ(e2e::snapshot(longFolder).size(), c.fits ? 1u : 0u) << "no temporary file left";
+    }
+}
+
 TEST(WriteWholeFile, OverAFileHeldOpenWithoutSharingFailsAndKeepsIt) {
     std::string folder = e2e::workFolder("write-held");
     std::string target = folder + "\\held.scr";
