@@ -480,12 +480,23 @@ bool convertText(CodePage from, CodePage to, const char *text, char *out, size_t
 
 // Removal.
 
+// These two give a new 255-byte buffer, as the real ones do, or null when
+// the text would not fit.
+static char *heapFolderPath(const std::string &folder, const char *name) {
+    char *path = reinterpret_cast<char *>(fake::allocate(PATH_BUFFER_SIZE));
+    char composed[COMPOSED_SIZE];
+    if (!folderPath(folder, name, composed))
+        return nullptr;
+    std::memcpy(path, composed, PATH_BUFFER_SIZE);
+    return path;
+}
+
 char *programFilesPath(const char *name) {
-    return folderPath(current.programFiles, name);
+    return heapFolderPath(current.programFiles, name);
 }
 
 char *userProgramsPath(const char *name) {
-    return folderPath(current.userPrograms, name);
+    return heapFolderPath(current.userPrograms, name);
 }
 
 bool createFolders(const char *folder, uint32_t *) {
