@@ -22,6 +22,13 @@ static bool tagIs(const unsigned char *head, const char *tag) {
     return true;
 }
 
+// Damaged, with the check that failed: the only place where a step sets
+// header->damage to anything but None.
+static ContainerStatus damaged(ContainerHeader *header, ContainerDamage damage) {
+    header->damage = damage;
+    return ContainerStatus::Damaged;
+}
+
 static uint32_t readLittleEndian32(const unsigned char *bytes) {
     return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
@@ -39,17 +46,15 @@ ContainerStatus readContainerHead(const unsigned char *head, size_t headLength, 
     if (kind == PackageKind::Unknown)
         return ContainerStatus::UnknownKind;
 
-    header->damage = ContainerDamage::TooShort;
+    header->damage = ContainerDamage::None;
     if (headLength < CONTAINER_HEADER_END)
-        return ContainerStatus::Damaged;
+        return damaged(header, ContainerDamage::TooShort);
     uint32_t payloadOffset = readLittleEndian32(head + PAYLOAD_OFFSET_OFFSET);
     header->payloadOffset = payloadOffset;
     // 64-bit sum: an offset near 2^32 must not wrap around to a small one.
     uint64_t payloadStart = static_cast<uint64_t>(payloadOffset) + NAME_FIELD_SIZE;
-    header->damage = ContainerDamage::NameFieldOutside;
     if (payloadStart > fileLength)
-        return ContainerStatus::Damaged;
-    header->damage = ContainerDamage::None;
+        return damaged(header, ContainerDamage::NameFieldOutside);
 
     header->kind = kind;
     header->payloadStart = payloadStart;
@@ -66,24 +71,19 @@ ContainerStatus readNameField(ContainerHeader *header) {
     bool ended = false;
     for (size_t i = 0; i < nameLimit && !ended; ++i)
         ended = field[i] == 0;
-    header->damage = ContainerDamage::NameWithoutEnd;
     if (!ended)
-        return ContainerStatus::Damaged;
-    header->damage = ContainerDamage::None;
+        return damaged(header, ContainerDamage::NameWithoutEnd);
     header->details.publisher[0] = '\0';
     header->details.version[0] = '\0';
     if (header->hasIntegrityRecord) {
         // The details follow the name only in packages with the record:
         // older ones may hold anything after the name's NUL.
-        header->damage = ContainerDamage::DetailsBroken;
         if (readPackageDetails(header->nameField, &header->details) != DetailsProblem::None)
-            return ContainerStatus::Damaged;
+            return damaged(header, ContainerDamage::DetailsBroken);
         // The recorded payload must fit the file: what readContainerHead
         // found after the name field is its most.
-        header->damage = ContainerDamage::PayloadCutShort;
         if (record.payloadLength > header->payloadLength)
-            return ContainerStatus::Damaged;
-        header->damage = ContainerDamage::None;
+            return damaged(header, ContainerDamage::PayloadCutShort);
         header->payloadLength = record.payloadLength;
     }
     return ContainerStatus::Valid;
