@@ -110,24 +110,19 @@ ContainerStatus resolvePayloadSpan(ContainerHeader *header, uint64_t fileLength,
     // readNameField made sure that the recorded payload fits the file.
     uint64_t payloadEnd = header->payloadStart + header->payloadLength;
     // One verdict, Damaged, for any of these; the first that fails is named.
-    ContainerDamage damage = ContainerDamage::None;
     if (!signedPackage)
-        damage = payloadEnd == fileLength ? ContainerDamage::None : ContainerDamage::BytesAfterPayload;
-    else if (table.size == 0)
-        damage = ContainerDamage::EmptyCertificateTable;
-    else if (table.offset > fileLength || table.size > fileLength - table.offset)
-        damage = ContainerDamage::TableOutsideFile;
-    else if (table.offset < payloadEnd)
-        damage = ContainerDamage::TableOverlapsPayload;
-    else if (table.offset != nextMultipleOf8(payloadEnd))
-        damage = ContainerDamage::TableNotAtBoundary;
-    else if (!endsTheFile(table, fileLength))
-        damage = ContainerDamage::TableNotAtEnd;
-    header->damage = damage;
-    if (damage != ContainerDamage::None)
-        return ContainerStatus::Damaged;
-    if (!signedPackage)
-        return ContainerStatus::Valid;
+        return payloadEnd == fileLength ? ContainerStatus::Valid
+                                        : damaged(header, ContainerDamage::BytesAfterPayload);
+    if (table.size == 0)
+        return damaged(header, ContainerDamage::EmptyCertificateTable);
+    if (table.offset > fileLength || table.size > fileLength - table.offset)
+        return damaged(header, ContainerDamage::TableOutsideFile);
+    if (table.offset < payloadEnd)
+        return damaged(header, ContainerDamage::TableOverlapsPayload);
+    if (table.offset != nextMultipleOf8(payloadEnd))
+        return damaged(header, ContainerDamage::TableNotAtBoundary);
+    if (!endsTheFile(table, fileLength))
+        return damaged(header, ContainerDamage::TableNotAtEnd);
     *paddingLength = static_cast<uint32_t>(table.offset - payloadEnd);
     return ContainerStatus::Valid;
 }
