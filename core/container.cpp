@@ -2,6 +2,7 @@
 #include "core/container.h"
 
 #include "core/integrity_record.h"
+#include "core/little_endian.h"
 
 // The removers' tags as the rest of the installer and the packager know them.
 constexpr bool tagOfKindIs(PackageKind kind, const char *tag) {
@@ -29,11 +30,6 @@ static ContainerStatus damaged(ContainerHeader *header, ContainerDamage damage) 
     return ContainerStatus::Damaged;
 }
 
-static uint32_t readLittleEndian32(const unsigned char *bytes) {
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
 ContainerStatus readContainerHead(const unsigned char *head, size_t headLength, uint64_t fileLength,
                                   ContainerHeader *header) {
     if (head == nullptr || headLength < KIND_TAG_OFFSET + KIND_TAG_SIZE || fileLength < headLength)
@@ -49,7 +45,7 @@ ContainerStatus readContainerHead(const unsigned char *head, size_t headLength, 
     header->damage = ContainerDamage::None;
     if (headLength < CONTAINER_HEADER_END)
         return damaged(header, ContainerDamage::TooShort);
-    uint32_t payloadOffset = readLittleEndian32(head + PAYLOAD_OFFSET_OFFSET);
+    uint32_t payloadOffset = static_cast<uint32_t>(littleEndianValue(head + PAYLOAD_OFFSET_OFFSET, 4));
     header->payloadOffset = payloadOffset;
     // 64-bit sum: an offset near 2^32 must not wrap around to a small one.
     uint64_t payloadStart = static_cast<uint64_t>(payloadOffset) + NAME_FIELD_SIZE;
