@@ -119,7 +119,9 @@ static bool fillFromMemory(HANDLE temporary, void *context) {
     return writeExactly(temporary, contents->bytes, contents->count);
 }
 
-bool writeWholeFile(const char *path, const void *bytes, uint32_t count, uint32_t *error) {
+// Out of line: the link-time optimiser would copy the contents' record and
+// the call into each of the three writers.
+__attribute__((noinline)) bool writeWholeFile(const char *path, const void *bytes, uint32_t count, uint32_t *error) {
     MemoryContents contents = {static_cast<const unsigned char *>(bytes), count};
     return replaceFile(path, fillFromMemory, &contents, error);
 }
