@@ -47,8 +47,8 @@ static bool composePaths(const char *playerDirectory, const char *displayName, M
     if (!composeText(paths->moduleFile, folder, displayName, ".ss"))
         return false;
     // At most PATH_BUFFER_SIZE - 1 characters, as every composed path.
-    char host[PATH_BUFFER_SIZE];
-    return copyText(host, folder) && appendText(host, HOST_PROGRAM) && copyText(paths->hostPath, host);
+    return copyTextInto(paths->hostPath, PATH_BUFFER_SIZE, folder) &&
+           appendTextInto(paths->hostPath, PATH_BUFFER_SIZE, HOST_PROGRAM);
 }
 
 static void offerDownloadPage() {
