@@ -151,12 +151,9 @@ RouteOutcome removeModule(const ContainerHeader &header, RunMode mode) {
     RouteOutcome stopped = prepareName(header, &paths.removal);
     if (stopped != RouteOutcome::Written)
         return stopped;
-    if (mode == RunMode::RemoveRemover) {
-        removeRemoverWhenDone(paths.removal.removerPath, paths.removal.removerFolder, paths.removal.removersFolder);
-        return RouteOutcome::Removed;
-    }
-    if (!claimInstalledFile(paths.removal.fileName))
-        return RouteOutcome::AnotherRun;
+    stopped = beginRemoval(paths.removal, mode);
+    if (stopped != RouteOutcome::Written)
+        return stopped;
     // Without the player the module's place is unknown, and its record is
     // gone: the entry and the remover still go.
     bool found = findPlayer(header, &paths, &stopped);

@@ -124,12 +124,9 @@ RouteOutcome removeScreenSaver(const ContainerHeader &header, RunMode mode) {
     RouteOutcome stopped = preparePaths(header, forEveryone, &paths);
     if (stopped != RouteOutcome::Written)
         return stopped;
-    if (mode == RunMode::RemoveRemover) {
-        removeRemoverWhenDone(paths.removal.removerPath, paths.removal.removerFolder, paths.removal.removersFolder);
-        return RouteOutcome::Removed;
-    }
-    if (!claimInstalledFile(paths.removal.fileName))
-        return RouteOutcome::AnotherRun;
+    stopped = beginRemoval(paths.removal, mode);
+    if (stopped != RouteOutcome::Written)
+        return stopped;
     // A saver deleted by hand already: the entry still goes.
     bool removesHere = mode == RunMode::WriteStep || writesHere(forEveryone);
     if (mode != RunMode::WriteStep && !isUnattended(run.switches) && !askToRemove(nameBuffer))
