@@ -141,7 +141,8 @@ RouteOutcome installModule(const ContainerHeader &header, RunMode mode) {
 
     // The record is saved before the host is started; the host's path comes
     // from the record as the write step left it.
-    if (!findPlayer(header, &paths, &stopped) || replaceSelfWith(paths.hostPath, nullptr, 0) != 0)
+    char noArguments[] = "";
+    if (!findPlayer(header, &paths, &stopped) || replaceSelfWith(paths.hostPath, noArguments) != 0)
         return RouteOutcome::StartFailed;
     return RouteOutcome::Started;
 }

@@ -112,8 +112,10 @@ RouteOutcome installScreenSaver(const ContainerHeader &header, RunMode mode) {
     // whether or not its installation entry ran. The request names the
     // saver by its full path, which selects it for the user who ran this.
     shellOpen(paths.launcherPath, paths.launcherParameters);
-    const char *const arguments[] = {paths.targetPath, "xxx", "xxx"};
-    if (replaceSelfWith(paths.targetPath, arguments, 3) != 0)
+    // The saver's path and its two arguments, unquoted.
+    char commandLine[COMPOSED_SIZE];
+    if (!composeText(commandLine, paths.targetPath, " xxx xxx", "") ||
+        replaceSelfWith(paths.targetPath, commandLine) != 0)
         return RouteOutcome::StartFailed;
     return RouteOutcome::Started;
 }

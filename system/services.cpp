@@ -304,26 +304,8 @@ WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
     return WriteStepStart::Finished;
 }
 
-static char *joinArguments(const char *const *arguments, int argumentCount) {
-    size_t size = 1;
-    for (int i = 0; i < argumentCount; ++i)
-        size += boundedLength(arguments[i], 0x7FFF) + 1;
-    char *commandLine = static_cast<char *>(allocate(size));
-    if (commandLine == nullptr)
-        return nullptr;
-    commandLine[0] = '\0';
-    for (int i = 0; i < argumentCount; ++i)
-        if ((i > 0 && !appendTextInto(commandLine, size, " ")) ||
-            !appendTextInto(commandLine, size, arguments[i]))
-            return nullptr;
-    return commandLine;
-}
-
-int replaceSelfWith(const char *programPath, const char *const *arguments, int argumentCount) {
+int replaceSelfWith(const char *programPath, char *commandLine) {
     if (GetFileAttributesA(programPath) == INVALID_FILE_ATTRIBUTES)
-        return -1;
-    char *commandLine = joinArguments(arguments, argumentCount);
-    if (commandLine == nullptr)
         return -1;
     return startProgram(programPath, commandLine, nullptr) ? 0 : -1;
 }

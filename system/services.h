@@ -64,13 +64,12 @@ bool userCanElevate();
 // error mode for what it starts. The result is not reported.
 void shellOpen(const char *target, const char *parameters);
 
-// Starts the program with the arguments joined by single spaces (no quoting)
-// as its command line, in the system's default error mode, without waiting
-// for it. Returns 0 once it runs: the
-// installer then ends at once with exit status 0, in its place. Returns -1,
-// having started nothing, when nothing of that name exists or the process
-// cannot be created.
-int replaceSelfWith(const char *programPath, const char *const *arguments, int argumentCount);
+// Starts the program with this command line, used as it is (no quoting
+// added), in the system's default error mode, without waiting for it.
+// Returns 0 once it runs: the installer then ends at once with exit status
+// 0, in its place. Returns -1, having started nothing, when nothing of that
+// name exists or the process cannot be created.
+int replaceSelfWith(const char *programPath, char *commandLine);
 
 // Starts the program with this command line, in `folder` (null: this
 // process's current one), inheriting the handles marked inheritable, in the

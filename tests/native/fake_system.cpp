@@ -407,14 +407,11 @@ void shellOpen(const char *target, const char *parameters) {
     current.journal.push_back(step);
 }
 
-int replaceSelfWith(const char *programPath, const char *const *arguments, int argumentCount) {
+int replaceSelfWith(const char *programPath, char *commandLine) {
     if (!fileExists(programPath) || current.unstartable.count(programPath) > 0) {
         current.journal.push_back("start failed " + std::string(programPath));
         return -1;
     }
-    std::string commandLine;
-    for (int i = 0; i < argumentCount; ++i)
-        commandLine += (i > 0 ? " " : "") + std::string(arguments[i]);
     current.journal.push_back("start " + std::string(programPath) + " | " + commandLine);
     return 0;
 }

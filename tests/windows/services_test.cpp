@@ -481,11 +481,14 @@ TEST(Elevation, AnAdministratorsTokenIsElevatedAndCanElevate) {
 
 int main(int argc, char **argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--replace-self") == 0) {
-        // "path" stands for the program's own path among its arguments.
-        std::vector<const char *> arguments;
+        // The command line: the arguments joined by single spaces, where
+        // "path" stands for the program's own path.
+        std::string commandLine;
         for (int i = 3; i < argc; ++i)
-            arguments.push_back(std::strcmp(argv[i], "path") == 0 ? argv[2] : argv[i]);
-        int result = replaceSelfWith(argv[2], arguments.data(), static_cast<int>(arguments.size()));
+            commandLine += (i > 3 ? " " : "") + std::string(std::strcmp(argv[i], "path") == 0 ? argv[2] : argv[i]);
+        std::vector<char> writable(commandLine.begin(), commandLine.end());
+        writable.push_back('\0');
+        int result = replaceSelfWith(argv[2], writable.data());
         return result == 0 ? 0 : result == -1 ? 77 : 78;
     }
     testing::InitGoogleTest(&argc, argv);
