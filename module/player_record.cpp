@@ -50,10 +50,9 @@ int loadPlayerRecord() {
     // would resolve against the current directory, the download folder.
     // The folder is checked as this process reads it: in a double-byte code
     // page a backslash byte may be half of a character.
-    char playerDirectory[PLAYER_DIRECTORY_SIZE];
-    if (!readPlayerDirectory(record, playerDirectory) ||
-        !convertText(CodePage::System, CodePage::Process, playerDirectory, playerFolder,
-                     sizeof playerFolder) ||
+    const char *playerDirectory = playerDirectoryOf(record);
+    if (playerDirectory == nullptr ||
+        !convertText(CodePage::System, CodePage::Process, playerDirectory, playerFolder, sizeof playerFolder) ||
         !isAbsoluteFolder(playerFolder))
         return PLAYER_NOT_DETECTED;
     copyText(run.recordPath, path); // same size: always fits
