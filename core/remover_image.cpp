@@ -4,7 +4,8 @@
 #include "core/certificate_table.h"
 #include "core/integrity_record.h"
 
-static_assert(INTEGRITY_LENGTH_OFFSET + 8 == INTEGRITY_CHECKSUM_OFFSET && INTEGRITY_CHECKSUM_OFFSET + 4 == NAME_FIELD_SIZE,
+static_assert(INTEGRITY_LENGTH_OFFSET + 8 == INTEGRITY_CHECKSUM_OFFSET &&
+                  INTEGRITY_CHECKSUM_OFFSET + 4 == NAME_FIELD_SIZE,
               "the record's length and CRC-32C are the name field's last 12 bytes");
 
 bool makeRemoverImage(unsigned char *image, size_t length, uint32_t payloadOffset, PackageKind remover) {

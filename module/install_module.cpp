@@ -141,6 +141,8 @@ RouteOutcome installModule(const ContainerHeader &header, RunMode mode) {
 
     // The record is saved before the host is started; the host's path comes
     // from the record as the write step left it.
+    // The host takes no arguments: an empty command line, in a buffer that
+    // the process creation may write to.
     char noArguments[] = "";
     if (!findPlayer(header, &paths, &stopped) || replaceSelfWith(paths.hostPath, noArguments) != 0)
         return RouteOutcome::StartFailed;

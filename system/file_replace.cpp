@@ -31,8 +31,8 @@ struct Temporary {
 };
 
 // The temporary file's path for the target at `path`: the target's folder
-// with its final separator kept (so that "C:\\" stays a drive's root), or
-// ".\\" for a bare file name, then "ssi", eight hex digits and ".tmp". Gives
+// with its final separator kept (so that "C:\" stays a drive's root), or
+// ".\" for a bare file name, then "ssi", eight hex digits and ".tmp". Gives
 // where the digits go; null when it would not fit.
 static char *composeTemporaryPath(const char *path, char (&out)[MAX_PATH]) {
     size_t cut = 0;

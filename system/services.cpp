@@ -101,7 +101,7 @@ unsigned char *readFileOfLength(const char *path, uint32_t length, uint32_t *err
             *error = ERROR_NOT_ENOUGH_MEMORY;
         else if (!readExactly(file, buffer, length)) {
             *error = GetLastError();
-            buffer = nullptr; // a short read is no image; the memory goes with the process
+            buffer = nullptr; // cut short while read: no file of that length; the memory goes with the process
         }
     }
     CloseHandle(file);
