@@ -1,11 +1,10 @@
 // Finding the certificate table in the PE headers.
 #include "core/certificate_table.h"
 
+#include "core/little_endian.h"
+
 static uint32_t readLittleEndian(const unsigned char *bytes, int count) {
-    uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = value << 8 | bytes[i];
-    return value;
+    return static_cast<uint32_t>(littleEndianValue(bytes, count));
 }
 
 uint32_t peHeadersOffset(const unsigned char *dosHeader) {

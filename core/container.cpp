@@ -2,6 +2,7 @@
 #include "core/container.h"
 
 #include "core/integrity_record.h"
+#include "core/little_endian.h"
 
 // The removers' tags as the rest of the installer and the packager know them.
 constexpr bool tagOfKindIs(PackageKind kind, const char *tag) {
@@ -22,9 +23,11 @@ static bool tagIs(const unsigned char *head, const char *tag) {
     return true;
 }
 
-static uint32_t readLittleEndian32(const unsigned char *bytes) {
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+// Damaged, with the check that failed: the only place where a step sets
+// header->damage to anything but None.
+static ContainerStatus damaged(ContainerHeader *header, ContainerDamage damage) {
+    header->damage = damage;
+    return ContainerStatus::Damaged;
 }
 
 ContainerStatus readContainerHead(const unsigned char *head, size_t headLength, uint64_t fileLength,
@@ -39,17 +42,15 @@ ContainerStatus readContainerHead(const unsigned char *head, size_t headLength, 
     if (kind == PackageKind::Unknown)
         return ContainerStatus::UnknownKind;
 
-    header->damage = ContainerDamage::TooShort;
+    header->damage = ContainerDamage::None;
     if (headLength < CONTAINER_HEADER_END)
-        return ContainerStatus::Damaged;
-    uint32_t payloadOffset = readLittleEndian32(head + PAYLOAD_OFFSET_OFFSET);
+        return damaged(header, ContainerDamage::TooShort);
+    uint32_t payloadOffset = static_cast<uint32_t>(littleEndianValue(head + PAYLOAD_OFFSET_OFFSET, 4));
     header->payloadOffset = payloadOffset;
     // 64-bit sum: an offset near 2^32 must not wrap around to a small one.
     uint64_t payloadStart = static_cast<uint64_t>(payloadOffset) + NAME_FIELD_SIZE;
-    header->damage = ContainerDamage::NameFieldOutside;
     if (payloadStart > fileLength)
-        return ContainerStatus::Damaged;
-    header->damage = ContainerDamage::None;
+        return damaged(header, ContainerDamage::NameFieldOutside);
 
     header->kind = kind;
     header->payloadStart = payloadStart;
@@ -66,24 +67,19 @@ ContainerStatus readNameField(ContainerHeader *header) {
     bool ended = false;
     for (size_t i = 0; i < nameLimit && !ended; ++i)
         ended = field[i] == 0;
-    header->damage = ContainerDamage::NameWithoutEnd;
     if (!ended)
-        return ContainerStatus::Damaged;
-    header->damage = ContainerDamage::None;
+        return damaged(header, ContainerDamage::NameWithoutEnd);
     header->details.publisher[0] = '\0';
     header->details.version[0] = '\0';
     if (header->hasIntegrityRecord) {
         // The details follow the name only in packages with the record:
         // older ones may hold anything after the name's NUL.
-        header->damage = ContainerDamage::DetailsBroken;
         if (readPackageDetails(header->nameField, &header->details) != DetailsProblem::None)
-            return ContainerStatus::Damaged;
+            return damaged(header, ContainerDamage::DetailsBroken);
         // The recorded payload must fit the file: what readContainerHead
         // found after the name field is its most.
-        header->damage = ContainerDamage::PayloadCutShort;
         if (record.payloadLength > header->payloadLength)
-            return ContainerStatus::Damaged;
-        header->damage = ContainerDamage::None;
+            return damaged(header, ContainerDamage::PayloadCutShort);
         header->payloadLength = record.payloadLength;
     }
     return ContainerStatus::Valid;
@@ -110,24 +106,19 @@ ContainerStatus resolvePayloadSpan(ContainerHeader *header, uint64_t fileLength,
     // readNameField made sure that the recorded payload fits the file.
     uint64_t payloadEnd = header->payloadStart + header->payloadLength;
     // One verdict, Damaged, for any of these; the first that fails is named.
-    ContainerDamage damage = ContainerDamage::None;
     if (!signedPackage)
-        damage = payloadEnd == fileLength ? ContainerDamage::None : ContainerDamage::BytesAfterPayload;
-    else if (table.size == 0)
-        damage = ContainerDamage::EmptyCertificateTable;
-    else if (table.offset > fileLength || table.size > fileLength - table.offset)
-        damage = ContainerDamage::TableOutsideFile;
-    else if (table.offset < payloadEnd)
-        damage = ContainerDamage::TableOverlapsPayload;
-    else if (table.offset != nextMultipleOf8(payloadEnd))
-        damage = ContainerDamage::TableNotAtBoundary;
-    else if (!endsTheFile(table, fileLength))
-        damage = ContainerDamage::TableNotAtEnd;
-    header->damage = damage;
-    if (damage != ContainerDamage::None)
-        return ContainerStatus::Damaged;
-    if (!signedPackage)
-        return ContainerStatus::Valid;
+        return payloadEnd == fileLength ? ContainerStatus::Valid
+                                        : damaged(header, ContainerDamage::BytesAfterPayload);
+    if (table.size == 0)
+        return damaged(header, ContainerDamage::EmptyCertificateTable);
+    if (table.offset > fileLength || table.size > fileLength - table.offset)
+        return damaged(header, ContainerDamage::TableOutsideFile);
+    if (table.offset < payloadEnd)
+        return damaged(header, ContainerDamage::TableOverlapsPayload);
+    if (table.offset != nextMultipleOf8(payloadEnd))
+        return damaged(header, ContainerDamage::TableNotAtBoundary);
+    if (!endsTheFile(table, fileLength))
+        return damaged(header, ContainerDamage::TableNotAtEnd);
     *paddingLength = static_cast<uint32_t>(table.offset - payloadEnd);
     return ContainerStatus::Valid;
 }

@@ -1,17 +1,15 @@
 // Reading and writing the integrity record in the name field.
 #include "core/integrity_record.h"
 
+#include "core/little_endian.h"
+
+// The mark's four bytes as the one number they make.
+constexpr uint64_t MARK_VALUE = littleEndianOf(INTEGRITY_MARK);
+
 bool readIntegrityRecord(const unsigned char *nameField, IntegrityRecord *record) {
-    for (size_t i = 0; i < sizeof INTEGRITY_MARK; ++i)
-        if (nameField[INTEGRITY_MARK_OFFSET + i] != INTEGRITY_MARK[i])
-            return false;
-    uint64_t length = 0;
-    for (int i = 7; i >= 0; --i)
-        length = length << 8 | nameField[INTEGRITY_LENGTH_OFFSET + i];
-    uint32_t checksum = 0;
-    for (int i = 3; i >= 0; --i)
-        checksum = checksum << 8 | nameField[INTEGRITY_CHECKSUM_OFFSET + i];
-    record->payloadLength = length;
-    record->payloadChecksum = checksum;
+    if (littleEndianValue(nameField + INTEGRITY_MARK_OFFSET, sizeof INTEGRITY_MARK) != MARK_VALUE)
+        return false;
+    record->payloadLength = littleEndianValue(nameField + INTEGRITY_LENGTH_OFFSET, 8);
+    record->payloadChecksum = static_cast<uint32_t>(littleEndianValue(nameField + INTEGRITY_CHECKSUM_OFFSET, 4));
     return true;
 }

@@ -32,9 +32,12 @@ bool parseOwnPath(const char *commandLine, char (&ownPath)[OWN_PATH_SIZE]) {
     return true;
 }
 
-// Reads exactly `count` upper-case hex digits; false for anything else.
-static bool readHex(const char *&text, int count, uint64_t *value) {
+// Reads `separator`, then exactly `count` upper-case hex digits; false for
+// anything else.
+static bool readHex(const char *&text, char separator, int count, uint64_t *value) {
     *value = 0;
+    if (*text++ != separator)
+        return false;
     for (int i = 0; i < count; ++i, ++text) {
         char c = *text;
         int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
@@ -143,14 +146,14 @@ RunMode runModeOf(const char *commandLine, FileIdentity *shown, uint64_t (&handl
     const char *rest = afterOwnPath(commandLine);
     if (skipWord(rest, REMOVE_REMOVER_ARGUMENT)) {
         for (uint64_t &handle : handles)
-            if (*rest++ != ' ' || !readHex(rest, 16, &handle))
+            if (!readHex(rest, ' ', 16, &handle))
                 return RunMode::Refused;
         return onlyBlanks(rest) ? RunMode::RemoveRemover : RunMode::Refused;
     }
     if (!skipWord(rest, WRITE_STEP_ARGUMENT))
         return RunMode::Confirm;
     uint64_t serial = 0, index = 0;
-    if (*rest++ != ' ' || !readHex(rest, 8, &serial) || *rest++ != '-' || !readHex(rest, 16, &index))
+    if (!readHex(rest, ' ', 8, &serial) || !readHex(rest, '-', 16, &index))
         return RunMode::Refused;
     // An unattended run's write step shows no box either; with "/SILENT"
     // it still shows its progress.

@@ -3,11 +3,9 @@
 
 #include "core/bounded_text.h"
 
-bool readPlayerDirectory(const unsigned char *record, char (&playerDirectory)[PLAYER_DIRECTORY_SIZE]) {
+const char *playerDirectoryOf(const unsigned char *record) {
     const char *field = reinterpret_cast<const char *>(record + PLAYER_DIRECTORY_OFFSET);
-    if (boundedLength(field, PLAYER_DIRECTORY_SIZE) >= PLAYER_DIRECTORY_SIZE)
-        return false;
-    return copyText(playerDirectory, field);
+    return boundedLength(field, PLAYER_DIRECTORY_SIZE) < PLAYER_DIRECTORY_SIZE ? field : nullptr;
 }
 
 bool writeModulePath(unsigned char *record, const char *modulePath) {

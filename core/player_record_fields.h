@@ -12,9 +12,10 @@ constexpr size_t MODULE_PATH_SIZE = 262;
 // A module path is a composed path: 255 characters and its NUL at most.
 constexpr size_t MODULE_PATH_LIMIT = 256;
 
-// Copies the player's folder text out of the record. False when the field
-// holds no NUL within its 255 bytes: then the record is not the player's.
-bool readPlayerDirectory(const unsigned char *record, char (&playerDirectory)[PLAYER_DIRECTORY_SIZE]);
+// The player's folder text in the record, where its field holds a NUL
+// within its 255 bytes; null otherwise: then the record is not the
+// player's.
+const char *playerDirectoryOf(const unsigned char *record);
 
 // Writes the path and its NUL from offset 510 on; every other byte of the
 // record keeps what it held. False, changing nothing, when the path has

@@ -4,6 +4,10 @@
 #include "core/certificate_table.h"
 #include "core/integrity_record.h"
 
+static_assert(INTEGRITY_LENGTH_OFFSET + 8 == INTEGRITY_CHECKSUM_OFFSET &&
+                  INTEGRITY_CHECKSUM_OFFSET + 4 == NAME_FIELD_SIZE,
+              "the record's length and CRC-32C are the name field's last 12 bytes");
+
 bool makeRemoverImage(unsigned char *image, size_t length, uint32_t payloadOffset, PackageKind remover) {
     // The removers' kinds are the last three.
     if (remover < PackageKind::ScreenSaverRemover || remover > PackageKind::ModuleRemover ||
@@ -18,13 +22,12 @@ bool makeRemoverImage(unsigned char *image, size_t length, uint32_t payloadOffse
         for (size_t i = 0; i < 8; ++i)
             image[headers + entry + i] = 0;
     unsigned char *nameField = image + payloadOffset;
+    // With the record, its length and CRC-32C become those of no bytes:
+    // all zero, after the mark that stays.
     IntegrityRecord record;
-    if (readIntegrityRecord(nameField, &record)) {
-        // The CRC-32C of no bytes is 0.
-        record.payloadLength = 0;
-        record.payloadChecksum = 0;
-        writeIntegrityRecord(nameField, record);
-    }
+    if (readIntegrityRecord(nameField, &record))
+        for (size_t i = INTEGRITY_LENGTH_OFFSET; i < NAME_FIELD_SIZE; ++i)
+            nameField[i] = 0;
     return true;
 }
 

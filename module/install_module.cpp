@@ -47,8 +47,8 @@ static bool composePaths(const char *playerDirectory, const char *displayName, M
     if (!composeText(paths->moduleFile, folder, displayName, ".ss"))
         return false;
     // At most PATH_BUFFER_SIZE - 1 characters, as every composed path.
-    char host[PATH_BUFFER_SIZE];
-    return copyText(host, folder) && appendText(host, HOST_PROGRAM) && copyText(paths->hostPath, host);
+    return copyTextInto(paths->hostPath, PATH_BUFFER_SIZE, folder) &&
+           appendTextInto(paths->hostPath, PATH_BUFFER_SIZE, HOST_PROGRAM);
 }
 
 static void offerDownloadPage() {
@@ -141,7 +141,10 @@ RouteOutcome installModule(const ContainerHeader &header, RunMode mode) {
 
     // The record is saved before the host is started; the host's path comes
     // from the record as the write step left it.
-    if (!findPlayer(header, &paths, &stopped) || replaceSelfWith(paths.hostPath, nullptr, 0) != 0)
+    // The host takes no arguments: an empty command line, in a buffer that
+    // the process creation may write to.
+    char noArguments[] = "";
+    if (!findPlayer(header, &paths, &stopped) || replaceSelfWith(paths.hostPath, noArguments) != 0)
         return RouteOutcome::StartFailed;
     return RouteOutcome::Started;
 }
@@ -151,12 +154,9 @@ RouteOutcome removeModule(const ContainerHeader &header, RunMode mode) {
     RouteOutcome stopped = prepareName(header, &paths.removal);
     if (stopped != RouteOutcome::Written)
         return stopped;
-    if (mode == RunMode::RemoveRemover) {
-        removeRemoverWhenDone(paths.removal.removerPath, paths.removal.removerFolder, paths.removal.removersFolder);
-        return RouteOutcome::Removed;
-    }
-    if (!claimInstalledFile(paths.removal.fileName))
-        return RouteOutcome::AnotherRun;
+    stopped = beginRemoval(paths.removal, mode);
+    if (stopped != RouteOutcome::Written)
+        return stopped;
     // Without the player the module's place is unknown, and its record is
     // gone: the entry and the remover still go.
     bool found = findPlayer(header, &paths, &stopped);

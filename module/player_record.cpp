@@ -8,8 +8,7 @@
 #include "system/services.h"
 
 bool recordPath(char (&path)[256]) {
-    const char *composed = windowsPath("KORVEL.ini");
-    return composed != nullptr && copyText(path, composed);
+    return windowsPath("KORVEL.ini", path);
 }
 
 // Windows error codes, written out so that the route stays portable: the
@@ -28,19 +27,12 @@ static bool isMissing(uint32_t error) {
 static int readRecord(const char *path, unsigned char **record) {
     for (;;) {
         uint32_t error = 0;
-        int32_t length = fileLength(path, &error);
-        if (length != -1 || error == 0 || isMissing(error)) {
-            if (length != static_cast<int32_t>(PLAYER_RECORD_SIZE) || !fileExists(path))
-                return PLAYER_NOT_DETECTED;
-            int32_t got = -1;
-            *record = readWholeFile(path, &got, &error);
-            // The file may have changed since it was measured: only a whole
-            // record of the right length counts.
-            if (*record != nullptr || isMissing(error))
-                return *record != nullptr && got == static_cast<int32_t>(PLAYER_RECORD_SIZE) ? PLAYER_DETECTED
-                                                                                           : PLAYER_NOT_DETECTED;
-        }
-        // Measured or read, the failure is the same box.
+        *record = readFileOfLength(path, PLAYER_RECORD_SIZE, &error);
+        if (*record != nullptr)
+            return PLAYER_DETECTED;
+        if (error == 0 || isMissing(error))
+            return PLAYER_NOT_DETECTED;
+        // Opened or read, the failure is the same box.
         if (!askRetryAfterFailedRead(path, error))
             return PLAYER_RECORD_CANCELLED;
     }
@@ -58,10 +50,9 @@ int loadPlayerRecord() {
     // would resolve against the current directory, the download folder.
     // The folder is checked as this process reads it: in a double-byte code
     // page a backslash byte may be half of a character.
-    char playerDirectory[PLAYER_DIRECTORY_SIZE];
-    if (!readPlayerDirectory(record, playerDirectory) ||
-        !convertText(CodePage::System, CodePage::Process, playerDirectory, playerFolder,
-                     sizeof playerFolder) ||
+    const char *playerDirectory = playerDirectoryOf(record);
+    if (playerDirectory == nullptr ||
+        !convertText(CodePage::System, CodePage::Process, playerDirectory, playerFolder, sizeof playerFolder) ||
         !isAbsoluteFolder(playerFolder))
         return PLAYER_NOT_DETECTED;
     copyText(run.recordPath, path); // same size: always fits

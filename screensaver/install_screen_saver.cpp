@@ -24,10 +24,6 @@ struct ScreenSaverPaths {
     RemovalPaths removal;
 };
 
-static bool copyComposed(char (&out)[256], const char *composed) {
-    return composed != nullptr && copyText(out, composed);
-}
-
 // Composes every text (the saver's path, the control panel request, and
 // where its removal goes), or gives false when any would not fit: nothing
 // is ever cut. For the current user the saver goes into the remover's own
@@ -38,10 +34,10 @@ static bool composePaths(const char *displayName, bool forEveryone, ScreenSaverP
     char fileName[256];
     if (!composeText(fileName, displayName, ".scr", "") || !composeRemovalPaths(fileName, forEveryone, &paths->removal))
         return false;
-    bool target = forEveryone ? copyComposed(paths->targetPath, windowsPath(fileName))
+    bool target = forEveryone ? windowsPath(fileName, paths->targetPath)
                               : composeText(paths->targetPath, paths->removal.removerFolder, "\\", fileName);
-    return target && copyComposed(paths->launcherPath, windowsPath("rundll32.exe")) &&
-           (fileExists(paths->launcherPath) || copyComposed(paths->launcherPath, systemPath("rundll32.exe"))) &&
+    return target && windowsPath("rundll32.exe", paths->launcherPath) &&
+           (fileExists(paths->launcherPath) || systemPath("rundll32.exe", paths->launcherPath)) &&
            composeText(paths->launcherParameters, CONTROL_PANEL_REQUEST_PREFIX, paths->targetPath, "");
 }
 
@@ -116,8 +112,10 @@ RouteOutcome installScreenSaver(const ContainerHeader &header, RunMode mode) {
     // whether or not its installation entry ran. The request names the
     // saver by its full path, which selects it for the user who ran this.
     shellOpen(paths.launcherPath, paths.launcherParameters);
-    const char *const arguments[] = {paths.targetPath, "xxx", "xxx"};
-    if (replaceSelfWith(paths.targetPath, arguments, 3) != 0)
+    // The saver's path and its two arguments, unquoted.
+    char commandLine[COMPOSED_SIZE];
+    if (!composeText(commandLine, paths.targetPath, " xxx xxx", "") ||
+        replaceSelfWith(paths.targetPath, commandLine) != 0)
         return RouteOutcome::StartFailed;
     return RouteOutcome::Started;
 }
@@ -128,12 +126,9 @@ RouteOutcome removeScreenSaver(const ContainerHeader &header, RunMode mode) {
     RouteOutcome stopped = preparePaths(header, forEveryone, &paths);
     if (stopped != RouteOutcome::Written)
         return stopped;
-    if (mode == RunMode::RemoveRemover) {
-        removeRemoverWhenDone(paths.removal.removerPath, paths.removal.removerFolder, paths.removal.removersFolder);
-        return RouteOutcome::Removed;
-    }
-    if (!claimInstalledFile(paths.removal.fileName))
-        return RouteOutcome::AnotherRun;
+    stopped = beginRemoval(paths.removal, mode);
+    if (stopped != RouteOutcome::Written)
+        return stopped;
     // A saver deleted by hand already: the entry still goes.
     bool removesHere = mode == RunMode::WriteStep || writesHere(forEveryone);
     if (mode != RunMode::WriteStep && !isUnattended(run.switches) && !askToRemove(nameBuffer))

@@ -17,23 +17,6 @@ bool writeExactly(HANDLE file, const unsigned char *bytes, uint32_t count) {
     return true;
 }
 
-// The folder part of a path, with its final separator kept (so that "C:\"
-// stays a drive's root), or ".\" for a bare file name.
-static bool folderOf(const char *path, char (&folder)[MAX_PATH]) {
-    size_t cut = 0;
-    for (size_t i = 0; path[i] != '\0'; ++i)
-        if (path[i] == '\\' || path[i] == '/')
-            cut = i + 1;
-    if (cut == 0)
-        return copyText(folder, ".\\");
-    if (cut >= MAX_PATH)
-        return false;
-    for (size_t i = 0; i < cut; ++i)
-        folder[i] = path[i];
-    folder[cut] = '\0';
-    return true;
-}
-
 // Sets or clears the file's delete-on-close mark.
 static bool markForDeletion(HANDLE file, bool remove) {
     FILE_DISPOSITION_INFO disposition = {};
@@ -47,22 +30,44 @@ struct Temporary {
     char path[MAX_PATH];
 };
 
+// The temporary file's path for the target at `path`: the target's folder
+// with its final separator kept (so that "C:\" stays a drive's root), or
+// ".\" for a bare file name, then "ssi", eight hex digits and ".tmp". Gives
+// where the digits go; null when it would not fit.
+static char *composeTemporaryPath(const char *path, char (&out)[MAX_PATH]) {
+    size_t cut = 0;
+    for (size_t i = 0; path[i] != '\0'; ++i)
+        if (path[i] == '\\' || path[i] == '/')
+            cut = i + 1;
+    const char *folder = path;
+    if (cut == 0) {
+        folder = ".\\";
+        cut = 2;
+    }
+    if (cut >= MAX_PATH)
+        return nullptr;
+    for (size_t i = 0; i < cut; ++i)
+        out[i] = folder[i];
+    out[cut] = '\0';
+    return appendText(out, "ssi--------.tmp") ? out + cut + 3 : nullptr;
+}
+
 // Creates a new file under a name that nobody holds (never opening an
-// existing file or link), for this writer alone; the caller marks it for
-// deletion at once, so that if the installer ends before the file is put
-// in place, by a failure, a crash or a kill, the system removes it.
-static bool createTemporaryFile(const char *folder, Temporary *temporary, uint32_t *error) {
-    // "ssi", eight hex digits and ".tmp" after the folder.
-    char name[] = "ssi--------.tmp";
+// existing file or link) in the target's folder, for this writer alone;
+// the caller marks it for deletion at once, so that if the installer ends
+// before the file is put in place, by a failure, a crash or a kill, the
+// system removes it.
+static bool createTemporaryFile(const char *path, Temporary *temporary, uint32_t *error) {
+    char *digits = composeTemporaryPath(path, temporary->path);
+    if (digits == nullptr) {
+        *error = ERROR_FILENAME_EXCED_RANGE;
+        return false;
+    }
     // The time-stamp counter tells this run's names from other runs'; the
     // attempts step past names that exist already.
     uint32_t seed = static_cast<uint32_t>(__rdtsc());
     for (uint32_t attempt = 0; attempt < 100; ++attempt) {
-        putHex(name + 3, seed + attempt * 0x9E3779B9u, 8);
-        if (!copyText(temporary->path, folder) || !appendText(temporary->path, name)) {
-            *error = ERROR_FILENAME_EXCED_RANGE;
-            return false;
-        }
+        putHex(digits, seed + attempt * 0x9E3779B9u, 8);
         // It keeps what its folder gives it until it is in place, so that it
         // can always be deleted.
         temporary->file = CreateFileA(temporary->path, GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr,
@@ -177,13 +182,8 @@ static bool renameOver(HANDLE file, const char *path) {
 }
 
 bool replaceFile(const char *path, FillFunction fill, void *context, uint32_t *error) {
-    char folder[MAX_PATH];
-    if (!folderOf(path, folder)) {
-        *error = ERROR_FILENAME_EXCED_RANGE;
-        return false;
-    }
     Temporary temporary;
-    if (!createTemporaryFile(folder, &temporary, error))
+    if (!createTemporaryFile(path, &temporary, error))
         return false;
     // Every failure from here on ends in the one path below: the file goes
     // through its mark while that is on, else the mark is set again (or the

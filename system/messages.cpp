@@ -100,7 +100,9 @@ static bool askRetry(const char *path, uint32_t error, FileAction action) {
     return showBox(static_cast<HWND>(copyProgressWindow()), message, MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY;
 }
 
-bool askRetryAfterFailedWrite(const char *path, uint32_t error) {
+// Out of line: a write failure is asked about in a dozen places, each then
+// one short call.
+__attribute__((noinline)) bool askRetryAfterFailedWrite(const char *path, uint32_t error) {
     return askRetry(path, error, FileAction::Write);
 }
 

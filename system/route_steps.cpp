@@ -7,6 +7,7 @@
 #include "core/uninstall_entry.h"
 #include "system/code_page.h"
 #include "system/messages.h"
+#include "system/one_run.h"
 #include "system/package_file.h"
 #include "system/services.h"
 
@@ -163,6 +164,14 @@ bool leaveRemoval(const ContainerHeader &header, const RemovalPaths &paths, cons
         if (!askRetryAfterFailedWrite(key, error))
             return false;
     return true;
+}
+
+RouteOutcome beginRemoval(const RemovalPaths &paths, RunMode mode) {
+    if (mode == RunMode::RemoveRemover) {
+        removeRemoverWhenDone(paths.removerPath, paths.removerFolder, paths.removersFolder);
+        return RouteOutcome::Removed;
+    }
+    return claimInstalledFile(paths.fileName) ? RouteOutcome::Written : RouteOutcome::AnotherRun;
 }
 
 bool deleteAskingOnFailure(const char *path) {

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "core/container.h"
+#include "core/own_path.h"
 #include "system/removal.h"
 #include "system/route_outcome.h"
 
@@ -71,6 +72,12 @@ bool composeRemovalPaths(const char *fileName, bool forEveryone, RemovalPaths *p
 // cancelled (*stopped is WriteCancelled).
 bool leaveRemoval(const ContainerHeader &header, const RemovalPaths &paths, const char *displayIcon,
                   RouteOutcome *stopped);
+
+// How a removal of either kind begins, once its paths are composed: the
+// remover's copy only removes the remover, once the removal has ended
+// (Removed); another run for the same installed file ends this one
+// (AnotherRun). Written when the removal goes on.
+RouteOutcome beginRemoval(const RemovalPaths &paths, RunMode mode);
 
 // Deletes the file, asking Retry/Cancel while it cannot be (a file not
 // there is gone already). False once the user cancelled.

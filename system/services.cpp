@@ -58,32 +58,6 @@ int64_t lengthOfOpenFile(HANDLE file) {
     return size.QuadPart;
 }
 
-// Up to 2 GiB - 1, as the services' 32-bit lengths hold them.
-static int32_t shortLengthOfOpenFile(HANDLE file) {
-    int64_t length = lengthOfOpenFile(file);
-    return length > 0x7FFFFFFF ? -1 : static_cast<int32_t>(length);
-}
-
-static void setError(uint32_t *error, uint32_t code) {
-    if (error != nullptr)
-        *error = code;
-}
-
-int32_t fileLength(const char *path, uint32_t *error) {
-    HANDLE file = openForReading(path);
-    setError(error, file == INVALID_HANDLE_VALUE ? GetLastError() : 0);
-    if (file == INVALID_HANDLE_VALUE) {
-        // A folder of that name refuses the open: it is there, and no file.
-        DWORD attributes = GetFileAttributesA(path);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            setError(error, 0);
-        return -1;
-    }
-    int32_t length = shortLengthOfOpenFile(file);
-    CloseHandle(file);
-    return length;
-}
-
 bool fileHasLength(const char *path, uint64_t length, uint32_t *error) {
     HANDLE file = openForReading(path);
     if (file == INVALID_HANDLE_VALUE) {
@@ -107,28 +81,30 @@ static bool readExactly(HANDLE file, unsigned char *buffer, uint32_t count) {
     return true;
 }
 
-unsigned char *readWholeFile(const char *path, int32_t *length, uint32_t *error) {
-    if (length != nullptr)
-        *length = -1;
+unsigned char *readFileOfLength(const char *path, uint32_t length, uint32_t *error) {
+    *error = 0;
     HANDLE file = openForReading(path);
     if (file == INVALID_HANDLE_VALUE) {
-        setError(error, GetLastError());
+        *error = GetLastError();
+        // A folder of that name refuses the open: it is there, and no file.
+        DWORD attributes = GetFileAttributesA(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            *error = 0;
         return nullptr;
     }
     // The length is taken from the open file itself, so that it cannot
     // change between measuring and reading.
-    int32_t size = shortLengthOfOpenFile(file);
     unsigned char *buffer = nullptr;
-    if (size >= 0)
-        buffer = static_cast<unsigned char *>(allocate(size > 0 ? size : 1));
-    bool complete = buffer != nullptr && readExactly(file, buffer, static_cast<uint32_t>(size));
-    setError(error, complete ? 0 : size < 0 ? ERROR_FILE_TOO_LARGE : buffer == nullptr ? ERROR_NOT_ENOUGH_MEMORY
-                                                                            : GetLastError());
+    if (lengthOfOpenFile(file) == static_cast<int64_t>(length)) {
+        buffer = static_cast<unsigned char *>(allocate(length > 0 ? length : 1));
+        if (buffer == nullptr)
+            *error = ERROR_NOT_ENOUGH_MEMORY;
+        else if (!readExactly(file, buffer, length)) {
+            *error = GetLastError();
+            buffer = nullptr; // cut short while read: no file of that length; the memory goes with the process
+        }
+    }
     CloseHandle(file);
-    if (!complete)
-        return nullptr; // a short read is no image; the memory goes with the process
-    if (length != nullptr)
-        *length = size;
     return buffer;
 }
 
@@ -143,7 +119,9 @@ static bool fillFromMemory(HANDLE temporary, void *context) {
     return writeExactly(temporary, contents->bytes, contents->count);
 }
 
-bool writeWholeFile(const char *path, const void *bytes, uint32_t count, uint32_t *error) {
+// Out of line: the link-time optimiser would copy the contents' record and
+// the call into each of the three writers.
+__attribute__((noinline)) bool writeWholeFile(const char *path, const void *bytes, uint32_t count, uint32_t *error) {
     MemoryContents contents = {static_cast<const unsigned char *>(bytes), count};
     return replaceFile(path, fillFromMemory, &contents, error);
 }
@@ -151,26 +129,19 @@ bool writeWholeFile(const char *path, const void *bytes, uint32_t count, uint32_
 typedef UINT(WINAPI *FolderFunction)(LPSTR, UINT);
 
 // The folder that `folderOf` gives, a backslash and the name.
-static char *folderPath(FolderFunction folderOf, const char *name) {
-    char *path = static_cast<char *>(allocate(PATH_BUFFER_SIZE));
-    if (path == nullptr)
-        return nullptr;
-    UINT length = folderOf(path, PATH_BUFFER_SIZE);
+static bool folderPath(FolderFunction folderOf, const char *name, char (&out)[COMPOSED_SIZE]) {
+    UINT length = folderOf(out, PATH_BUFFER_SIZE);
     // 0 is a failure; PATH_BUFFER_SIZE or more is the size it would need.
-    if (length == 0 || length >= PATH_BUFFER_SIZE)
-        return nullptr;
-    if (!appendTextInto(path, PATH_BUFFER_SIZE, "\\") ||
-        !appendTextInto(path, PATH_BUFFER_SIZE, name))
-        return nullptr;
-    return path;
+    return length != 0 && length < PATH_BUFFER_SIZE && appendTextInto(out, PATH_BUFFER_SIZE, "\\") &&
+           appendTextInto(out, PATH_BUFFER_SIZE, name);
 }
 
-char *windowsPath(const char *name) {
-    return folderPath(GetWindowsDirectoryA, name);
+bool windowsPath(const char *name, char (&out)[COMPOSED_SIZE]) {
+    return folderPath(GetWindowsDirectoryA, name, out);
 }
 
-char *systemPath(const char *name) {
-    return folderPath(GetSystemDirectoryA, name);
+bool systemPath(const char *name, char (&out)[COMPOSED_SIZE]) {
+    return folderPath(GetSystemDirectoryA, name, out);
 }
 
 char *joinText(const char *first, const char *second) {
@@ -333,26 +304,8 @@ WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
     return WriteStepStart::Finished;
 }
 
-static char *joinArguments(const char *const *arguments, int argumentCount) {
-    size_t size = 1;
-    for (int i = 0; i < argumentCount; ++i)
-        size += boundedLength(arguments[i], 0x7FFF) + 1;
-    char *commandLine = static_cast<char *>(allocate(size));
-    if (commandLine == nullptr)
-        return nullptr;
-    commandLine[0] = '\0';
-    for (int i = 0; i < argumentCount; ++i)
-        if ((i > 0 && !appendTextInto(commandLine, size, " ")) ||
-            !appendTextInto(commandLine, size, arguments[i]))
-            return nullptr;
-    return commandLine;
-}
-
-int replaceSelfWith(const char *programPath, const char *const *arguments, int argumentCount) {
+int replaceSelfWith(const char *programPath, char *commandLine) {
     if (GetFileAttributesA(programPath) == INVALID_FILE_ATTRIBUTES)
-        return -1;
-    char *commandLine = joinArguments(arguments, argumentCount);
-    if (commandLine == nullptr)
         return -1;
     return startProgram(programPath, commandLine, nullptr) ? 0 : -1;
 }

@@ -5,7 +5,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// Size of the buffers that windowsPath and joinText give: 254 characters and
+#include "core/bounded_text.h"
+
+// The longest text that windowsPath and joinText give: 254 characters and
 // the NUL.
 constexpr size_t PATH_BUFFER_SIZE = 255;
 
@@ -14,15 +16,11 @@ constexpr size_t PATH_BUFFER_SIZE = 255;
 // only when it is a drive's root.
 bool fileExists(const char *path);
 
-// Length of the file, or -1 when it cannot be opened, is not a plain file
-// or is 2 GiB or longer; *error, when given, is then the system's code of
-// the open that failed, or 0 for a file that opened.
-int32_t fileLength(const char *path, uint32_t *error = nullptr);
-
-// The whole file in a new heap buffer, and its length in *length when given.
-// Null (and -1) when it cannot be opened or read whole, with the system's
-// code of the failing call in *error when given.
-unsigned char *readWholeFile(const char *path, int32_t *length, uint32_t *error = nullptr);
+// The whole file in a new heap buffer when it is a plain file of exactly
+// `length` bytes, read through one open. Null otherwise, with *error the
+// system's code of the open or read that failed, or 0 when there is a file
+// or folder of that name that is no file of that length.
+unsigned char *readFileOfLength(const char *path, uint32_t length, uint32_t *error);
 
 // True when the file is there and holds exactly `length` bytes; otherwise
 // *error is the code of the open that failed, or ERROR_FILE_INVALID for a
@@ -36,13 +34,14 @@ bool fileHasLength(const char *path, uint64_t length, uint32_t *error);
 // on any failure, with the system's error code of the failing call in *error.
 bool writeWholeFile(const char *path, const void *bytes, uint32_t count, uint32_t *error);
 
-// The Windows directory, a backslash and the name, in a new heap buffer of
-// PATH_BUFFER_SIZE bytes. Null when it would not fit.
-char *windowsPath(const char *name);
+// The Windows directory, a backslash and the name, into `out`: at most
+// PATH_BUFFER_SIZE - 1 characters and the NUL. False when it would not fit
+// (out may then hold a part of it).
+bool windowsPath(const char *name, char (&out)[COMPOSED_SIZE]);
 
 // The system folder (where every Windows of the NT family keeps its own
 // programs), a backslash and the name, as windowsPath gives it.
-char *systemPath(const char *name);
+bool systemPath(const char *name, char (&out)[COMPOSED_SIZE]);
 
 // The first text followed by the second, in a new heap buffer of
 // PATH_BUFFER_SIZE bytes. Null when it would not fit.
@@ -65,13 +64,12 @@ bool userCanElevate();
 // error mode for what it starts. The result is not reported.
 void shellOpen(const char *target, const char *parameters);
 
-// Starts the program with the arguments joined by single spaces (no quoting)
-// as its command line, in the system's default error mode, without waiting
-// for it. Returns 0 once it runs: the
-// installer then ends at once with exit status 0, in its place. Returns -1,
-// having started nothing, when nothing of that name exists or the process
-// cannot be created.
-int replaceSelfWith(const char *programPath, const char *const *arguments, int argumentCount);
+// Starts the program with this command line, used as it is (no quoting
+// added), in the system's default error mode, without waiting for it.
+// Returns 0 once it runs: the installer then ends at once with exit status
+// 0, in its place. Returns -1, having started nothing, when nothing of that
+// name exists or the process cannot be created.
+int replaceSelfWith(const char *programPath, char *commandLine);
 
 // Starts the program with this command line, in `folder` (null: this
 // process's current one), inheriting the handles marked inheritable, in the

@@ -192,14 +192,6 @@ static const Bytes *openForReading(const char *path, std::uint32_t *error) {
 
 } // namespace fake
 
-int32_t fileLength(const char *path, uint32_t *error) {
-    uint32_t code = 0;
-    const fake::Bytes *file = fake::openForReading(path, &code);
-    if (error != nullptr)
-        *error = code;
-    return file == nullptr ? -1 : static_cast<int32_t>(file->size());
-}
-
 bool fileHasLength(const char *path, uint64_t length, uint32_t *error) {
     constexpr std::uint32_t ERROR_FILE_INVALID_CODE = 1006;
     const fake::Bytes *file = fake::openForReading(path, error);
@@ -208,19 +200,12 @@ bool fileHasLength(const char *path, uint64_t length, uint32_t *error) {
     return file != nullptr && file->size() == length;
 }
 
-unsigned char *readWholeFile(const char *path, int32_t *length, uint32_t *error) {
-    if (length != nullptr)
-        *length = -1;
-    uint32_t code = 0;
-    const fake::Bytes *file = fake::openForReading(path, &code);
-    if (error != nullptr)
-        *error = code;
-    if (file == nullptr)
-        return nullptr;
+unsigned char *readFileOfLength(const char *path, uint32_t length, uint32_t *error) {
+    const fake::Bytes *file = fake::openForReading(path, error);
+    if (file == nullptr || file->size() != length)
+        return nullptr; // *error is 0 for a file of another length
     unsigned char *copy = fake::allocate(file->size());
     std::memcpy(copy, file->data(), file->size());
-    if (length != nullptr)
-        *length = static_cast<int32_t>(file->size());
     return copy;
 }
 
@@ -393,22 +378,19 @@ PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t cou
     return PayloadCopy::Written;
 }
 
-// The same contract as the real ones: a new 255-byte buffer, or null when
-// the text would not fit.
-static char *folderPath(const std::string &folder, const char *name) {
-    char *path = reinterpret_cast<char *>(fake::allocate(PATH_BUFFER_SIZE));
-    if (!copyTextInto(path, PATH_BUFFER_SIZE, folder.c_str()) ||
-        !appendTextInto(path, PATH_BUFFER_SIZE, "\\") || !appendTextInto(path, PATH_BUFFER_SIZE, name))
-        return nullptr;
-    return path;
+// The same contract as the real ones: at most 254 characters and the NUL
+// into `out`, or false when the text would not fit.
+static bool folderPath(const std::string &folder, const char *name, char (&out)[COMPOSED_SIZE]) {
+    return copyTextInto(out, PATH_BUFFER_SIZE, folder.c_str()) && appendTextInto(out, PATH_BUFFER_SIZE, "\\") &&
+           appendTextInto(out, PATH_BUFFER_SIZE, name);
 }
 
-char *windowsPath(const char *name) {
-    return folderPath(current.windowsDirectory, name);
+bool windowsPath(const char *name, char (&out)[COMPOSED_SIZE]) {
+    return folderPath(current.windowsDirectory, name, out);
 }
 
-char *systemPath(const char *name) {
-    return folderPath(current.systemDirectory, name);
+bool systemPath(const char *name, char (&out)[COMPOSED_SIZE]) {
+    return folderPath(current.systemDirectory, name, out);
 }
 
 char *joinText(const char *first, const char *second) {
@@ -425,14 +407,11 @@ void shellOpen(const char *target, const char *parameters) {
     current.journal.push_back(step);
 }
 
-int replaceSelfWith(const char *programPath, const char *const *arguments, int argumentCount) {
+int replaceSelfWith(const char *programPath, char *commandLine) {
     if (!fileExists(programPath) || current.unstartable.count(programPath) > 0) {
         current.journal.push_back("start failed " + std::string(programPath));
         return -1;
     }
-    std::string commandLine;
-    for (int i = 0; i < argumentCount; ++i)
-        commandLine += (i > 0 ? " " : "") + std::string(arguments[i]);
     current.journal.push_back("start " + std::string(programPath) + " | " + commandLine);
     return 0;
 }
@@ -498,12 +477,23 @@ bool convertText(CodePage from, CodePage to, const char *text, char *out, size_t
 
 // Removal.
 
+// These two give a new 255-byte buffer, as the real ones do, or null when
+// the text would not fit.
+static char *heapFolderPath(const std::string &folder, const char *name) {
+    char *path = reinterpret_cast<char *>(fake::allocate(PATH_BUFFER_SIZE));
+    char composed[COMPOSED_SIZE];
+    if (!folderPath(folder, name, composed))
+        return nullptr;
+    std::memcpy(path, composed, PATH_BUFFER_SIZE);
+    return path;
+}
+
 char *programFilesPath(const char *name) {
-    return folderPath(current.programFiles, name);
+    return heapFolderPath(current.programFiles, name);
 }
 
 char *userProgramsPath(const char *name) {
-    return folderPath(current.userPrograms, name);
+    return heapFolderPath(current.userPrograms, name);
 }
 
 bool createFolders(const char *folder, uint32_t *) {

@@ -25,25 +25,25 @@ void setDirectory(std::vector<unsigned char> &record, const std::string &folder)
 TEST(PlayerRecordFolder, IsReadUpToItsNul) {
     auto record = filledRecord();
     setDirectory(record, "C:\\Program Files\\Player\\");
-    char folder[PLAYER_DIRECTORY_SIZE];
-    ASSERT_TRUE(readPlayerDirectory(record.data(), folder));
-    EXPECT_STREQ(folder, "C:\\Program Files\\Player\\");
+    ASSERT_NE(playerDirectoryOf(record.data()), nullptr);
+    EXPECT_STREQ(playerDirectoryOf(record.data()), "C:\\Program Files\\Player\\");
+    EXPECT_EQ(playerDirectoryOf(record.data()), reinterpret_cast<const char *>(record.data() + PLAYER_DIRECTORY_OFFSET))
+        << "the record's own field";
 
     setDirectory(record, "");
-    ASSERT_TRUE(readPlayerDirectory(record.data(), folder));
-    EXPECT_STREQ(folder, "") << "an empty folder is accepted";
+    ASSERT_NE(playerDirectoryOf(record.data()), nullptr);
+    EXPECT_STREQ(playerDirectoryOf(record.data()), "") << "an empty folder is accepted";
 
     setDirectory(record, std::string(254, 'd'));
-    ASSERT_TRUE(readPlayerDirectory(record.data(), folder)) << "NUL in the field's last byte";
-    EXPECT_EQ(std::strlen(folder), 254u);
+    ASSERT_NE(playerDirectoryOf(record.data()), nullptr) << "NUL in the field's last byte";
+    EXPECT_EQ(std::strlen(playerDirectoryOf(record.data())), 254u);
 }
 
 TEST(PlayerRecordFolder, WithoutNulInItsFieldIsRefused) {
     auto record = filledRecord(); // bytes 255..509 hold no NUL; 510 on neither
-    char folder[PLAYER_DIRECTORY_SIZE];
-    EXPECT_FALSE(readPlayerDirectory(record.data(), folder));
+    EXPECT_EQ(playerDirectoryOf(record.data()), nullptr);
     record[PLAYER_DIRECTORY_OFFSET + PLAYER_DIRECTORY_SIZE] = '\0'; // a NUL just past the field
-    EXPECT_FALSE(readPlayerDirectory(record.data(), folder));
+    EXPECT_EQ(playerDirectoryOf(record.data()), nullptr);
 }
 
 TEST(PlayerRecordModulePath, ChangesOnlyThePathAndItsNul) {

@@ -279,9 +279,9 @@ TEST_F(InstallerImage, HasNoSectionThatIsBothWritableAndExecutable) {
 TEST_F(InstallerImage, FitsItsSizeCeilingWithAllItsResources) {
     // The icon (six palette PNGs) takes 2,213 bytes of it. 28 KiB held the
     // removal; the scopes, unattended runs and the progress window took it
-    // past that, and the cuts since have brought it back to 28.5 KiB (see
-    // docs/performance.md).
-    EXPECT_LE(image.size(), 29184u);
+    // past that, and the cuts since have brought it under the 28 KiB that
+    // removal, scopes and progress were to share (see docs/performance.md).
+    EXPECT_LE(image.size(), 28160u);
 }
 
 } // namespace

@@ -29,12 +29,22 @@ std::string selfPath() {
 Bytes bytesOf(const std::string &text) { return Bytes(text.begin(), text.end()); }
 
 TEST(WindowsPath, IsTheWindowsFolderABackslashAndTheName) {
-    char *path = windowsPath("rundll32.exe");
-    ASSERT_NE(path, nullptr);
+    char path[COMPOSED_SIZE];
+    ASSERT_TRUE(windowsPath("rundll32.exe", path));
     EXPECT_STREQ(path, "C:\\windows\\rundll32.exe");
     // "C:\windows\" takes 11 of the 254 characters.
-    EXPECT_NE(windowsPath(std::string(243, 'n').c_str()), nullptr) << "exact fit";
-    EXPECT_EQ(windowsPath(std::string(244, 'n').c_str()), nullptr) << "one over";
+    EXPECT_TRUE(windowsPath(std::string(243, 'n').c_str(), path)) << "exact fit";
+    EXPECT_EQ(std::string(path), "C:\\windows\\" + std::string(243, 'n'));
+    EXPECT_FALSE(windowsPath(std::string(244, 'n').c_str(), path)) << "one over";
+}
+
+TEST(SystemPath, IsTheSystemFolderABackslashAndTheName) {
+    char path[COMPOSED_SIZE];
+    ASSERT_TRUE(systemPath("rundll32.exe", path));
+    EXPECT_STREQ(path, "C:\\windows\\system32\\rundll32.exe");
+    // "C:\windows\system32\" takes 20 of the 254 characters.
+    EXPECT_TRUE(systemPath(std::string(234, 'n').c_str(), path)) << "exact fit";
+    EXPECT_FALSE(systemPath(std::string(235, 'n').c_str(), path)) << "one over";
 }
 
 TEST(JoinText, JoinsWithoutSeparatorAndRefusesWhatDoesNotFit) {
@@ -59,40 +69,59 @@ TEST(FileExists, FilesAndFoldersButNoWildcards) {
     EXPECT_TRUE(fileExists("C:\\")) << "a drive's root with its backslash";
 }
 
-TEST(FileLength, OfFilesAndOfWhatCannotBeOpened) {
-    std::string folder = e2e::workFolder("file-length");
-    e2e::writeBytes(folder + "\\seven.bin", bytesOf("1234567"));
-    e2e::writeBytes(folder + "\\empty.bin", {});
-    EXPECT_EQ(fileLength((folder + "\\seven.bin").c_str()), 7);
-    EXPECT_EQ(fileLength((folder + "\\empty.bin").c_str()), 0);
-    EXPECT_EQ(fileLength((folder + "\\absent.bin").c_str()), -1);
-    EXPECT_EQ(fileLength(folder.c_str()), -1) << "a folder is no file";
-}
-
-TEST(ReadWholeFile, GivesTheWholeFileOrNothing) {
-    std::string folder = e2e::workFolder("read-whole");
+// A file of the asked length comes whole, through one open; one of another
+// length, or a folder, is no such file (0, for the player's record: no
+// player); one that cannot be opened gives the open's code.
+TEST(ReadFileOfLength, GivesTheWholeFileOfThatLengthOrNothing) {
+    std::string folder = e2e::workFolder("read-of-length");
     Bytes contents(100000);
     for (size_t i = 0; i < contents.size(); ++i)
         contents[i] = static_cast<unsigned char>(i * 31 + 7);
     contents[10] = '\r';
     contents[11] = '\n'; // binary: no line-end translation
     e2e::writeBytes(folder + "\\data.bin", contents);
-    int32_t length = 0;
-    unsigned char *buffer = readWholeFile((folder + "\\data.bin").c_str(), &length);
+    uint32_t error = 5;
+    unsigned char *buffer = readFileOfLength((folder + "\\data.bin").c_str(), 100000, &error);
     ASSERT_NE(buffer, nullptr);
-    ASSERT_EQ(length, 100000);
-    EXPECT_EQ(Bytes(buffer, buffer + length), contents);
+    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(Bytes(buffer, buffer + contents.size()), contents);
 
     e2e::writeBytes(folder + "\\empty.bin", {});
-    EXPECT_NE(readWholeFile((folder + "\\empty.bin").c_str(), &length), nullptr);
-    EXPECT_EQ(length, 0);
+    EXPECT_NE(readFileOfLength((folder + "\\empty.bin").c_str(), 0, &error), nullptr) << "an empty file of length 0";
+    EXPECT_EQ(error, 0u);
 
-    length = 5;
-    EXPECT_EQ(readWholeFile((folder + "\\absent.bin").c_str(), &length), nullptr);
-    EXPECT_EQ(length, -1);
-    EXPECT_EQ(readWholeFile(folder.c_str(), &length), nullptr);
-    EXPECT_EQ(length, -1);
-    EXPECT_NE(readWholeFile((folder + "\\data.bin").c_str(), nullptr), nullptr) << "length is optional";
+    const struct {
+        const char *what;
+        std::string path;
+        uint32_t length;
+        uint32_t error;
+    } refused[] = {
+        {"one byte short", folder + "\\data.bin", 100001, 0},
+        {"one byte over", folder + "\\data.bin", 99999, 0},
+        {"an empty file", folder + "\\empty.bin", 1, 0},
+        {"a folder is no file", folder, 0, 0},
+        {"a file not there", folder + "\\absent.bin", 0, ERROR_FILE_NOT_FOUND},
+        {"a folder not there", folder + "\\absent\\data.bin", 0, ERROR_PATH_NOT_FOUND},
+    };
+    for (const auto &c : refused) {
+        error = 12345;
+        EXPECT_EQ(readFileOfLength(c.path.c_str(), c.length, &error), nullptr) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+    }
+}
+
+// A file that another program holds without sharing its reading cannot be
+// opened: its code comes back, for the Retry box.
+TEST(ReadFileOfLength, GivesTheCodeOfAFileThatCannotBeOpened) {
+    std::string path = e2e::workFolder("read-of-length-held") + "\\held.bin";
+    e2e::writeBytes(path, bytesOf("1234567"));
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    uint32_t error = 0;
+    EXPECT_EQ(readFileOfLength(path.c_str(), 7, &error), nullptr);
+    EXPECT_EQ(error, static_cast<uint32_t>(ERROR_SHARING_VIOLATION));
+    CloseHandle(held);
+    EXPECT_NE(readFileOfLength(path.c_str(), 7, &error), nullptr) << "once let go of";
 }
 
 TEST(WriteWholeFile, LeavesExactlyTheNewBytes) {
@@ -106,7 +135,7 @@ TEST(WriteWholeFile, LeavesExactlyTheNewBytes) {
 
     ASSERT_TRUE(writeWholeFile(target.c_str(), "", 0, &error));
     EXPECT_TRUE(e2e::exists(target));
-    EXPECT_EQ(fileLength(target.c_str()), 0) << "a count of 0 leaves an empty file";
+    EXPECT_EQ(e2e::readBytes(target).size(), 0u) << "a count of 0 leaves an empty file";
 
     std::string created = folder + "\\created.bin";
     ASSERT_TRUE(writeWholeFile(created.c_str(), "abc", 3, &error));
@@ -172,6 +201,44 @@ TEST(WriteWholeFile, IntoAMissingFolderFailsAndLeavesNothing) {
     EXPECT_TRUE(error == ERROR_DIRECTORY || error == ERROR_PATH_NOT_FOUND) << error;
     EXPECT_FALSE(e2e::exists(folder + "\\absent"));
     EXPECT_TRUE(e2e::snapshot(folder).empty());
+}
+
+// The temporary file goes into the target's folder: ".\\" for a bare file
+// name, and its name ("ssi", eight digits, ".tmp") must fit MAX_PATH with
+// the folder, or nothing is written (ERROR_FILENAME_EXCED_RANGE).
+TEST(WriteWholeFile, TheTemporaryFileLiesInTheTargetsFolderWithinMaxPath) {
+    std::string folder = e2e::workFolder("write-bare");
+    char before[MAX_PATH];
+    ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, before), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+    uint32_t error = 0;
+    bool bare = writeWholeFile("bare.bin", "abc", 3, &error);
+    SetCurrentDirectoryA(before);
+    ASSERT_TRUE(bare) << error;
+    EXPECT_EQ(e2e::readBytes(folder + "\\bare.bin"), bytesOf("abc"));
+    EXPECT_EQ(e2e::snapshot(folder).size(), 1u) << "no temporary file left";
+
+    // A folder path of n characters and its backslash, then the 15 of the
+    // temporary name: 259 characters, the most that MAX_PATH holds, fit.
+    std::string base = e2e::workFolder("write-long") + "\\";
+    const struct {
+        size_t folderLength;
+        bool fits;
+    } cases[] = {{243, true}, {244, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folderLength);
+        std::string longFolder = base + std::string(c.folderLength - base.size(), 'f');
+        ASSERT_EQ(longFolder.size(), c.folderLength);
+        ASSERT_TRUE(CreateDirectoryA(longFolder.c_str(), nullptr)) << GetLastError();
+        std::string target = longFolder + "\\t";
+        error = 0;
+        EXPECT_EQ(writeWholeFile(target.c_str(), "abc", 3, &error), c.fits) << error;
+        if (c.fits)
+            EXPECT_EQ(e2e::readBytes(target), bytesOf("abc"));
+        else
+            EXPECT_EQ(error, static_cast<uint32_t>(ERROR_FILENAME_EXCED_RANGE));
+        EXPECT_EQ(e2e::snapshot(longFolder).size(), c.fits ? 1u : 0u) << "no temporary file left";
+    }
 }
 
 TEST(WriteWholeFile, OverAFileHeldOpenWithoutSharingFailsAndKeepsIt) {
@@ -414,11 +481,14 @@ TEST(Elevation, AnAdministratorsTokenIsElevatedAndCanElevate) {
 
 int main(int argc, char **argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--replace-self") == 0) {
-        // "path" stands for the program's own path among its arguments.
-        std::vector<const char *> arguments;
+        // The command line: the arguments joined by single spaces, where
+        // "path" stands for the program's own path.
+        std::string commandLine;
         for (int i = 3; i < argc; ++i)
-            arguments.push_back(std::strcmp(argv[i], "path") == 0 ? argv[2] : argv[i]);
-        int result = replaceSelfWith(argv[2], arguments.data(), static_cast<int>(arguments.size()));
+            commandLine += (i > 3 ? " " : "") + std::string(std::strcmp(argv[i], "path") == 0 ? argv[2] : argv[i]);
+        std::vector<char> writable(commandLine.begin(), commandLine.end());
+        writable.push_back('\0');
+        int result = replaceSelfWith(argv[2], writable.data());
         return result == 0 ? 0 : result == -1 ? 77 : 78;
     }
     testing::InitGoogleTest(&argc, argv);
