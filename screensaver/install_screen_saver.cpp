@@ -112,7 +112,9 @@ RouteOutcome installScreenSaver(const ContainerHeader &header, RunMode mode) {
     // whether or not its installation entry ran. The request names the
     // saver by its full path, which selects it for the user who ran this.
     shellOpen(paths.launcherPath, paths.launcherParameters);
-    // The saver's path and its two arguments, unquoted.
+    // The saver's path and its two arguments, unquoted; it always fits, as
+    // the control panel request, which holds the path after a longer
+    // prefix, did.
     char commandLine[COMPOSED_SIZE];
     if (!composeText(commandLine, paths.targetPath, " xxx xxx", "") ||
         replaceSelfWith(paths.targetPath, commandLine) != 0)
