@@ -7,7 +7,7 @@ Six palette PNG images, in this order: 48, 32 and 16 pixels at 256 colours
 bits). Standard library only, and only exact arithmetic, so the same script
 always gives the same bytes; the PNG data is packed by the zopfli program
 where it is installed (as it was for the icon in the repository), else by
-zlib at its fixed level 9, 130 bytes larger in all.
+zlib at its fixed level 9, 49 bytes larger in all.
 """
 
 import os
