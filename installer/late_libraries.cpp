@@ -15,7 +15,6 @@
 
 #include "core/bounded_text.h"
 
-
 // What is bound: each function with its slot's index, library by library.
 #define USER32_FUNCTIONS(F)                                                                                            \
     F(CreateDialogParamA, 0) F(DestroyWindow, 1) F(DialogBoxParamA, 2) F(DispatchMessageA, 3) F(EndDialog, 4)          \
@@ -26,10 +25,10 @@
 #define OLE32_FUNCTIONS(F) F(CoInitializeEx, 19)
 #define LATE_FUNCTIONS(F) USER32_FUNCTIONS(F) SHELL32_FUNCTIONS(F) OLE32_FUNCTIONS(F)
 
-// Each library's name (LoadLibrary adds ".dll"), then its functions, each ended by a NUL, the list
-// ended by an empty name; the last library by an empty name too. One text:
-// a table of pointers to names would be absolute addresses, which the image
-// has none of.
+// Each library's name (LoadLibrary adds ".dll"), then its functions, each
+// ended by a NUL, the list ended by an empty name; the last library by an
+// empty name too. One text: a table of pointers to names would be absolute
+// addresses, which the image has none of.
 #define LATE_NAME(function, index) #function "\0"
 static const char LATE_IMPORTS[] = "user32\0" USER32_FUNCTIONS(LATE_NAME) "\0"
                                    "shell32\0" SHELL32_FUNCTIONS(LATE_NAME) "\0"

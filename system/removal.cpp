@@ -27,29 +27,24 @@ static bool recordedProgramFiles(char (&folder)[MAX_PATH]) {
 }
 
 // The folder that SHGetFolderPath gives for `which` (Program Files as
-// recorded, where it is), a backslash, `middle` (if any) and the name.
-static char *knownFolderPath(int which, const char *middle, const char *name) {
-    char *path = static_cast<char *>(HeapAlloc(GetProcessHeap(), 0, PATH_BUFFER_SIZE));
+// recorded, where it is), `middle` (a backslash, and more) and the name.
+static bool knownFolderPath(int which, const char *middle, const char *name, char (&out)[COMPOSED_SIZE]) {
     char folder[MAX_PATH];
-    if (path == nullptr)
-        return nullptr;
     if (which != CSIDL_PROGRAM_FILES || !recordedProgramFiles(folder)) {
         loadWindowLibraries();
         if (SHGetFolderPathA(nullptr, which, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK)
-            return nullptr;
+            return false;
     }
-    if (!copyTextInto(path, PATH_BUFFER_SIZE, folder) || !appendTextInto(path, PATH_BUFFER_SIZE, middle) ||
-        !appendTextInto(path, PATH_BUFFER_SIZE, name))
-        return nullptr;
-    return path;
+    return copyTextInto(out, PATH_BUFFER_SIZE, folder) && appendTextInto(out, PATH_BUFFER_SIZE, middle) &&
+           appendTextInto(out, PATH_BUFFER_SIZE, name);
 }
 
-char *programFilesPath(const char *name) {
-    return knownFolderPath(CSIDL_PROGRAM_FILES, "\\", name);
+bool programFilesPath(const char *name, char (&out)[COMPOSED_SIZE]) {
+    return knownFolderPath(CSIDL_PROGRAM_FILES, "\\", name, out);
 }
 
-char *userProgramsPath(const char *name) {
-    return knownFolderPath(CSIDL_LOCAL_APPDATA, "\\Programs\\", name);
+bool userProgramsPath(const char *name, char (&out)[COMPOSED_SIZE]) {
+    return knownFolderPath(CSIDL_LOCAL_APPDATA, "\\Programs\\", name, out);
 }
 
 bool createFolders(const char *folder, uint32_t *error) {

@@ -124,11 +124,12 @@ bool composeRemovalPaths(const char *fileName, bool forEveryone, RemovalPaths *p
     char own[9];
     removerFolderName(fileName, own);
     paths->forEveryone = forEveryone;
-    const char *removers = forEveryone ? programFilesPath(REMOVERS_FOLDER) : userProgramsPath(REMOVERS_FOLDER);
+    bool removers = forEveryone ? programFilesPath(REMOVERS_FOLDER, paths->removersFolder)
+                                : userProgramsPath(REMOVERS_FOLDER, paths->removersFolder);
     // The entry's command lines: the remover's path in quotes, then " /S"
     // for the quiet one.
-    return removers != nullptr && copyText(paths->fileName, fileName) && copyText(paths->removersFolder, removers) &&
-           composeText(paths->removerFolder, removers, "\\", own) &&
+    return removers && copyText(paths->fileName, fileName) &&
+           composeText(paths->removerFolder, paths->removersFolder, "\\", own) &&
            composeText(paths->removerPath, paths->removerFolder, "\\", REMOVER_FILE) &&
            composeText(paths->uninstallString, "\"", paths->removerPath, "\"") &&
            composeText(paths->quietUninstallString, "\"", paths->removerPath, "\" /S");

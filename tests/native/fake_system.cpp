@@ -477,23 +477,14 @@ bool convertText(CodePage from, CodePage to, const char *text, char *out, size_t
 
 // Removal.
 
-// These two give a new 255-byte buffer, as the real ones do, or null when
-// the text would not fit.
-static char *heapFolderPath(const std::string &folder, const char *name) {
-    char *path = reinterpret_cast<char *>(fake::allocate(PATH_BUFFER_SIZE));
-    char composed[COMPOSED_SIZE];
-    if (!folderPath(folder, name, composed))
-        return nullptr;
-    std::memcpy(path, composed, PATH_BUFFER_SIZE);
-    return path;
+// These two fill the caller's buffer, as the real ones do: at most 254
+// characters and the NUL, or false when the text would not fit.
+bool programFilesPath(const char *name, char (&out)[COMPOSED_SIZE]) {
+    return folderPath(current.programFiles, name, out);
 }
 
-char *programFilesPath(const char *name) {
-    return heapFolderPath(current.programFiles, name);
-}
-
-char *userProgramsPath(const char *name) {
-    return heapFolderPath(current.userPrograms, name);
+bool userProgramsPath(const char *name, char (&out)[COMPOSED_SIZE]) {
+    return folderPath(current.userPrograms, name, out);
 }
 
 bool createFolders(const char *folder, uint32_t *) {
