@@ -144,15 +144,6 @@ bool systemPath(const char *name, char (&out)[COMPOSED_SIZE]) {
     return folderPath(GetSystemDirectoryA, name, out);
 }
 
-char *joinText(const char *first, const char *second) {
-    char *text = static_cast<char *>(allocate(PATH_BUFFER_SIZE));
-    if (text == nullptr)
-        return nullptr;
-    if (!copyTextInto(text, PATH_BUFFER_SIZE, first) ||
-        !appendTextInto(text, PATH_BUFFER_SIZE, second))
-        return nullptr;
-    return text;
-}
 
 // The token's elevation type, TokenElevationTypeDefault when it cannot be
 // read. *linked, when given and the token is filtered, is its full token.

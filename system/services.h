@@ -7,7 +7,7 @@
 
 #include "core/bounded_text.h"
 
-// The longest text that windowsPath and joinText give: 254 characters and
+// The longest text that windowsPath and systemPath give: 254 characters and
 // the NUL.
 constexpr size_t PATH_BUFFER_SIZE = 255;
 
@@ -42,10 +42,6 @@ bool windowsPath(const char *name, char (&out)[COMPOSED_SIZE]);
 // The system folder (where every Windows of the NT family keeps its own
 // programs), a backslash and the name, as windowsPath gives it.
 bool systemPath(const char *name, char (&out)[COMPOSED_SIZE]);
-
-// The first text followed by the second, in a new heap buffer of
-// PATH_BUFFER_SIZE bytes. Null when it would not fit.
-char *joinText(const char *first, const char *second);
 
 // True when this process holds administrator rights already, as its token
 // says: an elevated token, or (with no split token: user account control

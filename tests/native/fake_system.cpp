@@ -393,13 +393,6 @@ bool systemPath(const char *name, char (&out)[COMPOSED_SIZE]) {
     return folderPath(current.systemDirectory, name, out);
 }
 
-char *joinText(const char *first, const char *second) {
-    char *text = reinterpret_cast<char *>(fake::allocate(PATH_BUFFER_SIZE));
-    if (!copyTextInto(text, PATH_BUFFER_SIZE, first) || !appendTextInto(text, PATH_BUFFER_SIZE, second))
-        return nullptr;
-    return text;
-}
-
 void shellOpen(const char *target, const char *parameters) {
     std::string step = "open " + std::string(target);
     if (parameters != nullptr)

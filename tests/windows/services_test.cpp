@@ -47,15 +47,6 @@ TEST(SystemPath, IsTheSystemFolderABackslashAndTheName) {
     EXPECT_FALSE(systemPath(std::string(235, 'n').c_str(), path)) << "one over";
 }
 
-TEST(JoinText, JoinsWithoutSeparatorAndRefusesWhatDoesNotFit) {
-    char *text = joinText("C:\\Player\\", "y7 screen savers.scr");
-    ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(text, "C:\\Player\\y7 screen savers.scr");
-    std::string half(127, 'a');
-    EXPECT_NE(joinText(half.c_str(), half.c_str()), nullptr) << "254 characters fit";
-    EXPECT_EQ(joinText(half.c_str(), (half + "b").c_str()), nullptr) << "255 do not";
-}
-
 TEST(FileExists, FilesAndFoldersButNoWildcards) {
     std::string folder = e2e::workFolder("file-exists");
     std::string file = folder + "\\present.txt";
