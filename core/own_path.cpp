@@ -64,7 +64,8 @@ void formatWriteStepArguments(const FileIdentity &shown, char (&out)[WRITE_STEP_
     *at = '\0';
 }
 
-void formatRemoveRemoverArguments(const uint64_t (&handles)[2], char (&out)[REMOVE_REMOVER_ARGUMENTS_SIZE]) {
+void formatRemoveRemoverArguments(const uint64_t (&handles)[REMOVER_COPY_HANDLES],
+                                  char (&out)[REMOVE_REMOVER_ARGUMENTS_SIZE]) {
     char *at = putText(out, REMOVE_REMOVER_ARGUMENT);
     for (uint64_t handle : handles) {
         *at++ = ' ';
@@ -142,7 +143,7 @@ Switches readSwitches(const char *commandLine) {
     return switches;
 }
 
-RunMode runModeOf(const char *commandLine, FileIdentity *shown, uint64_t (&handles)[2]) {
+RunMode runModeOf(const char *commandLine, FileIdentity *shown, uint64_t (&handles)[REMOVER_COPY_HANDLES]) {
     const char *rest = afterOwnPath(commandLine);
     if (skipWord(rest, REMOVE_REMOVER_ARGUMENT)) {
         for (uint64_t &handle : handles)

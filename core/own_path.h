@@ -47,17 +47,20 @@ constexpr size_t WRITE_STEP_ARGUMENTS_SIZE = sizeof WRITE_STEP_ARGUMENT + 8 + 1 
 void formatWriteStepArguments(const FileIdentity &shown, char (&out)[WRITE_STEP_ARGUMENTS_SIZE]);
 
 // The argument of the copy of a remover that removes the remover once the
-// removal has ended: two handles (16 upper-case hex digits each, 0 for
-// none) of the processes to wait for, which it inherited.
+// removal has ended: three handles that it inherited (16 upper-case hex
+// digits each, 0 for none): the two processes to wait for, and its own
+// file, held open by that handle from its writing on.
 inline constexpr char REMOVE_REMOVER_ARGUMENT[] = "/remove-remover";
-constexpr size_t REMOVE_REMOVER_ARGUMENTS_SIZE = sizeof REMOVE_REMOVER_ARGUMENT + 2 * (1 + 16);
+constexpr size_t REMOVER_COPY_HANDLES = 3;
+constexpr size_t REMOVE_REMOVER_ARGUMENTS_SIZE = sizeof REMOVE_REMOVER_ARGUMENT + REMOVER_COPY_HANDLES * (1 + 16);
 
-void formatRemoveRemoverArguments(const uint64_t (&handles)[2], char (&out)[REMOVE_REMOVER_ARGUMENTS_SIZE]);
+void formatRemoveRemoverArguments(const uint64_t (&handles)[REMOVER_COPY_HANDLES],
+                                  char (&out)[REMOVE_REMOVER_ARGUMENTS_SIZE]);
 
 enum class RunMode {
     Confirm,       // the user's run: the dialog, then the write step, then the start
     WriteStep,     // WRITE_STEP_ARGUMENT and a file identity after the own path
-    RemoveRemover, // REMOVE_REMOVER_ARGUMENT and two handles
+    RemoveRemover, // REMOVE_REMOVER_ARGUMENT and its three handles
     Refused,       // either argument in any other form: nothing is done
 };
 
@@ -86,4 +89,4 @@ Switches readSwitches(const char *commandLine);
 // hand, or with more) is refused; anything else is ignored, as every
 // argument was before the write step.
 // REMOVE_REMOVER_ARGUMENT's handles go into *handles the same way.
-RunMode runModeOf(const char *commandLine, FileIdentity *shown, uint64_t (&handles)[2]);
+RunMode runModeOf(const char *commandLine, FileIdentity *shown, uint64_t (&handles)[REMOVER_COPY_HANDLES]);

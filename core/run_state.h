@@ -20,8 +20,9 @@ struct RunState {
     char ownPath[OWN_PATH_SIZE];
     RunMode mode;
     FileIdentity shownFile;
-    // For the copy that removes a remover: the processes to wait for.
-    uint64_t waitFor[2];
+    // For the copy that removes a remover: the processes to wait for, and
+    // the handle that holds its own file.
+    uint64_t copyHandles[REMOVER_COPY_HANDLES];
     // The switches after the own path ("/S", "/ALLUSERS", ...).
     Switches switches;
     // Whether the process holds administrator rights already, as its token

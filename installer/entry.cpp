@@ -68,7 +68,7 @@ static void restrictDllSearchToSystemFolder() {
 static void readCommandLine() {
     const char *commandLine = GetCommandLineA();
     parseOwnPath(commandLine, ownPath);
-    run.mode = runModeOf(commandLine, &run.shownFile, run.waitFor);
+    run.mode = runModeOf(commandLine, &run.shownFile, run.copyHandles);
     run.switches = readSwitches(commandLine);
 }
 

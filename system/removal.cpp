@@ -2,6 +2,7 @@
 #include "system/removal.h"
 
 #include <windows.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include "core/bounded_text.h"
@@ -11,6 +12,7 @@
 #include "core/run_state.h"
 #include "core/uninstall_entry.h"
 #include "system/current_process.h"
+#include "system/file_replace.h"
 #include "system/package_file.h"
 #include "system/services.h"
 
@@ -203,77 +205,160 @@ static HANDLE openParentForWaiting() {
     return OpenProcess(SYNCHRONIZE, TRUE, static_cast<DWORD>(basic.parentId));
 }
 
-bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
-    // The copy: this remover's own bytes, in the temporary folder.
-    // A new name of the system's making there ("ssrXXXX.tmp"): a program
-    // starts whatever its file is called.
+// Who may change the copy's folder of an elevated removal, and the copy in
+// it: SYSTEM and the administrators; everyone else may only read and run
+// it. Protected: nothing is inherited from the user's temporary folder.
+static const char ADMINISTRATORS_ONLY[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;GRGX;;;WD)";
+
+// The copy's folder and file: a new folder in the temporary folder,
+// "ssrXXXX.tmp", with `security` from its creation on, and the remover's
+// file name in it. Gives the folder's handle, for its removal once the
+// copy's file has gone, which also holds it: nobody can rename or delete
+// it while the handle is open. Null when it cannot be made.
+static HANDLE createCopyFolder(SECURITY_ATTRIBUTES *security, char (&copy)[COMPOSED_SIZE]) {
+    char temporary[MAX_PATH];
     char folder[MAX_PATH];
-    char copy[MAX_PATH];
-    DWORD length = GetTempPathA(MAX_PATH, folder);
-    if (length == 0 || length >= MAX_PATH || GetTempFileNameA(folder, "ssr", 0, copy) == 0) {
-        *error = GetLastError();
-        return false;
-    }
-    // A reason from the image's read is given only where no earlier one is
-    // in *error.
-    uint32_t size = static_cast<uint32_t>(run.packageLength);
-    uint32_t readError = 0;
-    unsigned char *image = readPackageHead(size, &readError);
-    if (image == nullptr || !writeWholeFile(copy, image, size, error)) {
-        DeleteFileA(copy);
-        if (*error == 0)
-            *error = readError;
-        return false;
-    }
-    // Marked for deletion on close, and handed to the copy: the system
-    // deletes the copy's file once the copy has ended and the handle it
-    // inherited is closed with it. Nothing stays behind, and nothing waits
-    // for a restart.
+    DWORD length = GetTempPathA(MAX_PATH, temporary);
+    if (length == 0 || length >= MAX_PATH - 14)
+        return nullptr;
+    // A name of the system's composing; one that is taken already (by an
+    // earlier copy, or by whoever made it first) is never used.
+    UINT unique = GetTickCount();
+    do
+        GetTempFileNameA(temporary, "ssr", (++unique & 0x7FFF) | 1, folder);
+    while (!CreateDirectoryA(folder, security) && GetLastError() == ERROR_ALREADY_EXISTS);
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
-    HANDLE own = CreateFileA(copy, DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherited, OPEN_EXISTING,
-                             FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (own == INVALID_HANDLE_VALUE) {
+    HANDLE held = CreateFileA(folder, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (held == INVALID_HANDLE_VALUE || !composeText(copy, folder, "\\", REMOVER_FILE))
+        return nullptr;
+    return held;
+}
+
+// Writes the image as a new file at `path` and opens it again, held: for
+// reading and for its deletion when the copy ends, while others may only
+// read it (a handle that could write would keep it from being started).
+// The folder is held already, so the path can name no other file from
+// then on; the bytes are read back through the handle, so what the copy
+// starts from is what was written. Gives the handle, or null.
+static HANDLE writeHeldCopy(const char *path, const unsigned char *image, uint32_t size) {
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    bool written = writeExactly(file, image, size);
+    CloseHandle(file);
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    HANDLE held = CreateFileA(path, GENERIC_READ | DELETE, FILE_SHARE_READ, &inherited, OPEN_EXISTING,
+                              FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    // One byte more than written: a longer file is not the copy either.
+    unsigned char *check = static_cast<unsigned char *>(HeapAlloc(GetProcessHeap(), 0, size + 1));
+    DWORD got = 0;
+    bool same = written && check != nullptr && ReadFile(held, check, size + 1, &got, nullptr) && got == size;
+    for (uint32_t i = 0; same && i < size; ++i)
+        same = check[i] == image[i];
+    if (same)
+        return held;
+    // Marked for deletion: whatever it holds goes.
+    SetLastError(ERROR_FILE_CORRUPT);
+    CloseHandle(held);
+    return nullptr;
+}
+
+bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
+    // The copy: this remover's own bytes, in a new folder of the temporary
+    // folder. An elevated removal's copy runs with the administrator's
+    // rights, from the user's own temporary folder: only administrators may
+    // change its folder, and the copy is held from its writing to its end,
+    // so that no program of the user's can take its place.
+    SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
+    char copy[COMPOSED_SIZE];
+    HANDLE heldFolder = nullptr;
+    if (!waitForParent || ConvertStringSecurityDescriptorToSecurityDescriptorA(ADMINISTRATORS_ONLY, SDDL_REVISION_1,
+                                                                               &security.lpSecurityDescriptor, nullptr))
+        heldFolder = createCopyFolder(&security, copy);
+    LocalFree(security.lpSecurityDescriptor);
+    if (heldFolder == nullptr) {
         *error = GetLastError();
-        DeleteFileA(copy);
         return false;
     }
-    // This process, for the copy to wait for, which the access rules that
-    // its token gives its own process allow. Where the handle cannot be
-    // had, the copy does not wait, and deletes the remover once this
-    // process lets go of it (it tries for five seconds).
-    HANDLE self = OpenProcess(SYNCHRONIZE, TRUE, GetCurrentProcessId());
-    HANDLE parent = waitForParent ? openParentForWaiting() : nullptr;
-    uint64_t handles[2] = {reinterpret_cast<uint64_t>(self), reinterpret_cast<uint64_t>(parent)};
-    char arguments[REMOVE_REMOVER_ARGUMENTS_SIZE];
-    formatRemoveRemoverArguments(handles, arguments);
-    // Every piece fits: the copy's path is shorter than MAX_PATH.
-    char commandLine[MAX_PATH + REMOVE_REMOVER_ARGUMENTS_SIZE + 3];
-    commandLine[0] = '"';
-    commandLine[1] = '\0';
-    appendText(commandLine, copy);
-    appendText(commandLine, "\" ");
-    appendText(commandLine, arguments);
-    bool started = startProgram(copy, commandLine, folder);
-    // Taken before the handles close, whose calls set their own.
-    DWORD startError = GetLastError();
-    // The copy holds its own handles now; closing this one removes the
-    // file only if the copy did not start.
-    CloseHandle(own);
-    if (self != nullptr)
-        CloseHandle(self);
-    if (parent != nullptr)
-        CloseHandle(parent);
-    if (!started)
-        *error = startError;
+    uint32_t size = static_cast<uint32_t>(run.packageLength);
+    unsigned char *image = readPackageHead(size, error);
+    HANDLE own = image != nullptr ? writeHeldCopy(copy, image, size) : nullptr;
+    bool started = false;
+    if (own != nullptr) {
+        // Both held handles are marked for deletion on close, and handed to
+        // the copy: the system deletes the copy's file once the copy has
+        // ended and closes the handles it inherited, and its folder, which
+        // the copy empties at its end (leaveCopyFolder). Nothing stays
+        // behind, and nothing waits for a restart.
+        // This process, for the copy to wait for, which the access rules
+        // that its token gives its own process allow. Where the handle
+        // cannot be had, the copy does not wait, and deletes the remover
+        // once this process lets go of it (it tries for five seconds).
+        HANDLE self = OpenProcess(SYNCHRONIZE, TRUE, GetCurrentProcessId());
+        HANDLE parent = waitForParent ? openParentForWaiting() : nullptr;
+        uint64_t handles[REMOVER_COPY_HANDLES] = {reinterpret_cast<uint64_t>(self), reinterpret_cast<uint64_t>(parent),
+                                                  reinterpret_cast<uint64_t>(own)};
+        char arguments[REMOVE_REMOVER_ARGUMENTS_SIZE];
+        formatRemoveRemoverArguments(handles, arguments);
+        // Every piece fits: the copy's path is shorter than MAX_PATH.
+        char commandLine[MAX_PATH + REMOVE_REMOVER_ARGUMENTS_SIZE + 3];
+        commandLine[0] = '"';
+        commandLine[1] = '\0';
+        appendText(commandLine, copy);
+        appendText(commandLine, "\" ");
+        appendText(commandLine, arguments);
+        // In the system folder: its own is held for its removal, which
+        // keeps any process from making it its current folder.
+        char systemFolder[COMPOSED_SIZE];
+        started = systemPath("", systemFolder) && startProgram(copy, commandLine, systemFolder);
+        if (!started)
+            *error = GetLastError();
+        if (self != nullptr)
+            CloseHandle(self);
+        if (parent != nullptr)
+            CloseHandle(parent);
+        // The copy holds its own handles now; closing these removes the
+        // file and its folder only if the copy did not start.
+        CloseHandle(own);
+    } else if (image != nullptr) {
+        *error = GetLastError();
+    }
+    CloseHandle(heldFolder);
     return started;
+}
+
+// The copy's last step: its own file, which runs and so cannot go before
+// the copy has ended, moves out of its folder into the temporary folder
+// beside it, through the handle that holds it (no other could open it for
+// that). The folder's handle then removes the folder, empty, when the copy
+// ends, and the file's handle the file. Where the move fails, an empty
+// folder stays.
+static void leaveCopyFolder(HANDLE held) {
+    struct {
+        FILE_RENAME_INFO info;
+        WCHAR rest[MAX_PATH];
+    } rename = {};
+    // "...\ssrXXXX.tmp\uninstall.exe" becomes "...\ssrXXXX.tmp.exe".
+    WCHAR *name = rename.rest - (sizeof rename.info - offsetof(FILE_RENAME_INFO, FileName)) / sizeof(WCHAR);
+    int length = MultiByteToWideChar(CP_ACP, 0, ownPath, -1, name, MAX_PATH);
+    while (length > 0 && name[--length] != L'\\')
+        ;
+    if (length == 0)
+        return;
+    static const WCHAR EXTENSION[] = L".exe";
+    for (WCHAR c : EXTENSION)
+        name[length++] = c;
+    rename.info.FileNameLength = static_cast<DWORD>((length - 1) * sizeof(WCHAR));
+    SetFileInformationByHandle(held, FileRenameInfo, &rename, sizeof rename);
 }
 
 void removeRemoverWhenDone(const char *removerPath, const char *folder, const char *parent) {
     // At most ten minutes each: the removal's runs end at once after
     // starting this; a handle that is none of theirs fails the wait, and
     // then the remover is left alone.
-    for (uint64_t handle : run.waitFor)
-        if (handle != 0 && WaitForSingleObject(reinterpret_cast<HANDLE>(handle), 600000) != WAIT_OBJECT_0)
+    for (int i = 0; i < 2; ++i)
+        if (run.copyHandles[i] != 0 && WaitForSingleObject(reinterpret_cast<HANDLE>(run.copyHandles[i]), 600000) != WAIT_OBJECT_0)
             return;
     // The system lets go of a program's file a moment after its process
     // has ended.
@@ -283,4 +368,5 @@ void removeRemoverWhenDone(const char *removerPath, const char *folder, const ch
     // The removers' folder goes only once no other remover is in it.
     if (RemoveDirectoryA(folder))
         RemoveDirectoryA(parent);
+    leaveCopyFolder(reinterpret_cast<HANDLE>(run.copyHandles[2]));
 }

@@ -334,7 +334,7 @@ WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
     current.image = current.files[savedPath];
     std::string commandLine = "\"" + savedPath + "\" " + arguments + more;
     parseOwnPath(commandLine.c_str(), ownPath);
-    run.mode = runModeOf(commandLine.c_str(), &run.shownFile, run.waitFor);
+    run.mode = runModeOf(commandLine.c_str(), &run.shownFile, run.copyHandles);
     run.switches = readSwitches(commandLine.c_str());
     run.elevated = true;
     *status = static_cast<uint32_t>(runInstaller());

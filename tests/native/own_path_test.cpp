@@ -126,19 +126,21 @@ TEST(RunMode, TheWrittenIdentityIsTheOneRead) {
     }
 }
 
-// The copy that removes a remover takes exactly its argument and two
+// The copy that removes a remover takes exactly its argument and three
 // handles; "/S" anywhere after the own path asks a remover for silence.
 TEST(RunMode, TheRemoverCopysArgumentsAndSilence) {
-    const uint64_t given[2] = {0x1A4, 0};
+    const uint64_t given[REMOVER_COPY_HANDLES] = {0x1A4, 0, 0x2C};
     char arguments[REMOVE_REMOVER_ARGUMENTS_SIZE];
     formatRemoveRemoverArguments(given, arguments);
     std::string line = "\"C:\\Temp\\ssr1.exe\" " + std::string(arguments);
     FileIdentity shown;
-    uint64_t handles[2] = {9, 9};
+    uint64_t handles[REMOVER_COPY_HANDLES] = {9, 9, 9};
     ASSERT_EQ(runModeOf(line.c_str(), &shown, handles), RunMode::RemoveRemover) << line;
     EXPECT_EQ(handles[0], 0x1A4u);
     EXPECT_EQ(handles[1], 0u);
+    EXPECT_EQ(handles[2], 0x2Cu);
     for (const std::string &refused : {line + "1", line + " x", std::string("a.exe /remove-remover 1A4"),
+                                       std::string("a.exe /remove-remover 00000000000001A4 0000000000000000"),
                                        std::string("a.exe /remove-remover")})
         EXPECT_EQ(runModeOf(refused.c_str(), &shown, handles), RunMode::Refused) << refused;
 }

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/tools/ui_driver.h"
 #include "tests/windows/e2e_support.h"
@@ -230,6 +232,109 @@ TEST_F(Removal, AHeldSaverAsksAndCancelLeavesEverything) {
     EXPECT_TRUE(e2e::exists(saver));
     EXPECT_TRUE(e2e::exists(remover));
     EXPECT_EQ(entryValue("Removal Saver.scr", "DisplayName"), "Removal Saver");
+}
+
+// What a program of the user's, unelevated, tries while a removal for
+// everyone makes its copy in the temporary folder: every copy it can find
+// (a file "ssr*.tmp", or a file in a folder "ssr*.tmp") is moved aside and
+// its own program put in its place, and each folder is swapped for one of
+// its own with its program inside, as fast as it can until stopped.
+class Swapper {
+public:
+    explicit Swapper(const Bytes &program) : program_(program), thread_([this] { run(); }) {}
+    ~Swapper() {
+        stop_ = true;
+        thread_.join();
+        for (const std::string &path : aside_)
+            if (!DeleteFileA(path.c_str()))
+                RemoveDirectoryA(path.c_str());
+    }
+
+private:
+    void run() {
+        char temporary[MAX_PATH];
+        GetTempPathA(MAX_PATH, temporary);
+        const std::string folder = temporary;
+        while (!stop_) {
+            WIN32_FIND_DATAA found;
+            HANDLE search = FindFirstFileA((folder + "ssr*.tmp").c_str(), &found);
+            if (search == INVALID_HANDLE_VALUE)
+                continue;
+            do {
+                ++seen;
+                std::string path = folder + found.cFileName;
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    swapFilesIn(path);
+                    if (moveAside(path) && CreateDirectoryA(path.c_str(), nullptr))
+                        e2e::writeBytes(path + "\\uninstall.exe", program_);
+                } else if (moveAside(path)) {
+                    e2e::writeBytes(path, program_);
+                }
+            } while (!stop_ && FindNextFileA(search, &found));
+            FindClose(search);
+        }
+    }
+    void swapFilesIn(const std::string &folder) {
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return;
+        do
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && moveAside(folder + "\\" + found.cFileName))
+                e2e::writeBytes(folder + "\\" + found.cFileName, program_);
+        while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    bool moveAside(const std::string &path) {
+        std::string aside = path + ".aside" + std::to_string(aside_.size());
+        if (!MoveFileExA(path.c_str(), aside.c_str(), 0))
+            return false;
+        aside_.push_back(aside);
+        ++swaps;
+        return true;
+    }
+
+public:
+    std::atomic<int> seen{0}, swaps{0};
+
+private:
+    Bytes program_;
+    std::vector<std::string> aside_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The elevated removal's copy of the remover cannot be replaced by the
+// user's own program between its writing and its start, however the
+// swapper goes at it; and the removal still leaves nothing behind.
+TEST_F(Removal, AProgramOfTheUsersNeverRunsInPlaceOfTheElevatedRemoversCopy) {
+    int seen = 0;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(install(e2e::packageBytes("SCR", "Removal Saver", payload)), 0u);
+        std::string remover = programOf(entryValue("Removal Saver.scr", "UninstallString"));
+        int copiesBefore = removerCopies();
+        std::string log = e2e::startRecording(folder);
+        DWORD status = 0;
+        {
+            Swapper swapper(e2e::recorderBytes());
+            uidriver::Process removal = runEntry("QuietUninstallString");
+            status = uidriver::waitForExit(removal, TIMEOUT);
+            // The copy goes on after the removal's runs have ended.
+            goneWithin(remover, 10000);
+            seen += swapper.seen;
+        }
+        EXPECT_EQ(status, 0u);
+        for (const e2e::Started &started : e2e::recorded(log))
+            ADD_FAILURE() << "the swapper's program ran: " << started.commandLine;
+        EXPECT_FALSE(e2e::exists(saver));
+        EXPECT_TRUE(goneWithin(remover.substr(0, remover.rfind('\\')), 10000)) << "the remover's folder stays";
+        DWORD started = GetTickCount();
+        while (removerCopies() > copiesBefore && GetTickCount() - started < 10000)
+            Sleep(50);
+        EXPECT_EQ(removerCopies(), copiesBefore) << "the copy or its folder stays";
+    }
+    EXPECT_GT(seen, 0) << "the swapper never saw a copy: the race was not run";
 }
 
 // A second install of a newer package rewrites the entry: its version
