@@ -9,6 +9,7 @@
 #include "core/crc32c.h"
 #include "core/run_state.h"
 #include "system/file_replace.h"
+#include "system/current_process.h"
 #include "system/open_file.h"
 
 // The program's own module: the linker's symbol for where it is loaded.
@@ -85,6 +86,43 @@ static bool isRunningImage(uint32_t *error) {
     return true;
 }
 
+// Whether the open file, of identity `opened`, is the one that the running
+// image was mapped from: a file put at the image's path since (the image's
+// own renamed away) has the path, but the mapping keeps the file, and
+// names it by its name now. The mapping's name is a device's
+// ("\\Device\\HarddiskVolume3\\dl\\Setup.exe"), which the system's root opens,
+// or under Wine a drive's ("\\??\\C:\\dl\\Setup.exe"), which is a path with
+// its prefix written otherwise. Where the system cannot tell the mapping's
+// name (before Windows 7), the identity check alone decides.
+static bool isMappedImageFile(const FileIdentity &opened) {
+    typedef DWORD(WINAPI * MappedFileName)(HANDLE, void *, WCHAR *, DWORD);
+    auto mappedFileName = reinterpret_cast<MappedFileName>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("kernel32"), "K32GetMappedFileNameW")));
+    if (mappedFileName == nullptr)
+        return true;
+    static const WCHAR SYSTEM_ROOT[] = L"\\\\?\\GLOBALROOT";
+    constexpr DWORD ROOT = sizeof SYSTEM_ROOT / sizeof *SYSTEM_ROOT - 1;
+    static WCHAR path[ROOT + 1024];
+    WCHAR *name = path + ROOT;
+    DWORD length = mappedFileName(currentProcess(), &__ImageBase, name, 1024);
+    if (length == 0 || length >= 1024)
+        return false;
+    if (name[1] == L'?') {
+        name[1] = L'\\';
+    } else {
+        name = path;
+        for (DWORD i = 0; i < ROOT; ++i)
+            path[i] = SYSTEM_ROOT[i];
+    }
+    HANDLE mapped = CreateFileW(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                0, nullptr);
+    FileIdentity identity;
+    bool same = mapped != INVALID_HANDLE_VALUE && identityOf(mapped, &identity) && identity == opened;
+    if (mapped != INVALID_HANDLE_VALUE)
+        CloseHandle(mapped);
+    return same;
+}
+
 OwnImage openOwnImage(const FileIdentity &shown, uint32_t *error) {
     // The path the loader mapped the image from; room for a long one.
     static WCHAR imagePath[1024];
@@ -107,7 +145,7 @@ OwnImage openOwnImage(const FileIdentity &shown, uint32_t *error) {
     *error = 0;
     if (!isRunningImage(error))
         return *error != 0 ? OwnImage::Failed : OwnImage::NotTheShownFile;
-    return opened == shown ? OwnImage::Opened : OwnImage::NotTheShownFile;
+    return opened == shown && isMappedImageFile(opened) ? OwnImage::Opened : OwnImage::NotTheShownFile;
 }
 
 uint64_t packageFileLength() {
