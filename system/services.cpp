@@ -217,6 +217,11 @@ void shellOpen(const char *target, const char *parameters) {
     request.lpVerb = "open";
     request.lpFile = target;
     request.lpParameters = parameters;
+    // What it starts runs in the system folder, not in the package's (a
+    // download folder, where a DLL loaded by name might have been put).
+    char systemFolder[COMPOSED_SIZE];
+    if (systemPath("", systemFolder))
+        request.lpDirectory = systemFolder;
     request.nShow = SW_SHOW;
     // What the shell starts inherits this process's error mode, in which a
     // missing disk is no prompt: it gets the system's default instead.
@@ -298,7 +303,18 @@ WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
 int replaceSelfWith(const char *programPath, char *commandLine) {
     if (GetFileAttributesA(programPath) == INVALID_FILE_ATTRIBUTES)
         return -1;
-    return startProgram(programPath, commandLine, nullptr) ? 0 : -1;
+    // In its own folder, with its final backslash ("C:\" stays a drive's
+    // root), not in the package's: a program that loads a DLL by name
+    // would find one put into the download folder.
+    char folder[COMPOSED_SIZE];
+    if (!copyText(folder, programPath))
+        return -1;
+    size_t cut = 0;
+    for (size_t i = 0; folder[i] != '\0'; ++i)
+        if (folder[i] == '\\')
+            cut = i + 1;
+    folder[cut] = '\0';
+    return startProgram(programPath, commandLine, cut != 0 ? folder : nullptr) ? 0 : -1;
 }
 
 bool startProgram(const char *programPath, char *commandLine, const char *folder) {

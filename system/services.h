@@ -56,12 +56,14 @@ bool processIsElevated();
 bool userCanElevate();
 
 // The shell's "open" on the target with the parameters (or none), no owner
-// window, no working directory, show command 5, and the system's default
-// error mode for what it starts. The result is not reported.
+// window, the system folder as the working directory, show command 5, and
+// the system's default error mode for what it starts. The result is not
+// reported.
 void shellOpen(const char *target, const char *parameters);
 
 // Starts the program with this command line, used as it is (no quoting
-// added), in the system's default error mode, without waiting for it.
+// added), in its own folder, in the system's default error mode, without
+// waiting for it.
 // Returns 0 once it runs: the installer then ends at once with exit status
 // 0, in its place. Returns -1, having started nothing, when nothing of that
 // name exists or the process cannot be created.

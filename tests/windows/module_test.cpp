@@ -208,6 +208,8 @@ TEST_F(ModuleRoute, InstallWritesRecordsAndStartsTheHost) {
         // instead. Never the module's path.
         EXPECT_TRUE(started[0].commandLine.empty() || started[0].commandLine == "\"" + host + "\"")
             << started[0].commandLine;
+        // In its own folder, not in the package's (a download folder).
+        EXPECT_EQ(started[0].directory + "\\", playerFolder);
         e2e::removeFile(module);
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "tests/windows/e2e_support.h"
@@ -49,6 +50,14 @@ protected:
         Sleep(300); // a late, unexpected start would show up now
         return e2e::recorded(log);
     }
+    // A folder as a current folder names it: in any letter case, with or
+    // without its final backslash.
+    static std::string sameFolder(std::string folder) {
+        if (!folder.empty() && folder.back() == '\\')
+            folder.pop_back();
+        std::transform(folder.begin(), folder.end(), folder.begin(), [](unsigned char c) { return std::tolower(c); });
+        return folder;
+    }
     static const e2e::Started *find(const std::vector<e2e::Started> &started, const std::string &program) {
         auto found = std::find_if(started.begin(), started.end(),
                                   [&](const e2e::Started &s) { return s.program == program; });
@@ -82,6 +91,13 @@ TEST_F(ScreenSaverRoute, InstallWritesHandsOverAndStartsTheSaver) {
     const e2e::Started *saver = find(started, path);
     ASSERT_NE(saver, nullptr) << "the saver was not started";
     EXPECT_EQ(saver->commandLine, path + " xxx xxx");
+    // Neither runs in the package's folder, where a DLL loaded by name
+    // might have been put: the saver in its own, the request in the
+    // system folder.
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, MAX_PATH);
+    EXPECT_EQ(sameFolder(saver->directory), sameFolder(windows));
+    EXPECT_EQ(sameFolder(panel->directory), sameFolder(system));
 }
 
 // The temporary file is marked for deletion until it is put in place: an
