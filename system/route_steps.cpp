@@ -149,11 +149,17 @@ bool leaveRemoval(const ContainerHeader &header, const RemovalPaths &paths, cons
            !writeRemover(paths.removerPath, header, paths.forEveryone, &error))
         if (!askRetryAfterFailedWrite(paths.removerPath, error))
             return false;
+    // The icon's file and its index, as the list reads the value: a path
+    // alone that holds a comma would be read as a path up to its last
+    // comma and an index after it. Every path fits with the two more.
+    char icon[COMPOSED_SIZE + 2];
+    copyText(icon, displayIcon);
+    appendText(icon, ",0");
     const char *none = nullptr;
     UninstallEntry entry = {paths.fileName,
                             paths.forEveryone,
                             nameBuffer,
-                            displayIcon,
+                            icon,
                             header.details.version[0] != '\0' ? header.details.version : none,
                             header.details.publisher[0] != '\0' ? header.details.publisher : none,
                             header.payloadLength,

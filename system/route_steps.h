@@ -68,8 +68,9 @@ struct RemovalPaths {
 bool composeRemovalPaths(const char *fileName, bool forEveryone, RemovalPaths *paths);
 
 // The write step's part after the file is in place: the remover, then the
-// entry, each asking Retry/Cancel when it fails. False once the user
-// cancelled (*stopped is WriteCancelled).
+// entry (its icon the file at `displayIcon`, written as "<path>,0"), each
+// asking Retry/Cancel when it fails. False once the user cancelled
+// (*stopped is WriteCancelled).
 bool leaveRemoval(const ContainerHeader &header, const RemovalPaths &paths, const char *displayIcon,
                   RouteOutcome *stopped);
 

@@ -70,7 +70,7 @@ TEST_F(Removal, AnInstallLeavesTheRemoverAndTheEntry) {
         EXPECT_EQ(sys().removalJournal, (Journal{"remover " + remover + " for RMS", "entry Ocean Waves.scr"}));
         std::map<std::string, std::string> expected = {
             {"DisplayName", "Ocean Waves"},
-            {"DisplayIcon", SAVER},
+            {"DisplayIcon", std::string(SAVER) + ",0"},
             {"EstimatedSize", "5"},
             {"UninstallString", "\"" + remover + "\""},
             {"QuietUninstallString", "\"" + remover + "\" /S"},
@@ -88,6 +88,25 @@ TEST_F(Removal, AnInstallLeavesTheRemoverAndTheEntry) {
         EXPECT_STREQ(header.nameField, "Ocean Waves");
         EXPECT_EQ(header.payloadLength, 0u);
         EXPECT_STREQ(header.details.version, details ? "1.2.3" : "");
+    }
+}
+
+// The icon is the saver's file and its index, so that a comma in the name
+// is read as part of the path, not as the start of an index.
+TEST_F(Removal, TheEntrysIconNamesTheSaverAndItsIndexWhateverTheName) {
+    const struct {
+        const char *name;
+        const char *icon;
+    } cases[] = {
+        {"Ocean Waves", "C:\\WINDOWS\\Ocean Waves.scr,0"},
+        {"A, B", "C:\\WINDOWS\\A, B.scr,0"},
+        {"1,2", "C:\\WINDOWS\\1,2.scr,0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::reset();
+        install(buildTestPackage("SCR", c.name, payloadOf("the saver")));
+        EXPECT_EQ(sys().entries["HKLM " + std::string(c.name) + ".scr"]["DisplayIcon"], c.icon);
     }
 }
 
@@ -170,7 +189,7 @@ TEST_F(Removal, AModulesRemoverEmptiesTheRecordsPathOnlyWhereItNamesIt) {
         sys().files[RECORD] = record;
         sys().files["C:\\Player\\y7 screen savers.scr"] = payloadOf("the host");
         install(buildTestPackage("MOD", "Night Sky", payloadOf("the module")));
-        EXPECT_EQ(sys().entries["HKLM Night Sky.ss"]["DisplayIcon"], remover);
+        EXPECT_EQ(sys().entries["HKLM Night Sky.ss"]["DisplayIcon"], remover + ",0");
         Bytes installed = sys().files[RECORD];
         if (variant == 1)
             std::memcpy(&installed[MODULE_PATH_OFFSET], "C:\\Player\\Other.ss", 19);

@@ -146,7 +146,7 @@ TEST_F(Removal, TheInstallRegistersAndTheRemoverRemovesEverythingAndItself) {
         std::string value;
     } expected[] = {
         {"DisplayName", "Removal Saver"},
-        {"DisplayIcon", saver},
+        {"DisplayIcon", saver + ",0"},
         {"DisplayVersion", "1.2.3"},
         {"Publisher", "Example Studio"},
         {"EstimatedSize", std::to_string((payload.size() + 1023) / 1024)},
@@ -203,6 +203,23 @@ TEST_F(Removal, QuietRemovalAsksNothingAndCleansUpAfterASaverDeletedByHand) {
     EXPECT_EQ(entryValue("Removal Saver.scr", "DisplayName"), "<no entry>");
     EXPECT_EQ(screenSaverSetting(), other);
     EXPECT_TRUE(goneWithin(remover, 10000));
+}
+
+// A comma in the name: the entry's icon is the saver's file and its index,
+// which the list reads back as that file; the remover still removes it.
+TEST_F(Removal, TheIconOfANameWithACommaNamesTheWholePath) {
+    const std::string key = "Removal, Saver.scr";
+    const std::string comma = windows + "\\" + key;
+    ASSERT_EQ(install(e2e::packageBytes("SCR", "Removal, Saver", payload)), 0u);
+    EXPECT_EQ(entryValue(key, "DisplayIcon"), comma + ",0");
+    std::string remover = programOf(entryValue(key, "UninstallString"));
+    uidriver::Process process = uidriver::start(entryValue(key, "QuietUninstallString"), folder);
+    EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 0u);
+    EXPECT_FALSE(e2e::exists(comma));
+    EXPECT_EQ(entryValue(key, "DisplayName"), "<no entry>");
+    EXPECT_TRUE(goneWithin(remover, 10000));
+    e2e::removeFile(comma);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, (ENTRIES + key).c_str());
 }
 
 // A saver held open: the write step's box says it could not be removed;
