@@ -53,9 +53,16 @@ bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error);
 // also when there was none.
 bool removeUninstallEntry(const char *key, bool forEveryone, uint32_t *error);
 
-// Clears the user's screen saver setting where it names `path` (in any
-// letter case); any other setting stays.
-void forgetScreenSaverSetting(const char *path);
+// Whether the user's screen saver setting names the file at `path`: the
+// same path in any letter case, also where it holds short (8.3) names in
+// place of long ones, as the Display control panel may write it. Asked
+// before the file goes: a short name is known only while its file is there.
+bool screenSaverSettingNames(const char *path);
+
+// Clears the user's screen saver setting. The removal asks
+// screenSaverSettingNames first, so that another saver chosen before it
+// stays the user's choice.
+void forgetScreenSaverSetting();
 
 // Starts what removes the remover and its folder once this process (and,
 // for a write step, the user's run that started it) have ended: a copy of

@@ -538,10 +538,17 @@ bool removeUninstallEntry(const char *key, bool forEveryone, uint32_t *) {
     return true;
 }
 
-void forgetScreenSaverSetting(const char *path) {
+bool screenSaverSettingNames(const char *path) {
+    std::string named = current.screenSaverSetting;
+    auto shortPath = current.shortPaths.find(named);
+    if (shortPath != current.shortPaths.end() && current.files.count(shortPath->second) > 0)
+        named = shortPath->second;
+    return !current.screenSaverSetting.empty() && named == path;
+}
+
+void forgetScreenSaverSetting() {
     current.removalJournal.push_back("forget setting");
-    if (current.screenSaverSetting == path)
-        current.screenSaverSetting.clear();
+    current.screenSaverSetting.clear();
 }
 
 bool startRemoverRemoval(bool waitForParent, uint32_t *) {

@@ -106,6 +106,9 @@ struct System {
     std::vector<std::string> removalJournal;
     // The user's screen saver setting (SCRNSAVE.EXE), empty for none.
     std::string screenSaverSetting;
+    // Short (8.3) paths and the long path of the file each leads to; a
+    // short path leads nowhere once its file is gone.
+    std::map<std::string, std::string> shortPaths;
     // The answer to "Remove <name>?": true for Yes.
     std::deque<bool> removeAnswers;
     // Files that cannot be deleted, with the code, one a try.

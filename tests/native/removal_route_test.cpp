@@ -155,6 +155,39 @@ TEST_F(Removal, TheRemoverAsksThenRemovesEverything) {
     }
 }
 
+// A setting that names the saver by its short (8.3) path is cleared too:
+// which saver it names is asked while the saver is there, before the write
+// step deletes it. The short path of another saver stays, and so does one
+// whose saver was deleted by hand already (nothing tells whose it was).
+TEST_F(Removal, ASettingThatNamesTheSaverByItsShortPathIsClearedToo) {
+    const std::string remover = removerOf("Ocean Waves.scr");
+    const std::string other = "C:\\WINDOWS\\Ocean Waves Too.scr";
+    struct Case {
+        const char *what;
+        const char *setting;
+        bool deletedByHand;
+        bool cleared;
+    } cases[] = {
+        {"the saver's short path", "C:\\WINDOWS\\OCEA~EVM.SCR", false, true},
+        {"another saver's short path", "C:\\WINDOWS\\OCEA~TOO.SCR", false, false},
+        {"the short path of a saver deleted by hand", "C:\\WINDOWS\\OCEA~EVM.SCR", true, false},
+        {"the saver's path, the saver deleted by hand", SAVER, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::reset();
+        install(buildTestPackage("SCR", "Ocean Waves", payloadOf("the saver")));
+        sys().files[other] = payloadOf("another saver");
+        sys().shortPaths = {{"C:\\WINDOWS\\OCEA~EVM.SCR", SAVER}, {"C:\\WINDOWS\\OCEA~TOO.SCR", other}};
+        if (c.deletedByHand)
+            sys().files.erase(SAVER);
+        sys().screenSaverSetting = c.setting;
+        EXPECT_EQ(runRemover(remover, true), 0);
+        EXPECT_EQ(sys().files.count(SAVER), 0u);
+        EXPECT_EQ(sys().screenSaverSetting, c.cleared ? "" : c.setting);
+    }
+}
+
 // A saver deleted by hand already: the remover still removes the entry. A
 // saver that cannot be deleted asks Retry/Cancel; Cancel keeps everything.
 TEST_F(Removal, AMissingSaverStillGoesAndAHeldOneAsks) {

@@ -205,6 +205,31 @@ TEST_F(Removal, QuietRemovalAsksNothingAndCleansUpAfterASaverDeletedByHand) {
     EXPECT_TRUE(goneWithin(remover, 10000));
 }
 
+// The setting may name the saver by its short (8.3) path, as the Display
+// control panel may write it: that is the saver too, and the setting goes
+// with it. The short path of another saver stays the user's choice.
+TEST_F(Removal, ASettingThatNamesTheSaverByItsShortPathGoesWithIt) {
+    const std::string other = windows + "\\Removal Saver Too.scr";
+    e2e::writeBytes(other, payload);
+    for (bool theSaver : {true, false}) {
+        SCOPED_TRACE(theSaver ? "the saver's short path" : "another saver's short path");
+        ASSERT_EQ(install(e2e::packageBytes("SCR", "Removal Saver", payload)), 0u);
+        char shortPath[MAX_PATH] = "";
+        DWORD length = GetShortPathNameA((theSaver ? saver : other).c_str(), shortPath, MAX_PATH);
+        ASSERT_GT(length, 0u);
+        ASSERT_LT(length, static_cast<DWORD>(MAX_PATH));
+        ASSERT_EQ(std::string(shortPath).find(' '), std::string::npos) << shortPath << ": no short name here";
+        setScreenSaverSetting(shortPath);
+        std::string remover = programOf(entryValue("Removal Saver.scr", "UninstallString"));
+        uidriver::Process process = runEntry("QuietUninstallString");
+        EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 0u);
+        EXPECT_FALSE(e2e::exists(saver));
+        EXPECT_EQ(screenSaverSetting(), theSaver ? "" : shortPath);
+        EXPECT_TRUE(goneWithin(remover.substr(0, remover.rfind('\\')), 10000));
+    }
+    e2e::removeFile(other);
+}
+
 // A comma in the name: the entry's icon is the saver's file and its index,
 // which the list reads back as that file; the remover still removes it.
 TEST_F(Removal, TheIconOfANameWithACommaNamesTheWholePath) {
