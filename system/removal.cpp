@@ -100,6 +100,20 @@ bool writeRemover(const char *path, const ContainerHeader &header, bool forEvery
     return writeWholeFile(path, image, length, error);
 }
 
+void removeFormerRemover(const char *removersFolder, const char *name, const char *fileName) {
+    // Each goes where it can; the results are not looked at, for nothing
+    // of the new install depends on them.
+    char folder[COMPOSED_SIZE];
+    char path[COMPOSED_SIZE];
+    if (!composeText(folder, removersFolder, "\\", name))
+        return;
+    if (composeText(path, folder, "\\", REMOVER_FILE))
+        DeleteFileA(path);
+    if (composeText(path, folder, "\\", fileName))
+        DeleteFileA(path);
+    RemoveDirectoryA(folder);
+}
+
 // The entry's key path under its root; false when it would not fit.
 static bool entryPath(const char *key, char (&path)[512]) {
     return copyText(path, UNINSTALL_KEY_PREFIX) && appendText(path, key);

@@ -32,6 +32,13 @@ bool deleteFile(const char *path, uint32_t *error);
 // write. False with the code in *error.
 bool writeRemover(const char *path, const ContainerHeader &header, bool forEveryone, uint32_t *error);
 
+// Deletes what an earlier install of the file `fileName` left in the
+// folder `name` of `removersFolder`, a remover's folder that no entry names
+// any more: its remover, the saver beside it (for the current user), then
+// the folder where it is empty. What cannot go (held open) stays, as it
+// would have without this.
+void removeFormerRemover(const char *removersFolder, const char *name, const char *fileName);
+
 // The values of the entry; null texts are left out.
 struct UninstallEntry {
     const char *key; // the installed file's name, "Ocean Waves.scr"

@@ -120,9 +120,18 @@ bool writePayload(const char *path, const ContainerHeader &header, RouteOutcome 
     }
 }
 
+static bool sameText(const char *a, const char *b) {
+    while (*a == *b && *a != '\0')
+        ++a, ++b;
+    return *a == *b;
+}
+
 bool composeRemovalPaths(const char *fileName, bool forEveryone, RemovalPaths *paths) {
     char own[9];
-    removerFolderName(fileName, own);
+    installedFileFolderName(fileName, own);
+    removerFolderName(fileName, paths->formerFolderName);
+    if (sameText(own, paths->formerFolderName))
+        paths->formerFolderName[0] = '\0';
     paths->forEveryone = forEveryone;
     bool removers = forEveryone ? programFilesPath(REMOVERS_FOLDER, paths->removersFolder)
                                 : userProgramsPath(REMOVERS_FOLDER, paths->removersFolder);
@@ -170,6 +179,10 @@ bool leaveRemoval(const ContainerHeader &header, const RemovalPaths &paths, cons
     while (!writeUninstallEntry(entry, &error))
         if (!askRetryAfterFailedWrite(key, error))
             return false;
+    // The entry names this remover now: an earlier install's in the former
+    // folder is nobody's any more.
+    if (paths.formerFolderName[0] != '\0')
+        removeFormerRemover(paths.removersFolder, paths.formerFolderName, paths.fileName);
     return true;
 }
 

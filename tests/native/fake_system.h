@@ -84,7 +84,8 @@ struct System {
     // <code>", "ask retry read <path>: <code>", "ask retry remove <path>:
     // <code>", "remover <path> for <tag>", "entry <key>", "entry removed
     // <key>", "delete <path>", "ask remove <name>", "forget setting",
-    // "remover removal started", "remover removed <path>".
+    // "remover removal started", "remover removed <path>", "former folder
+    // removed <folder>".
     std::vector<std::string> journal;
     // The code pages: the system's is ISO 8859-1 here (every byte is the
     // character of that number, nothing beyond U+00FF); the process's is

@@ -110,6 +110,69 @@ TEST_F(Removal, TheEntrysIconNamesTheSaverAndItsIndexWhateverTheName) {
     }
 }
 
+// Names that differ only in the case of a letter beyond ASCII name one file
+// ("Ärger.scr", "ärger.scr"), and share its remover's folder: the folder
+// of the name in upper case, as the file system compares names.
+TEST_F(Removal, NamesThatDifferOnlyInTheCaseOfAnyLetterShareTheRemover) {
+    const std::string shared = "\"C:\\Program Files\\Screen Savers\\A7E60030\\uninstall.exe\"";
+    for (const char *name : {"\xC3\x84rger", "\xC3\xA4rger", "\xC3\x84RGER"}) {
+        SCOPED_TRACE(name);
+        install(buildTestPackage("SCR", name, payloadOf("the saver")));
+        EXPECT_EQ(sys().entries["HKLM " + std::string(name) + ".scr"]["UninstallString"], shared);
+    }
+}
+
+// An install made before names were folded left the remover in the folder
+// of the name as it was written (4DF1278E for "ärger.scr"): a package run
+// again over it leaves its remover in the shared folder, then, once the
+// entry names that one, removes the former remover, the current user's
+// saver beside it, and the folder. Anything else in that folder stays, and
+// so does the folder.
+TEST_F(Removal, ARunAgainOverAnInstallFromBeforeFoldingLeavesNoSecondRemover) {
+    const std::string name = "\xC3\xA4rger";
+    const std::string file = name + ".scr";
+    struct Case {
+        const char *what;
+        bool forEveryone;
+        bool somethingElse;
+    } cases[] = {
+        {"for everyone", true, false},
+        {"for the current user", false, false},
+        {"a folder that holds something else too", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::reset();
+        const std::string removers = std::string(c.forEveryone ? "C:\\Program Files" : sys().userPrograms) +
+                                     "\\Screen Savers\\";
+        const std::string former = removers + "4DF1278E";
+        const std::string own = removers + "A7E60030";
+        sys().files[former];
+        sys().files[former + "\\uninstall.exe"] = payloadOf("the former remover");
+        if (!c.forEveryone)
+            sys().files[former + "\\" + file] = payloadOf("the former saver");
+        if (c.somethingElse)
+            sys().files[former + "\\notes.txt"] = payloadOf("the user's");
+        run.switches.currentUser = !c.forEveryone;
+        install(buildTestPackage("SCR", name, payloadOf("the saver")));
+        EXPECT_EQ(sys().files.count(own + "\\uninstall.exe"), 1u);
+        EXPECT_EQ(sys().files.count(former + "\\uninstall.exe"), 0u);
+        EXPECT_EQ(sys().files.count(former + "\\" + file), 0u);
+        EXPECT_EQ(sys().files.count(former), c.somethingElse ? 1u : 0u);
+        EXPECT_EQ(sys().files.count(former + "\\notes.txt"), c.somethingElse ? 1u : 0u);
+        Journal expected = {"remover " + own + "\\uninstall.exe for " + (c.forEveryone ? "RMS" : "RUS"),
+                            std::string(c.forEveryone ? "entry " : "user entry ") + file,
+                            "delete " + former + "\\uninstall.exe"};
+        if (!c.forEveryone)
+            expected.push_back("delete " + former + "\\" + file);
+        if (!c.somethingElse)
+            expected.push_back("former folder removed " + former);
+        EXPECT_EQ(sys().removalJournal, expected);
+        EXPECT_EQ(sys().entries[(c.forEveryone ? "HKLM " : "HKCU ") + file]["UninstallString"],
+                  "\"" + own + "\\uninstall.exe\"");
+    }
+}
+
 // Run again, a package replaces the saver and rewrites the entry: a new
 // version shows. Another package for the same file shares the entry.
 TEST_F(Removal, ARunAgainRewritesTheEntry) {
