@@ -17,10 +17,12 @@ inline constexpr char REMOVER_FILE[] = "uninstall.exe";
 
 // The name of the remover's own folder for the installed file `fileName`:
 // eight hex digits of the CRC-32C of its name with ASCII letters in lower
-// case, so that every package for one file (in any letter case) shares it,
-// and so that its path fits whatever the name's length (the name itself,
+// case, so that its path fits whatever the name's length (the name itself,
 // under Program Files, would leave fewer bytes for the name than the
-// Windows folder does).
+// Windows folder does). The installer gives it the name with every other
+// letter folded as the file system compares names
+// (installedFileFolderName), so that every package for one file, in any
+// letter case, shares the folder.
 void removerFolderName(const char *fileName, char (&out)[9]);
 
 // "YYYYMMDD", as InstallDate holds the day.

@@ -135,6 +135,9 @@ RouteOutcome removeScreenSaver(const ContainerHeader &header, RunMode mode) {
     bool removesHere = mode == RunMode::WriteStep || writesHere(forEveryone);
     if (mode != RunMode::WriteStep && !isUnattended(run.switches) && !askToRemove(nameBuffer))
         return RouteOutcome::Declined;
+    // Whether the user's setting names the saver is asked while the saver
+    // is there: it may name it by its short name, which goes with the file.
+    bool named = screenSaverSettingNames(paths.targetPath);
     if (removesHere) {
         stopped = deleteAskingOnFailure(paths.targetPath) ? removeEntryAndRemover(paths.removal)
                                                           : RouteOutcome::WriteCancelled;
@@ -145,7 +148,9 @@ RouteOutcome removeScreenSaver(const ContainerHeader &header, RunMode mode) {
     }
     if (stopped != RouteOutcome::Written)
         return stopped;
-    // The setting is the user's, so the user's run forgets it.
-    forgetScreenSaverSetting(paths.targetPath);
+    // The setting is the user's, so the user's run forgets it where it
+    // named the saver.
+    if (named)
+        forgetScreenSaverSetting();
     return RouteOutcome::Removed;
 }

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "core/uninstall_entry.h"
+
 // The system's code page is its locale's, which the player and every other
 // ANSI program without the UTF-8 setting use; GetACP() cannot say, as in
 // this process it is 65001 where the setting holds. A locale without one
@@ -31,6 +33,17 @@ bool convertText(CodePage from, CodePage to, const char *text, char *out, size_t
     return WideCharToMultiByte(target, toUtf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, length, out,
                                static_cast<int>(size), nullptr, toUtf8 ? nullptr : &usedDefault) != 0 &&
            !usedDefault;
+}
+
+void installedFileFolderName(const char *fileName, char (&out)[9]) {
+    // Upper case as the file system takes it: LCMapString without
+    // linguistic casing uses the file system's rules; through this
+    // process's code page, the name's. A letter's upper case may take up to
+    // three bytes where it took one.
+    char folded[256 * 3];
+    bool converted = LCMapStringA(LOCALE_INVARIANT, LCMAP_UPPERCASE | LOCALE_USE_CP_ACP, fileName, -1, folded,
+                                  sizeof folded) != 0;
+    removerFolderName(converted ? folded : fileName, out);
 }
 
 bool isProcessLeadByte(unsigned char byte) {

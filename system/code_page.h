@@ -15,6 +15,16 @@ enum class CodePage { Utf8, Process, System };
 // place), or would not fit.
 bool convertText(CodePage from, CodePage to, const char *text, char *out, size_t size);
 
+// The name of the remover's folder, and of the one-run claim, for the
+// installed file `fileName` (in this process's code page): the
+// removerFolderName of the name, still in that code page, with its letters
+// in the case in which the file system compares names (upper case, by the
+// system's own table, which no language changes), so that every name of
+// one file gives the same, "Ärger.scr" and "ärger.scr" too. An ASCII name
+// gives what it always gave; a name that does not convert, that of its
+// text as it is.
+void installedFileFolderName(const char *fileName, char (&out)[9]);
+
 // Whether the byte starts a two-byte character in this process's code page
 // (never in UTF-8, where no byte of a longer character is a backslash).
 bool isProcessLeadByte(unsigned char byte);

@@ -7,7 +7,7 @@
 
 #include "core/bounded_text.h"
 #include "core/run_state.h"
-#include "core/uninstall_entry.h"
+#include "system/code_page.h"
 
 struct ClaimHolders {
     DWORD userRun;
@@ -31,7 +31,7 @@ bool claimInstalledFile(const char *fileName) {
     // Named as the remover's folder is: the file name's checksum, whatever
     // its length and characters.
     char hex[9];
-    removerFolderName(fileName, hex);
+    installedFileFolderName(fileName, hex);
     char name[32];
     copyText(name, "Local\\SaverInstall-");
     appendText(name, hex);

@@ -102,6 +102,20 @@ bool writeRemover(const char *path, const ContainerHeader &header, bool forEvery
     return writeWholeFile(path, image, length, error);
 }
 
+void removeFormerRemover(const char *removersFolder, const char *name, const char *fileName) {
+    // Each goes where it can; the results are not looked at, for nothing
+    // of the new install depends on them.
+    char folder[COMPOSED_SIZE];
+    char path[COMPOSED_SIZE];
+    if (!composeText(folder, removersFolder, "\\", name))
+        return;
+    if (composeText(path, folder, "\\", REMOVER_FILE))
+        DeleteFileA(path);
+    if (composeText(path, folder, "\\", fileName))
+        DeleteFileA(path);
+    RemoveDirectoryA(folder);
+}
+
 // The entry's key path under its root; false when it would not fit.
 static bool entryPath(const char *key, char (&path)[512]) {
     return copyText(path, UNINSTALL_KEY_PREFIX) && appendText(path, key);
@@ -170,19 +184,32 @@ bool removeUninstallEntry(const char *key, bool forEveryone, uint32_t *error) {
     return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
 }
 
-void forgetScreenSaverSetting(const char *path) {
+static const char DESKTOP[] = "Control Panel\\Desktop";
+
+static bool sameTextInAnyCase(const char *a, const char *b) {
+    return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a, -1, b, -1) == CSTR_EQUAL;
+}
+
+bool screenSaverSettingNames(const char *path) {
     // The text as it is stored (a REG_EXPAND_SZ unexpanded), ended by its
     // NUL; a value that is not there, not a text or too long names no file
-    // of ours.
-    static const char DESKTOP[] = "Control Panel\\Desktop";
-    char current[MAX_PATH * 2];
-    DWORD size = sizeof current;
+    // of ours, whose paths hold at most 255 characters.
+    char setting[MAX_PATH];
+    DWORD size = sizeof setting;
     if (RegGetValueA(HKEY_CURRENT_USER, DESKTOP, "SCRNSAVE.EXE", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
-                     nullptr, current, &size) != ERROR_SUCCESS)
-        return;
-    // Another saver chosen since stays the user's choice.
-    if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, current, -1, path, -1) == CSTR_EQUAL)
-        RegDeleteKeyValueA(HKEY_CURRENT_USER, DESKTOP, "SCRNSAVE.EXE");
+                     nullptr, setting, &size) != ERROR_SUCCESS)
+        return false;
+    // Its long form, where it leads to a file that is there: a short name
+    // in it (OCEA~EVM.SCR) is another name of the long one's file. A path
+    // that leads nowhere (the file gone, or a text still to expand) is
+    // compared as it is.
+    char named[MAX_PATH];
+    DWORD length = GetLongPathNameA(setting, named, sizeof named);
+    return sameTextInAnyCase(length > 0 && length < sizeof named ? named : setting, path);
+}
+
+void forgetScreenSaverSetting() {
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, DESKTOP, "SCRNSAVE.EXE");
 }
 
 // The process that started this one (the user's run, for a write step),

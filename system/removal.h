@@ -32,6 +32,13 @@ bool deleteFile(const char *path, uint32_t *error);
 // write. False with the code in *error.
 bool writeRemover(const char *path, const ContainerHeader &header, bool forEveryone, uint32_t *error);
 
+// Deletes what an earlier install of the file `fileName` left in the
+// folder `name` of `removersFolder`, a remover's folder that no entry names
+// any more: its remover, the saver beside it (for the current user), then
+// the folder where it is empty. What cannot go (held open) stays, as it
+// would have without this.
+void removeFormerRemover(const char *removersFolder, const char *name, const char *fileName);
+
 // The values of the entry; null texts are left out.
 struct UninstallEntry {
     const char *key; // the installed file's name, "Ocean Waves.scr"
@@ -53,9 +60,16 @@ bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error);
 // also when there was none.
 bool removeUninstallEntry(const char *key, bool forEveryone, uint32_t *error);
 
-// Clears the user's screen saver setting where it names `path` (in any
-// letter case); any other setting stays.
-void forgetScreenSaverSetting(const char *path);
+// Whether the user's screen saver setting names the file at `path`: the
+// same path in any letter case, also where it holds short (8.3) names in
+// place of long ones, as the Display control panel may write it. Asked
+// before the file goes: a short name is known only while its file is there.
+bool screenSaverSettingNames(const char *path);
+
+// Clears the user's screen saver setting. The removal asks
+// screenSaverSettingNames first, so that another saver chosen before it
+// stays the user's choice.
+void forgetScreenSaverSetting();
 
 // Starts what removes the remover and its folder once this process (and,
 // for a write step, the user's run that started it) have ended: a copy of

@@ -120,9 +120,18 @@ bool writePayload(const char *path, const ContainerHeader &header, RouteOutcome 
     }
 }
 
+static bool sameText(const char *a, const char *b) {
+    while (*a == *b && *a != '\0')
+        ++a, ++b;
+    return *a == *b;
+}
+
 bool composeRemovalPaths(const char *fileName, bool forEveryone, RemovalPaths *paths) {
     char own[9];
-    removerFolderName(fileName, own);
+    installedFileFolderName(fileName, own);
+    removerFolderName(fileName, paths->formerFolderName);
+    if (sameText(own, paths->formerFolderName))
+        paths->formerFolderName[0] = '\0';
     paths->forEveryone = forEveryone;
     bool removers = forEveryone ? programFilesPath(REMOVERS_FOLDER, paths->removersFolder)
                                 : userProgramsPath(REMOVERS_FOLDER, paths->removersFolder);
@@ -149,11 +158,17 @@ bool leaveRemoval(const ContainerHeader &header, const RemovalPaths &paths, cons
            !writeRemover(paths.removerPath, header, paths.forEveryone, &error))
         if (!askRetryAfterFailedWrite(paths.removerPath, error))
             return false;
+    // The icon's file and its index, as the list reads the value: a path
+    // alone that holds a comma would be read as a path up to its last
+    // comma and an index after it. Every path fits with the two more.
+    char icon[COMPOSED_SIZE + 2];
+    copyText(icon, displayIcon);
+    appendText(icon, ",0");
     const char *none = nullptr;
     UninstallEntry entry = {paths.fileName,
                             paths.forEveryone,
                             nameBuffer,
-                            displayIcon,
+                            icon,
                             header.details.version[0] != '\0' ? header.details.version : none,
                             header.details.publisher[0] != '\0' ? header.details.publisher : none,
                             header.payloadLength,
@@ -164,6 +179,10 @@ bool leaveRemoval(const ContainerHeader &header, const RemovalPaths &paths, cons
     while (!writeUninstallEntry(entry, &error))
         if (!askRetryAfterFailedWrite(key, error))
             return false;
+    // The entry names this remover now: an earlier install's in the former
+    // folder is nobody's any more.
+    if (paths.formerFolderName[0] != '\0')
+        removeFormerRemover(paths.removersFolder, paths.formerFolderName, paths.fileName);
     return true;
 }
 

@@ -59,6 +59,10 @@ struct RemovalPaths {
     char removerPath[256];
     char uninstallString[256];
     char quietUninstallString[256];
+    // The folder under removersFolder where an install made before names
+    // were folded (installedFileFolderName) left the remover: that of the
+    // name as it is written. Empty where it is the remover's own.
+    char formerFolderName[9];
 };
 
 // Composes them for the installed file `fileName` ("Ocean Waves.scr"),
@@ -68,8 +72,10 @@ struct RemovalPaths {
 bool composeRemovalPaths(const char *fileName, bool forEveryone, RemovalPaths *paths);
 
 // The write step's part after the file is in place: the remover, then the
-// entry, each asking Retry/Cancel when it fails. False once the user
-// cancelled (*stopped is WriteCancelled).
+// entry (its icon the file at `displayIcon`, written as "<path>,0"), each
+// asking Retry/Cancel when it fails, then what an earlier install left in
+// the former folder. False once the user cancelled (*stopped is
+// WriteCancelled).
 bool leaveRemoval(const ContainerHeader &header, const RemovalPaths &paths, const char *displayIcon,
                   RouteOutcome *stopped);
 

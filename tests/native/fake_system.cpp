@@ -468,6 +468,23 @@ bool convertText(CodePage from, CodePage to, const char *text, char *out, size_t
     return true;
 }
 
+// Upper case as the file system compares names, for the letters the tests
+// use: ASCII and those of ISO 8859-1 (the table of the system's own has
+// them so too), then the real folder name of that.
+void installedFileFolderName(const char *fileName, char (&out)[9]) {
+    std::u32string characters;
+    std::string folded;
+    if (!fake::decode(current.utf8Process, fileName, &characters)) {
+        removerFolderName(fileName, out);
+        return;
+    }
+    for (char32_t &c : characters)
+        if ((c >= U'a' && c <= U'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+            c -= 0x20;
+    EXPECT_TRUE(fake::encode(true, characters, &folded));
+    removerFolderName(folded.c_str(), out);
+}
+
 // Removal.
 
 // These two fill the caller's buffer, as the real ones do: at most 254
@@ -512,6 +529,19 @@ bool writeRemover(const char *path, const ContainerHeader &header, bool forEvery
     return true;
 }
 
+void removeFormerRemover(const char *removersFolder, const char *name, const char *fileName) {
+    std::string folder = std::string(removersFolder) + "\\" + name;
+    for (const std::string &file : {folder + "\\uninstall.exe", folder + "\\" + fileName})
+        if (current.files.erase(file) > 0)
+            current.removalJournal.push_back("delete " + file);
+    // The folder goes where nothing is left in it.
+    auto inside = current.files.lower_bound(folder + "\\");
+    if (inside == current.files.end() || inside->first.compare(0, folder.size() + 1, folder + "\\") != 0) {
+        current.files.erase(folder);
+        current.removalJournal.push_back("former folder removed " + folder);
+    }
+}
+
 bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error) {
     if (fake::failureGiven(entry.key, error))
         return false;
@@ -538,10 +568,17 @@ bool removeUninstallEntry(const char *key, bool forEveryone, uint32_t *) {
     return true;
 }
 
-void forgetScreenSaverSetting(const char *path) {
+bool screenSaverSettingNames(const char *path) {
+    std::string named = current.screenSaverSetting;
+    auto shortPath = current.shortPaths.find(named);
+    if (shortPath != current.shortPaths.end() && current.files.count(shortPath->second) > 0)
+        named = shortPath->second;
+    return !current.screenSaverSetting.empty() && named == path;
+}
+
+void forgetScreenSaverSetting() {
     current.removalJournal.push_back("forget setting");
-    if (current.screenSaverSetting == path)
-        current.screenSaverSetting.clear();
+    current.screenSaverSetting.clear();
 }
 
 bool startRemoverRemoval(bool waitForParent, uint32_t *) {

@@ -84,7 +84,8 @@ struct System {
     // <code>", "ask retry read <path>: <code>", "ask retry remove <path>:
     // <code>", "remover <path> for <tag>", "entry <key>", "entry removed
     // <key>", "delete <path>", "ask remove <name>", "forget setting",
-    // "remover removal started", "remover removed <path>".
+    // "remover removal started", "remover removed <path>", "former folder
+    // removed <folder>".
     std::vector<std::string> journal;
     // The code pages: the system's is ISO 8859-1 here (every byte is the
     // character of that number, nothing beyond U+00FF); the process's is
@@ -106,6 +107,9 @@ struct System {
     std::vector<std::string> removalJournal;
     // The user's screen saver setting (SCRNSAVE.EXE), empty for none.
     std::string screenSaverSetting;
+    // Short (8.3) paths and the long path of the file each leads to; a
+    // short path leads nowhere once its file is gone.
+    std::map<std::string, std::string> shortPaths;
     // The answer to "Remove <name>?": true for Yes.
     std::deque<bool> removeAnswers;
     // Files that cannot be deleted, with the code, one a try.

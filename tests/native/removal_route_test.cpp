@@ -70,7 +70,7 @@ TEST_F(Removal, AnInstallLeavesTheRemoverAndTheEntry) {
         EXPECT_EQ(sys().removalJournal, (Journal{"remover " + remover + " for RMS", "entry Ocean Waves.scr"}));
         std::map<std::string, std::string> expected = {
             {"DisplayName", "Ocean Waves"},
-            {"DisplayIcon", SAVER},
+            {"DisplayIcon", std::string(SAVER) + ",0"},
             {"EstimatedSize", "5"},
             {"UninstallString", "\"" + remover + "\""},
             {"QuietUninstallString", "\"" + remover + "\" /S"},
@@ -88,6 +88,88 @@ TEST_F(Removal, AnInstallLeavesTheRemoverAndTheEntry) {
         EXPECT_STREQ(header.nameField, "Ocean Waves");
         EXPECT_EQ(header.payloadLength, 0u);
         EXPECT_STREQ(header.details.version, details ? "1.2.3" : "");
+    }
+}
+
+// The icon is the saver's file and its index, so that a comma in the name
+// is read as part of the path, not as the start of an index.
+TEST_F(Removal, TheEntrysIconNamesTheSaverAndItsIndexWhateverTheName) {
+    const struct {
+        const char *name;
+        const char *icon;
+    } cases[] = {
+        {"Ocean Waves", "C:\\WINDOWS\\Ocean Waves.scr,0"},
+        {"A, B", "C:\\WINDOWS\\A, B.scr,0"},
+        {"1,2", "C:\\WINDOWS\\1,2.scr,0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::reset();
+        install(buildTestPackage("SCR", c.name, payloadOf("the saver")));
+        EXPECT_EQ(sys().entries["HKLM " + std::string(c.name) + ".scr"]["DisplayIcon"], c.icon);
+    }
+}
+
+// Names that differ only in the case of a letter beyond ASCII name one file
+// ("Ärger.scr", "ärger.scr"), and share its remover's folder: the folder
+// of the name in upper case, as the file system compares names.
+TEST_F(Removal, NamesThatDifferOnlyInTheCaseOfAnyLetterShareTheRemover) {
+    const std::string shared = "\"C:\\Program Files\\Screen Savers\\A7E60030\\uninstall.exe\"";
+    for (const char *name : {"\xC3\x84rger", "\xC3\xA4rger", "\xC3\x84RGER"}) {
+        SCOPED_TRACE(name);
+        install(buildTestPackage("SCR", name, payloadOf("the saver")));
+        EXPECT_EQ(sys().entries["HKLM " + std::string(name) + ".scr"]["UninstallString"], shared);
+    }
+}
+
+// An install made before names were folded left the remover in the folder
+// of the name as it was written (4DF1278E for "ärger.scr"): a package run
+// again over it leaves its remover in the shared folder, then, once the
+// entry names that one, removes the former remover, the current user's
+// saver beside it, and the folder. Anything else in that folder stays, and
+// so does the folder.
+TEST_F(Removal, ARunAgainOverAnInstallFromBeforeFoldingLeavesNoSecondRemover) {
+    const std::string name = "\xC3\xA4rger";
+    const std::string file = name + ".scr";
+    struct Case {
+        const char *what;
+        bool forEveryone;
+        bool somethingElse;
+    } cases[] = {
+        {"for everyone", true, false},
+        {"for the current user", false, false},
+        {"a folder that holds something else too", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::reset();
+        const std::string removers = std::string(c.forEveryone ? "C:\\Program Files" : sys().userPrograms) +
+                                     "\\Screen Savers\\";
+        const std::string former = removers + "4DF1278E";
+        const std::string own = removers + "A7E60030";
+        sys().files[former];
+        sys().files[former + "\\uninstall.exe"] = payloadOf("the former remover");
+        if (!c.forEveryone)
+            sys().files[former + "\\" + file] = payloadOf("the former saver");
+        if (c.somethingElse)
+            sys().files[former + "\\notes.txt"] = payloadOf("the user's");
+        run.switches.currentUser = !c.forEveryone;
+        install(buildTestPackage("SCR", name, payloadOf("the saver")));
+        EXPECT_EQ(sys().files.count(own + "\\uninstall.exe"), 1u);
+        EXPECT_EQ(sys().files.count(former + "\\uninstall.exe"), 0u);
+        EXPECT_EQ(sys().files.count(former + "\\" + file), 0u);
+        EXPECT_EQ(sys().files.count(former), c.somethingElse ? 1u : 0u);
+        EXPECT_EQ(sys().files.count(former + "\\notes.txt"), c.somethingElse ? 1u : 0u);
+        Journal expected = {"remover " + own + "\\uninstall.exe for " + (c.forEveryone ? "RMS" : "RUS"),
+                            std::string(c.forEveryone ? "entry " : "user entry ") + file,
+                            "delete " + former + "\\uninstall.exe"};
+        if (!c.forEveryone)
+            expected.push_back("delete " + former + "\\" + file);
+        if (!c.somethingElse)
+            expected.push_back("former folder removed " + former);
+        EXPECT_EQ(sys().removalJournal, expected);
+        EXPECT_EQ(sys().entries[(c.forEveryone ? "HKLM " : "HKCU ") + file]["UninstallString"],
+                  "\"" + own + "\\uninstall.exe\"");
     }
 }
 
@@ -136,6 +218,39 @@ TEST_F(Removal, TheRemoverAsksThenRemovesEverything) {
     }
 }
 
+// A setting that names the saver by its short (8.3) path is cleared too:
+// which saver it names is asked while the saver is there, before the write
+// step deletes it. The short path of another saver stays, and so does one
+// whose saver was deleted by hand already (nothing tells whose it was).
+TEST_F(Removal, ASettingThatNamesTheSaverByItsShortPathIsClearedToo) {
+    const std::string remover = removerOf("Ocean Waves.scr");
+    const std::string other = "C:\\WINDOWS\\Ocean Waves Too.scr";
+    struct Case {
+        const char *what;
+        const char *setting;
+        bool deletedByHand;
+        bool cleared;
+    } cases[] = {
+        {"the saver's short path", "C:\\WINDOWS\\OCEA~EVM.SCR", false, true},
+        {"another saver's short path", "C:\\WINDOWS\\OCEA~TOO.SCR", false, false},
+        {"the short path of a saver deleted by hand", "C:\\WINDOWS\\OCEA~EVM.SCR", true, false},
+        {"the saver's path, the saver deleted by hand", SAVER, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::reset();
+        install(buildTestPackage("SCR", "Ocean Waves", payloadOf("the saver")));
+        sys().files[other] = payloadOf("another saver");
+        sys().shortPaths = {{"C:\\WINDOWS\\OCEA~EVM.SCR", SAVER}, {"C:\\WINDOWS\\OCEA~TOO.SCR", other}};
+        if (c.deletedByHand)
+            sys().files.erase(SAVER);
+        sys().screenSaverSetting = c.setting;
+        EXPECT_EQ(runRemover(remover, true), 0);
+        EXPECT_EQ(sys().files.count(SAVER), 0u);
+        EXPECT_EQ(sys().screenSaverSetting, c.cleared ? "" : c.setting);
+    }
+}
+
 // A saver deleted by hand already: the remover still removes the entry. A
 // saver that cannot be deleted asks Retry/Cancel; Cancel keeps everything.
 TEST_F(Removal, AMissingSaverStillGoesAndAHeldOneAsks) {
@@ -170,7 +285,7 @@ TEST_F(Removal, AModulesRemoverEmptiesTheRecordsPathOnlyWhereItNamesIt) {
         sys().files[RECORD] = record;
         sys().files["C:\\Player\\y7 screen savers.scr"] = payloadOf("the host");
         install(buildTestPackage("MOD", "Night Sky", payloadOf("the module")));
-        EXPECT_EQ(sys().entries["HKLM Night Sky.ss"]["DisplayIcon"], remover);
+        EXPECT_EQ(sys().entries["HKLM Night Sky.ss"]["DisplayIcon"], remover + ",0");
         Bytes installed = sys().files[RECORD];
         if (variant == 1)
             std::memcpy(&installed[MODULE_PATH_OFFSET], "C:\\Player\\Other.ss", 19);

@@ -95,24 +95,34 @@ TEST_F(Scopes, ADeclinedPromptOffersTheInstallForTheUserOnly) {
 }
 
 // The current user's remover removes in the user's run: no write step, the
-// entry under HKCU, and its copy waits for this run only.
+// entry under HKCU, and its copy waits for this run only. The setting goes
+// where it names the saver by its path or by its short path, which is
+// asked before this run deletes the saver.
 TEST_F(Scopes, TheCurrentUsersRemoverRemovesWithoutElevation) {
-    sys().dialogAnswers = {true};
-    ASSERT_EQ(runPackage(buildTestPackage("SCR", "Ocean Waves", payloadOf("the saver")), currentUser()), 0);
-    sys().screenSaverSetting = userFolder() + "\\Ocean Waves.scr";
-    run = RunState();
-    run.canElevate = true;
-    sys().packageOpen = false;
-    sys().journal.clear();
-    sys().removalJournal.clear();
-    sys().removeAnswers = {true};
-    std::strcpy(ownPath, (userFolder() + "\\uninstall.exe").c_str());
-    EXPECT_EQ(fake::runInstallerIn(RunMode::Confirm), 0);
-    EXPECT_EQ(sys().journal, (Journal{"ask remove Ocean Waves"}));
-    EXPECT_EQ(sys().removalJournal,
-              (Journal{"delete " + userFolder() + "\\Ocean Waves.scr", "user entry removed Ocean Waves.scr",
-                       "remover removal started here", "forget setting"}));
-    EXPECT_EQ(sys().screenSaverSetting, "");
+    for (bool byShortPath : {false, true}) {
+        SCOPED_TRACE(byShortPath ? "the setting by its short path" : "the setting by its path");
+        fake::reset();
+        sys().dialogAnswers = {true};
+        ASSERT_EQ(runPackage(buildTestPackage("SCR", "Ocean Waves", payloadOf("the saver")), currentUser()), 0);
+        const std::string folder = userFolder().substr(userFolder().rfind('\\') + 1);
+        const std::string shortPath =
+            "C:\\Users\\someone\\AppData\\Local\\Programs\\SCREEN~1\\" + folder + "\\OCEA~EVM.SCR";
+        sys().shortPaths[shortPath] = userFolder() + "\\Ocean Waves.scr";
+        sys().screenSaverSetting = byShortPath ? shortPath : userFolder() + "\\Ocean Waves.scr";
+        run = RunState();
+        run.canElevate = true;
+        sys().packageOpen = false;
+        sys().journal.clear();
+        sys().removalJournal.clear();
+        sys().removeAnswers = {true};
+        std::strcpy(ownPath, (userFolder() + "\\uninstall.exe").c_str());
+        EXPECT_EQ(fake::runInstallerIn(RunMode::Confirm), 0);
+        EXPECT_EQ(sys().journal, (Journal{"ask remove Ocean Waves"}));
+        EXPECT_EQ(sys().removalJournal,
+                  (Journal{"delete " + userFolder() + "\\Ocean Waves.scr", "user entry removed Ocean Waves.scr",
+                           "remover removal started here", "forget setting"}));
+        EXPECT_EQ(sys().screenSaverSetting, "");
+    }
 }
 
 // Every unattended end as its exit status, with no dialog and no box

@@ -27,4 +27,34 @@ TEST(InstallDate, IsYearMonthAndDayAtTheirWidths) {
     }
 }
 
+// The remover's folder: the CRC-32C of the name with ASCII letters in lower
+// case, as eight hex digits. The values are pinned: an installed entry
+// names its remover by this path, so an ASCII name's folder never changes.
+// The installer gives names beyond ASCII with their letters folded to upper
+// case first ("ärger.scr" as "ÄRGER.SCR"), which gives the folder of
+// "Ärger.scr"; the name as written (4DF1278E) is where installs made before
+// that left its remover.
+TEST(RemoverFolderName, IsThePinnedChecksumOfTheNameWithAsciiInLowerCase) {
+    const struct {
+        const char *fileName;
+        const char *folder;
+    } cases[] = {
+        {"Ocean Waves.scr", "B9F08689"},
+        {"OCEAN WAVES.SCR", "B9F08689"},
+        {"ocean waves.scr", "B9F08689"},
+        {"Night Sky.ss", "72AE82F5"},
+        {"Removal Saver.scr", "EE1113D9"},
+        {"\xC3\x84rger.scr", "A7E60030"},
+        {"\xC3\x84RGER.SCR", "A7E60030"},
+        {"\xC3\xA4rger.scr", "4DF1278E"},
+        {"\xC3\x84rger.ss", "F90BE5CB"},
+        {".scr", "35364189"},
+    };
+    for (const auto &c : cases) {
+        char folder[9] = "--------";
+        removerFolderName(c.fileName, folder);
+        EXPECT_EQ(std::string(folder), c.folder) << c.fileName;
+    }
+}
+
 } // namespace

@@ -281,7 +281,10 @@ TEST_F(InstallerImage, FitsItsSizeCeilingWithAllItsResources) {
     // removal; the scopes, unattended runs and the progress window took it
     // past that, and the cuts since have brought it under the 28 KiB that
     // removal, scopes and progress were to share (see docs/performance.md).
-    EXPECT_LE(image.size(), 28160u);
+    // Two 512-byte blocks more (.text and .rdata each crossed one) for names
+    // folded as the file system compares them, and for removing the remover
+    // folders that installs made before the folding left.
+    EXPECT_LE(image.size(), 29184u);
 }
 
 } // namespace

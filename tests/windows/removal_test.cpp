@@ -55,6 +55,23 @@ void setScreenSaverSetting(const std::string &path, DWORD type = REG_SZ) {
                     static_cast<DWORD>(path.size() + 1));
 }
 
+std::wstring wideOf(const std::string &utf8) {
+    wchar_t text[MAX_PATH] = L"";
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, text, MAX_PATH);
+    return text;
+}
+
+// A text value of the entry of that key, a name in any script (UTF-8), as
+// UTF-8; "" when it is not there.
+std::string entryText(const std::string &key, const wchar_t *name) {
+    wchar_t data[1024] = L"";
+    DWORD size = sizeof data;
+    RegGetValueW(HKEY_LOCAL_MACHINE, wideOf(ENTRIES + key).c_str(), name, RRF_RT_REG_SZ, nullptr, data, &size);
+    char text[2048] = "";
+    WideCharToMultiByte(CP_UTF8, 0, data, -1, text, sizeof text, nullptr, nullptr);
+    return text;
+}
+
 // The package with a publisher and a version after its name.
 Bytes withDetails(Bytes package, const std::string &name, const std::string &publisher, const std::string &version) {
     uint32_t offset = package[90] | package[91] << 8 | package[92] << 16 | static_cast<uint32_t>(package[93]) << 24;
@@ -148,7 +165,7 @@ TEST_F(Removal, TheInstallRegistersAndTheRemoverRemovesEverythingAndItself) {
         std::string value;
     } expected[] = {
         {"DisplayName", "Removal Saver"},
-        {"DisplayIcon", saver},
+        {"DisplayIcon", saver + ",0"},
         {"DisplayVersion", "1.2.3"},
         {"Publisher", "Example Studio"},
         {"EstimatedSize", std::to_string((payload.size() + 1023) / 1024)},
@@ -205,6 +222,100 @@ TEST_F(Removal, QuietRemovalAsksNothingAndCleansUpAfterASaverDeletedByHand) {
     EXPECT_EQ(entryValue("Removal Saver.scr", "DisplayName"), "<no entry>");
     EXPECT_EQ(screenSaverSetting(), other);
     EXPECT_TRUE(goneWithin(remover, 10000));
+}
+
+// The setting may name the saver by its short (8.3) path, as the Display
+// control panel may write it: that is the saver too, and the setting goes
+// with it. The short path of another saver stays the user's choice.
+TEST_F(Removal, ASettingThatNamesTheSaverByItsShortPathGoesWithIt) {
+    const std::string other = windows + "\\Removal Saver Too.scr";
+    e2e::writeBytes(other, payload);
+    for (bool theSaver : {true, false}) {
+        SCOPED_TRACE(theSaver ? "the saver's short path" : "another saver's short path");
+        ASSERT_EQ(install(e2e::packageBytes("SCR", "Removal Saver", payload)), 0u);
+        char shortPath[MAX_PATH] = "";
+        DWORD length = GetShortPathNameA((theSaver ? saver : other).c_str(), shortPath, MAX_PATH);
+        ASSERT_GT(length, 0u);
+        ASSERT_LT(length, static_cast<DWORD>(MAX_PATH));
+        ASSERT_EQ(std::string(shortPath).find(' '), std::string::npos) << shortPath << ": no short name here";
+        setScreenSaverSetting(shortPath);
+        std::string remover = programOf(entryValue("Removal Saver.scr", "UninstallString"));
+        uidriver::Process process = runEntry("QuietUninstallString");
+        EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 0u);
+        EXPECT_FALSE(e2e::exists(saver));
+        EXPECT_EQ(screenSaverSetting(), theSaver ? "" : shortPath);
+        EXPECT_TRUE(goneWithin(remover.substr(0, remover.rfind('\\')), 10000));
+    }
+    e2e::removeFile(other);
+}
+
+// A comma in the name: the entry's icon is the saver's file and its index,
+// which the list reads back as that file; the remover still removes it.
+TEST_F(Removal, TheIconOfANameWithACommaNamesTheWholePath) {
+    const std::string key = "Removal, Saver.scr";
+    const std::string comma = windows + "\\" + key;
+    ASSERT_EQ(install(e2e::packageBytes("SCR", "Removal, Saver", payload)), 0u);
+    EXPECT_EQ(entryValue(key, "DisplayIcon"), comma + ",0");
+    std::string remover = programOf(entryValue(key, "UninstallString"));
+    uidriver::Process process = uidriver::start(entryValue(key, "QuietUninstallString"), folder);
+    EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 0u);
+    EXPECT_FALSE(e2e::exists(comma));
+    EXPECT_EQ(entryValue(key, "DisplayName"), "<no entry>");
+    EXPECT_TRUE(goneWithin(remover, 10000));
+    e2e::removeFile(comma);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, (ENTRIES + key).c_str());
+}
+
+// Names that differ only in the case of a letter beyond ASCII ("Ärger",
+// "ärger") name one file, which Windows compares without case: their
+// packages share the entry, one remover folder (named by the name in upper
+// case, as the file system compares names) and the one run's claim. An
+// install made before names were folded left its remover in the folder of
+// the name as written (4DF1278E for "ärger.scr"): a package run again over
+// it leaves no second remover folder.
+TEST_F(Removal, NamesThatDifferOnlyInTheCaseOfALetterShareOneRemoverAndOneClaim) {
+    const std::string upper = "\xC3\x84rger";
+    const std::string lower = "\xC3\xA4rger";
+    const std::wstring installed = wideOf(windows + "\\" + upper + ".scr");
+    ASSERT_EQ(install(e2e::packageBytes("SCR", upper, payload)), 0u);
+    const std::string remover = programOf(entryText(upper + ".scr", L"UninstallString"));
+    const std::string removers = remover.substr(0, remover.rfind('\\', remover.rfind('\\') - 1));
+    EXPECT_EQ(remover, removers + "\\A7E60030\\uninstall.exe");
+    const std::string former = removers + "\\4DF1278E";
+    CreateDirectoryA(former.c_str(), nullptr);
+    e2e::writeBytes(former + "\\uninstall.exe", e2e::readBytes(remover));
+
+    // While the first package's dialog is open, the second one's run ends.
+    const std::string first = folder + "\\Upper.exe";
+    const std::string second = folder + "\\Lower.exe";
+    e2e::writeBytes(first, e2e::packageBytes("SCR", upper, payload));
+    e2e::writeBytes(second, e2e::packageBytes("SCR", lower, payload));
+    uidriver::Process open = uidriver::startAsExplorer(first);
+    HWND dialog = uidriver::waitForDialog(open, TIMEOUT);
+    ASSERT_NE(dialog, nullptr);
+    uidriver::Process quiet = uidriver::startProgram(second, "\"" + second + "\" /S", folder);
+    EXPECT_EQ(uidriver::waitForExit(quiet, TIMEOUT), 1618u) << "the other name's run took a claim of its own";
+    uidriver::pressButton(dialog, IDCANCEL);
+    uidriver::waitForExit(open, TIMEOUT);
+
+    // Then it installs over the first: the same entry and remover, and the
+    // former folder gone.
+    uidriver::Process again = uidriver::startProgram(second, "\"" + second + "\" /S", folder);
+    EXPECT_EQ(uidriver::waitForExit(again, TIMEOUT), 0u);
+    EXPECT_EQ(programOf(entryText(lower + ".scr", L"UninstallString")), remover);
+    EXPECT_EQ(entryText(upper + ".scr", L"DisplayName"), lower) << "one entry, the newer package's name";
+    EXPECT_TRUE(e2e::exists(remover));
+    EXPECT_FALSE(e2e::exists(former)) << "a second remover folder stays";
+
+    uidriver::Process removal = uidriver::start(entryText(lower + ".scr", L"QuietUninstallString"), folder);
+    EXPECT_EQ(uidriver::waitForExit(removal, TIMEOUT), 0u);
+    EXPECT_EQ(GetFileAttributesW(installed.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(entryText(upper + ".scr", L"DisplayName"), "");
+    EXPECT_TRUE(goneWithin(remover.substr(0, remover.rfind('\\')), 10000));
+    DeleteFileW(installed.c_str());
+    e2e::removeFile(former + "\\uninstall.exe");
+    RemoveDirectoryA(former.c_str());
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, wideOf(ENTRIES + upper + ".scr").c_str());
 }
 
 // A saver held open: the write step's box says it could not be removed;

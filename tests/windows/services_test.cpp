@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "tests/windows/e2e_support.h"
+#include "core/uninstall_entry.h"
+#include "system/code_page.h"
 #include "system/current_process.h"
 #include "system/package_file.h"
 #include "system/services.h"
@@ -27,6 +29,48 @@ std::string selfPath() {
 }
 
 Bytes bytesOf(const std::string &text) { return Bytes(text.begin(), text.end()); }
+
+// The folder of an installed file's remover, and its one run's claim:
+// every name of one file gives the same, as the file system compares names
+// without case, letters beyond ASCII too. An ASCII name's folder is pinned:
+// installed entries name their removers by it.
+TEST(InstalledFileFolderName, IsOneForEveryNameOfTheFile) {
+    const struct {
+        const char *fileName;
+        const char *folder;
+    } pinned[] = {
+        {"Ocean Waves.scr", "B9F08689"},
+        {"OCEAN waves.SCR", "B9F08689"},
+        {"Night Sky.ss", "72AE82F5"},
+    };
+    for (const auto &c : pinned) {
+        char folder[9] = "--------";
+        installedFileFolderName(c.fileName, folder);
+        EXPECT_STREQ(folder, c.folder) << c.fileName;
+    }
+    // The names in this process's code page, as the installer has them.
+    std::vector<std::string> names;
+    for (const wchar_t *name : {L"\u00C4rger.scr", L"\u00E4rger.scr", L"\u00C4RGER.SCR", L"\u00E4RGER.scr"}) {
+        char text[64];
+        BOOL lost = FALSE;
+        ASSERT_GT(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, -1, text, sizeof text, nullptr,
+                                      GetACP() == CP_UTF8 ? nullptr : &lost),
+                  0);
+        if (lost)
+            GTEST_SKIP() << "code page " << GetACP() << " has no \u00C4";
+        names.push_back(text);
+    }
+    char first[9];
+    installedFileFolderName(names[0].c_str(), first);
+    char asWritten[9];
+    removerFolderName(names[0].c_str(), asWritten);
+    EXPECT_STREQ(first, asWritten) << "a name in upper case keeps its folder";
+    for (const std::string &name : names) {
+        char folder[9];
+        installedFileFolderName(name.c_str(), folder);
+        EXPECT_STREQ(folder, first) << name;
+    }
+}
 
 TEST(WindowsPath, IsTheWindowsFolderABackslashAndTheName) {
     char path[COMPOSED_SIZE];
