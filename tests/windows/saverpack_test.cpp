@@ -254,6 +254,9 @@ TEST(SaverpackOnWindows, RefusesBadInputAndWritesNothing) {
         {"a C1 control character", L"mod --name \"a\u0085\" -o out.exe payload.ss",
          "saverpack: error: the display name 'a\\xC2\\x85' has a control character, U+0085, at byte 1: a file "
          "name cannot hold one"},
+        {"an invisible mark", L"mod --name \"Ocean\u200BWaves\" -o out.exe payload.ss",
+         "saverpack: error: the display name 'Ocean\xE2\x80\x8BWaves' has an invisible mark, U+200B (zero width "
+         "space), at byte 5, which would make the name show otherwise than its characters read: leave it out"},
         {"an unpaired surrogate, which is no character", L"mod --name \"a\xD800\" -o out.exe payload.ss",
          "saverpack: error: argument 3 holds an unpaired UTF-16 surrogate, which is no character: give names and "
          "paths of whole characters",
