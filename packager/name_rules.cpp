@@ -106,7 +106,7 @@ NameProblem explainNameProblem(std::string_view name, std::string *why) {
             *why = "has a control character, " + std::string(code) + "," + where + ": a file name cannot hold one";
         else
             *why = "has an invisible mark, " + invisibleMarkText(c) + "," + where +
-                   ", which would make the name show otherwise than its characters read: leave it out";
+                   ", which would make the name show otherwise than its characters read";
         return problem;
     }
     case NameProblem::Forbidden:
@@ -133,7 +133,12 @@ bool checkDisplayName(std::string_view tag, std::string_view name, const NameOri
     warning->clear();
     const bool dropped = !origin.file.empty();
     std::string why;
-    if (explainNameProblem(name, &why) != NameProblem::None) {
+    NameProblem problem = explainNameProblem(name, &why);
+    if (problem == NameProblem::InvisibleMark) {
+        *error = subject(name, origin) + " " + why + (dropped ? ": rename the file without it" : ": leave it out");
+        return false;
+    }
+    if (problem != NameProblem::None) {
         *error = subject(name, origin) + " " + why + (dropped ? "; rename the file" : "");
         return false;
     }

@@ -223,6 +223,17 @@ TEST(DroppedFile, RefusedLikeAnyOtherInput) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, ERROR + "cannot read payload 'missing.ss': No such file or directory\n");
     EXPECT_EQ(snapshot(folder), before);
+    // A file name with a character that shows nothing: where it is, and
+    // what it is.
+    writeBytes(folder / "Ocean\xE2\x80\x8BWaves.scr", programBytes(100, 1));
+    before = snapshot(folder);
+    run = runSaverpack({"Ocean\xE2\x80\x8BWaves.scr"}, folder, copy.program);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, ERROR + "the display name 'Ocean\xE2\x80\x8BWaves' (the name of the file "
+                               "'Ocean\xE2\x80\x8BWaves.scr') has an invisible mark, U+200B (zero width space), at "
+                               "byte 5, which would make the name show otherwise than its characters read: rename the "
+                               "file without it\n");
+    EXPECT_EQ(snapshot(folder), before);
 }
 
 struct KindRefusal {
