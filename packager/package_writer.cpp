@@ -60,10 +60,10 @@ public:
 
     // After a signing command has rewritten the file: its new bytes
     // flushed too, and the mode again (a command may have put a new file
-    // in its place).
+    // in its place). Opened for writing, since Windows flushes only
+    // through a handle that may write.
     bool finishAgain(const fs::path &output, std::string *error) {
-        std::uint64_t size;
-        return openRegularFile(path_, &file, &size, error) && takeModeOf(output, file, error) &&
+        return openRegularFileToUpdate(path_, &file, error) && takeModeOf(output, file, error) &&
                flushToDisk(file, error) && file.close(error);
     }
 
