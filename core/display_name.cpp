@@ -68,8 +68,8 @@ NameProblem findNameProblem(const char *name, size_t limit, size_t *at) {
             return NameProblem::NotUtf8;
         if (isControlCharacter(c))
             return NameProblem::Control;
-        if (isBidirectionalControl(c))
-            return NameProblem::Bidirectional;
+        if (isInvisibleMark(c))
+            return NameProblem::InvisibleMark;
         if (isForbidden(c))
             return NameProblem::Forbidden;
         onlyDots = onlyDots && c == '.';

@@ -18,8 +18,8 @@ DetailsProblem checkPublisher(const char *text, size_t length, size_t *at) {
             return DetailsProblem::PublisherNotUtf8;
         if (isControlCharacter(c))
             return DetailsProblem::PublisherControl;
-        if (isBidirectionalControl(c))
-            return DetailsProblem::PublisherBidirectional;
+        if (isInvisibleMark(c))
+            return DetailsProblem::PublisherInvisibleMark;
     }
     *at = 0;
     return DetailsProblem::None;

@@ -22,14 +22,14 @@ enum class DetailsProblem {
     PublisherTooLong,       // more than 64 bytes
     PublisherNotUtf8,       // bytes that are not well-formed UTF-8
     PublisherControl,       // a control character (C0, C1)
-    PublisherBidirectional, // an embedding, override or isolate (U+202A-202E, U+2066-2069)
+    PublisherInvisibleMark, // a direction mark, zero-width space and the like (isInvisibleMark)
     VersionForm,            // not 1 to 4 numbers of 0-65535 joined by dots
     NoEnd,                  // a text without its NUL within bytes 0-238
     BytesAfter,             // bytes other than zero after the version's NUL
 };
 
 // Checks a publisher's text of `length` bytes, which a NUL follows: UTF-8,
-// at most 64 bytes, no control or bidirectional characters. *at is the
+// at most 64 bytes, no control characters or invisible marks. *at is the
 // byte where it goes wrong.
 DetailsProblem checkPublisher(const char *text, size_t length, size_t *at);
 

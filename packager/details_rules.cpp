@@ -29,12 +29,13 @@ std::string publisherWhy(DetailsProblem problem, std::string_view text, std::siz
         std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(copy[at]));
         return "is not valid UTF-8: byte " + std::to_string(at) + " (" + code + ") begins no well-formed character";
     case DetailsProblem::PublisherControl:
-    case DetailsProblem::PublisherBidirectional: {
+    case DetailsProblem::PublisherInvisibleMark: {
         std::size_t next = at;
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(decodeUtf8(copy.c_str(), &next)));
-        return std::string(problem == DetailsProblem::PublisherControl ? "has a control character, "
-                                                                        : "has a bidirectional control, ") +
-               code + "," + where;
+        std::uint32_t c = decodeUtf8(copy.c_str(), &next);
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+        if (problem == DetailsProblem::PublisherControl)
+            return "has a control character, " + std::string(code) + "," + where;
+        return "has an invisible mark, " + invisibleMarkText(c) + "," + where;
     }
     default:
         return "breaks the rules of a publisher";
@@ -84,7 +85,7 @@ bool checkDetails(std::string_view tag, std::string_view name, const Details &de
                  ": leave it out";
         return false;
     }
-    if (problem == DetailsProblem::PublisherBidirectional) {
+    if (problem == DetailsProblem::PublisherInvisibleMark) {
         *error = "the publisher " + inQuotes(publisher) + " " + publisherWhy(problem, publisher, at) +
                  ", which would make it show otherwise than its characters read: leave it out";
         return false;
@@ -121,7 +122,7 @@ std::string detailsDamageText(const char *nameField) {
                " bytes long, more than the " + std::to_string(PUBLISHER_LIMIT) + " allowed";
     case DetailsProblem::PublisherNotUtf8:
     case DetailsProblem::PublisherControl:
-    case DetailsProblem::PublisherBidirectional:
+    case DetailsProblem::PublisherInvisibleMark:
         checkPublisher(publisher.data(), publisher.size(), &at);
         return "its publisher " + inQuotes(publisher) + " " + publisherWhy(problem, publisher, at);
     case DetailsProblem::VersionForm:
@@ -144,8 +145,8 @@ std::string detailsRulesText() {
     return "The publisher and the package version are optional; Windows shows them in its list of installed "
            "programs (Settings > Apps), and deployment tools read the version there. The publisher is stored as "
            "UTF-8, at most " + std::to_string(PUBLISHER_LIMIT) +
-           " bytes, with no control characters and no bidirectional controls; the version is 1 to 4 numbers of "
-           "0-65535 joined by dots, like a Windows file version (1.2.0). Both follow the display name in the "
+           " bytes, with no control characters and no invisible marks (those of the name); the version is 1 to "
+           "4 numbers of 0-65535 joined by dots, like a Windows file version (1.2.0). Both follow the display name in the "
            "package's name field, which they share with it: given, they take their length and two bytes more "
            "from the name's limit.";
 }

@@ -42,6 +42,9 @@ long long systemWrite(int descriptor, const unsigned char *data, std::size_t siz
 int openForReading(const fs::path &path) {
     return _wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
+int openExistingForWriting(const fs::path &path) {
+    return _wopen(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+}
 int openNewForWriting(const fs::path &path) {
     return _wopen(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT | _O_CREAT | _O_EXCL,
                   _S_IREAD | _S_IWRITE);
@@ -63,6 +66,9 @@ long long systemWrite(int descriptor, const unsigned char *data, std::size_t siz
 // check below could refuse it; on a regular file the flag changes nothing.
 int openForReading(const fs::path &path) {
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+int openExistingForWriting(const fs::path &path) {
+    return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
 }
 int openNewForWriting(const fs::path &path) {
     return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
@@ -107,7 +113,12 @@ std::string lastErrorText() {
     return std::strerror(errno);
 }
 
-bool openRegularFile(const fs::path &path, File *file, std::uint64_t *size, std::string *error) {
+namespace {
+
+// Opens `path` with `openWith` and checks that it is a regular file; *size is
+// its size.
+bool openRegular(const fs::path &path, int (*openWith)(const fs::path &), File *file, std::uint64_t *size,
+                 std::string *error) {
     // Looked at before opening too: on Windows a folder cannot be opened at
     // all, which would give a less helpful reason.
     std::error_code ignored;
@@ -116,7 +127,7 @@ bool openRegularFile(const fs::path &path, File *file, std::uint64_t *size, std:
         *error = "not a regular file";
         return false;
     }
-    File opened(openForReading(path));
+    File opened(openWith(path));
     if (!opened.isOpen()) {
         *error = lastErrorText();
         return false;
@@ -131,12 +142,24 @@ bool openRegularFile(const fs::path &path, File *file, std::uint64_t *size, std:
         return false;
     }
 #ifndef _WIN32
-    // Back to blocking reads, now that it is known to be a regular file.
+    // Back to blocking reads and writes, now that it is known to be a
+    // regular file.
     fcntl(opened.descriptor(), F_SETFL, fcntl(opened.descriptor(), F_GETFL) & ~O_NONBLOCK);
 #endif
     *size = static_cast<std::uint64_t>(openedStatus.st_size);
     *file = std::move(opened);
     return true;
+}
+
+} // namespace
+
+bool openRegularFile(const fs::path &path, File *file, std::uint64_t *size, std::string *error) {
+    return openRegular(path, openForReading, file, size, error);
+}
+
+bool openRegularFileToUpdate(const fs::path &path, File *file, std::string *error) {
+    std::uint64_t size;
+    return openRegular(path, openExistingForWriting, file, &size, error);
 }
 
 bool fileSize(const File &file, std::uint64_t *size) {

@@ -40,6 +40,11 @@ std::string lastErrorText();
 // reason ("No such file or directory", "not a regular file").
 bool openRegularFile(const fs::path &path, File *file, std::uint64_t *size, std::string *error);
 
+// Opens a regular file that exists for writing, changing nothing in it, so
+// that it can be flushed and given a mode (Windows flushes only through a
+// handle that may write).
+bool openRegularFileToUpdate(const fs::path &path, File *file, std::string *error);
+
 // The size of an open file; false when it cannot be found out.
 bool fileSize(const File &file, std::uint64_t *size);
 

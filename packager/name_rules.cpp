@@ -49,6 +49,28 @@ std::string fileExtension(const NameOrigin &origin) {
 
 } // namespace
 
+std::string invisibleMarkText(std::uint32_t c) {
+    static const struct {
+        std::uint32_t code;
+        const char *name;
+    } NAMES[] = {
+        {0x00AD, "soft hyphen"}, {0x061C, "Arabic letter mark"}, {0x180E, "Mongolian vowel separator"},
+        {0x200B, "zero width space"}, {0x200E, "left-to-right mark"}, {0x200F, "right-to-left mark"},
+        {0x202A, "left-to-right embedding"}, {0x202B, "right-to-left embedding"},
+        {0x202C, "pop directional formatting"}, {0x202D, "left-to-right override"},
+        {0x202E, "right-to-left override"}, {0x2060, "word joiner"}, {0x2061, "function application"},
+        {0x2062, "invisible times"}, {0x2063, "invisible separator"}, {0x2064, "invisible plus"},
+        {0x2066, "left-to-right isolate"}, {0x2067, "right-to-left isolate"}, {0x2068, "first strong isolate"},
+        {0x2069, "pop directional isolate"}, {0xFEFF, "zero width no-break space"},
+    };
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    for (const auto &known : NAMES)
+        if (known.code == c)
+            return std::string(code) + " (" + known.name + ")";
+    return std::string(code) + " (an invisible format character)";
+}
+
 std::size_t nameLimitFor(std::string_view tag) {
     std::size_t limit = RECORDED_NAME_LIMIT;
     if (tag == SCREEN_SAVER_TAG)
@@ -76,14 +98,15 @@ NameProblem explainNameProblem(std::string_view name, std::string *why) {
                ") begins no well-formed character (names are stored in UTF-8, so give it in UTF-8)";
         return problem;
     case NameProblem::Control:
-    case NameProblem::Bidirectional: {
+    case NameProblem::InvisibleMark: {
         std::size_t next = at;
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(decodeUtf8(text.c_str(), &next)));
+        std::uint32_t c = decodeUtf8(text.c_str(), &next);
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
         if (problem == NameProblem::Control)
             *why = "has a control character, " + std::string(code) + "," + where + ": a file name cannot hold one";
         else
-            *why = "has a bidirectional control, " + std::string(code) + "," + where +
-                   ", which would make the name show otherwise than its characters read: leave it out";
+            *why = "has an invisible mark, " + invisibleMarkText(c) + "," + where +
+                   ", which would make the name show otherwise than its characters read";
         return problem;
     }
     case NameProblem::Forbidden:
@@ -110,7 +133,12 @@ bool checkDisplayName(std::string_view tag, std::string_view name, const NameOri
     warning->clear();
     const bool dropped = !origin.file.empty();
     std::string why;
-    if (explainNameProblem(name, &why) != NameProblem::None) {
+    NameProblem problem = explainNameProblem(name, &why);
+    if (problem == NameProblem::InvisibleMark) {
+        *error = subject(name, origin) + " " + why + (dropped ? ": rename the file without it" : ": leave it out");
+        return false;
+    }
+    if (problem != NameProblem::None) {
         *error = subject(name, origin) + " " + why + (dropped ? "; rename the file" : "");
         return false;
     }
@@ -160,7 +188,9 @@ std::string nameRulesText() {
     return "The display name is stored as UTF-8, exactly as given, and must be a plain file name: at most " +
            std::to_string(nameLimitFor(MODULE_TAG)) + " bytes (a screen saver's at most " +
            std::to_string(nameLimitFor(SCREEN_SAVER_TAG)) +
-           "), well-formed UTF-8, no control characters, no bidirectional controls (U+202A-202E, U+2066-2069), "
+           "), well-formed UTF-8, no control characters, no invisible marks (the direction marks and controls "
+           "U+061C, U+200E-200F, U+202A-202E and U+2066-2069, and U+00AD, U+180E, U+200B, U+2060-2065, "
+           "U+206A-206F and U+FEFF, which show nothing; the joiners U+200C and U+200D are allowed), "
            "none of < > : \" / \\ | ? *, not only dots, and not a device name (CON, PRN, AUX, NUL, COM0-9, "
            "LPT0-9, and COM or LPT followed by a superscript 1, 2 or 3), with or without an extension; without "
            "the .scr or .ss that the installer adds.";

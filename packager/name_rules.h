@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,10 @@ NameProblem explainNameProblem(std::string_view name, std::string *why);
 // about a name that installs, but perhaps not as meant.
 bool checkDisplayName(std::string_view tag, std::string_view name, const NameOrigin &origin, std::string *error,
                       std::string *warning);
+
+// An invisible mark that the name rules refuse, as "U+200F (right-to-left
+// mark)", so that a maker can find it in a text that shows nothing there.
+std::string invisibleMarkText(std::uint32_t c);
 
 // The rules as a paragraph of help text, with the limits of both kinds.
 std::string nameRulesText();

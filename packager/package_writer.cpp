@@ -60,10 +60,10 @@ public:
 
     // After a signing command has rewritten the file: its new bytes
     // flushed too, and the mode again (a command may have put a new file
-    // in its place).
+    // in its place). Opened for writing, since Windows flushes only
+    // through a handle that may write.
     bool finishAgain(const fs::path &output, std::string *error) {
-        std::uint64_t size;
-        return openRegularFile(path_, &file, &size, error) && takeModeOf(output, file, error) &&
+        return openRegularFileToUpdate(path_, &file, error) && takeModeOf(output, file, error) &&
                flushToDisk(file, error) && file.close(error);
     }
 
@@ -258,12 +258,39 @@ bool checkInputs(const PackageRequest &request, OpenInput &installer, OpenInput 
     return true;
 }
 
+// The files that a signing command made from the temporary file's name
+// ("<name>.signed" of a tool that writes a signed copy, and the like):
+// nobody else names a file after that hidden, random name, and once the
+// command has ended none of them is needed.
+void removeFilesNamedAfter(const fs::path &temporary) {
+    const std::string prefix = temporary.filename().u8string() + ".";
+    std::error_code ignored;
+    std::vector<fs::path> made;
+    for (fs::directory_iterator entry(temporary.parent_path().empty() ? "." : temporary.parent_path(), ignored), end;
+         !ignored && entry != end; entry.increment(ignored))
+        if (entry->path().filename().u8string().rfind(prefix, 0) == 0)
+            made.push_back(entry->path());
+    for (const fs::path &path : made)
+        fs::remove(path, ignored);
+}
+
+// How a tool that writes a signed copy beside its input signs in place,
+// quoted for the shell that saverpack is run from.
+#ifdef _WIN32
+const char *const SIGN_IN_PLACE_FORM = "\"osslsigncode sign ... -in {} -out {}.signed && move /y {}.signed {}\"";
+#else
+const char *const SIGN_IN_PLACE_FORM = "'osslsigncode sign ... -in {} -out {}.signed && mv {}.signed {}'";
+#endif
+
 // Runs the signing command on the finished file, then reads it back: it
-// must still be a whole package, and hold the payload that was packed.
+// must still be a whole package, hold the payload that was packed, and
+// carry a signature.
 bool signPackage(const PackageRequest &request, TemporaryFile &out, const IntegrityRecord &packed,
                  PackageResult *result, std::string *error) {
     std::string why;
-    if (!runSigningCommand(request.signCommand, out.path(), &why)) {
+    bool ran = runSigningCommand(request.signCommand, out.path(), &why);
+    removeFilesNamedAfter(out.path());
+    if (!ran) {
         *error = "the signing command failed (" + why + "), so " + shown(request.output) +
                  " was not written: " + inQuotes(request.signCommand);
         return false;
@@ -282,9 +309,12 @@ bool signPackage(const PackageRequest &request, TemporaryFile &out, const Integr
         return false;
     }
     result->certificateSize = summary.signature == Signature::AfterPayload ? summary.certificateSize : 0;
-    if (result->certificateSize == 0)
-        result->warnings.push_back("the signing command ran, but the package carries no signature: check that "
-                                   "the command signs the file that {} names, in place");
+    if (result->certificateSize == 0) {
+        *error = "the signing command ran, but the package carries no signature, so " + shown(request.output) +
+                 " was not written: the command must sign the file that {} names in place; a tool that writes a "
+                 "signed copy must move it back, e.g. --sign " + SIGN_IN_PLACE_FORM;
+        return false;
+    }
     return out.finishAgain(request.output, &why) ||
            (*error = "cannot write " + shown(request.output) + ": " + why, false);
 }

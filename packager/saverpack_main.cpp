@@ -123,8 +123,8 @@ std::string installerLookupText() {
 const char *const SIGN_NOTE =
     "With --sign, the finished package is signed before it takes the output's name: the command runs through the "
     "shell with {} standing for the package's path, must sign that file in place and exit with status 0, and the "
-    "package must then still be whole; otherwise nothing is written. An output that is signed already is replaced "
-    "only with --force.";
+    "package must then still be whole and carry a signature; otherwise nothing is written. An output that is "
+    "signed already is replaced only with --force.";
 
 packager::CommandSyntax packSyntax(bool screenSaver) {
     packager::CommandSyntax syntax;

@@ -58,6 +58,18 @@ std::set<std::string> deviceNames() {
     return names;
 }
 
+// The invisible marks as their UTF-8 bytes: U+00AD, U+061C, U+180E,
+// U+200B, U+200E, U+200F, U+202A-202E, U+2060-206F and U+FEFF.
+std::set<std::string> invisibleMarks() {
+    std::set<std::string> marks{"\xC2\xAD", "\xD8\x9C", "\xE1\xA0\x8E", "\xE2\x80\x8B",
+                                "\xE2\x80\x8E", "\xE2\x80\x8F", "\xEF\xBB\xBF"};
+    for (int last = 0xAA; last <= 0xAE; ++last)
+        marks.insert(std::string("\xE2\x80") + static_cast<char>(last));
+    for (int last = 0xA0; last <= 0xAF; ++last)
+        marks.insert(std::string("\xE2\x81") + static_cast<char>(last));
+    return marks;
+}
+
 // The verdict of the rules, and where the first refused character begins.
 NameProblem reference(const std::string &name, size_t *at) {
     *at = 0;
@@ -70,10 +82,9 @@ NameProblem reference(const std::string &name, size_t *at) {
         auto second = length > 1 ? static_cast<unsigned char>(name[i + 1]) : 0;
         if (first < 0x20 || first == 0x7F || (first == 0xC2 && second <= 0x9F))
             return NameProblem::Control;
-        auto third = length > 2 ? static_cast<unsigned char>(name[i + 2]) : 0;
-        if (length == 3 && first == 0xE2 &&
-            ((second == 0x80 && third >= 0xAA && third <= 0xAE) || (second == 0x81 && third >= 0xA6 && third <= 0xA9)))
-            return NameProblem::Bidirectional;
+        static const std::set<std::string> marks = invisibleMarks();
+        if (marks.count(name.substr(i, length)))
+            return NameProblem::InvisibleMark;
         if (length == 1 && std::string("<>:\"/\\|?*").find(name[i]) != std::string::npos)
             return NameProblem::Forbidden;
         i += length;

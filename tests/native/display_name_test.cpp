@@ -32,7 +32,7 @@ constexpr NameProblem CONTROL = NameProblem::Control;
 constexpr NameProblem FORBIDDEN = NameProblem::Forbidden;
 constexpr NameProblem DOTS = NameProblem::OnlyDots;
 constexpr NameProblem DEVICE = NameProblem::DeviceName;
-constexpr NameProblem BIDI = NameProblem::Bidirectional;
+constexpr NameProblem INVISIBLE = NameProblem::InvisibleMark;
 
 class DisplayNameTest : public testing::TestWithParam<NameCase> {};
 
@@ -78,13 +78,27 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"\xCE\xA9\x01", CONTROL, 2},
         // Bidirectional embeddings, overrides and isolates, which make a
         // name read otherwise than its characters run ("Waves\u202Eexe.rcs"
-        // shows as "Wavesscr.exe"); the marks and joiners around them stay.
-        NameCase{"Waves\xE2\x80\xAE" "exe.rcs", BIDI, 5}, NameCase{"\xE2\x80\xAA", BIDI, 0},  // U+202E, U+202A
-        NameCase{"a\xE2\x80\xAC", BIDI, 1}, NameCase{"\xE2\x81\xA6x", BIDI, 0},             // U+202C, U+2066
-        NameCase{"\xCE\xA9\xE2\x81\xA9", BIDI, 2},                                          // U+2069
-        NameCase{"\xE2\x80\xA9", OK}, NameCase{"\xE2\x80\xAF", OK},                        // U+2029, U+202F
-        NameCase{"\xE2\x81\xA5", OK}, NameCase{"\xE2\x81\xAA", OK},                        // U+2065, U+206A
-        NameCase{"\xE2\x80\x8E\xE2\x80\x8F", OK},                                          // LRM, RLM
+        // shows as "Wavesscr.exe").
+        NameCase{"Waves\xE2\x80\xAE" "exe.rcs", INVISIBLE, 5},                        // U+202E
+        NameCase{"\xE2\x80\xAA", INVISIBLE, 0}, NameCase{"a\xE2\x80\xAC", INVISIBLE, 1}, // U+202A, U+202C
+        NameCase{"\xE2\x81\xA6x", INVISIBLE, 0}, NameCase{"\xCE\xA9\xE2\x81\xA9", INVISIBLE, 2}, // U+2066, U+2069
+        // The direction marks, and the characters that show nothing at all,
+        // so that "Ocean\u200BWaves" looks like "OceanWaves".
+        NameCase{"Waves\xE2\x80\x8E", INVISIBLE, 5}, NameCase{"\xE2\x80\x8Fx", INVISIBLE, 0}, // LRM, RLM
+        NameCase{"\xD8\xA8\xD8\x9C", INVISIBLE, 2}, NameCase{"Ocean\xE2\x80\x8BWaves", INVISIBLE, 5}, // ALM, ZWSP
+        NameCase{"a\xC2\xAD" "b", INVISIBLE, 1}, NameCase{"\xE1\xA0\x8E", INVISIBLE, 0},  // U+00AD, U+180E
+        NameCase{"\xE2\x81\xA0", INVISIBLE, 0}, NameCase{"x\xE2\x81\xA4", INVISIBLE, 1}, // U+2060, U+2064
+        NameCase{"\xE2\x81\xA5", INVISIBLE, 0}, NameCase{"\xE2\x81\xAA", INVISIBLE, 0},  // U+2065, U+206A
+        NameCase{"\xE2\x81\xAF", INVISIBLE, 0}, NameCase{"\xEF\xBB\xBFWaves", INVISIBLE, 0}, // U+206F, U+FEFF
+        // Around them: visible characters and spaces, and the joiners,
+        // which Persian words and emoji sequences need.
+        NameCase{"\xE2\x80\xA9", OK}, NameCase{"\xE2\x80\xAF", OK},        // U+2029, U+202F
+        NameCase{"\xE2\x80\x8A\xE2\x80\x90", OK},                          // U+200A, U+2010
+        NameCase{"\xE2\x81\x9F\xE2\x81\xB0", OK},                          // U+205F, U+2070
+        NameCase{"\xC2\xAC\xC2\xAE\xD8\x9B\xD8\x9D", OK},                  // U+00AC, U+00AE, U+061B, U+061D
+        NameCase{"\xE1\xA0\x8D\xEF\xBB\xBE\xEF\xBC\x81\xEF\xB8\x8F", OK}, // U+180D, U+FEFE, U+FF01, U+FE0F
+        // "I want" in Persian: mim, yeh, ZWNJ, khah, waw, alef, heh, mim.
+        NameCase{"\xD9\x85\xDB\x8C\xE2\x80\x8C\xD8\xAE\xD9\x88\xD8\xA7\xD9\x87\xD9\x85", OK},
         // A family emoji: man, ZWJ, woman, ZWJ, girl.
         NameCase{"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", OK},
         // The characters Windows refuses in a file name.

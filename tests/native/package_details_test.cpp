@@ -26,8 +26,11 @@ TEST(PackageDetails, PublisherRules) {
         {u8"C1\u0085", DetailsProblem::PublisherControl, 2},
         {"Bad\xC3", DetailsProblem::PublisherNotUtf8, 3},
         {"\xC0\xAF", DetailsProblem::PublisherNotUtf8, 0},
-        {u8"abc\u202Efed", DetailsProblem::PublisherBidirectional, 3},
-        {u8"x\u2067y", DetailsProblem::PublisherBidirectional, 1},
+        {u8"abc\u202Efed", DetailsProblem::PublisherInvisibleMark, 3},
+        {u8"x\u2067y", DetailsProblem::PublisherInvisibleMark, 1},
+        {u8"Studio\u200F", DetailsProblem::PublisherInvisibleMark, 6},
+        {u8"\uFEFFStudio", DetailsProblem::PublisherInvisibleMark, 0},
+        {u8"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645", DetailsProblem::None, 0}, // ZWNJ, in Persian
         {u8"ZWJ \U0001F469\u200D\U0001F4BB", DetailsProblem::None, 0},
     };
     for (const Case &c : cases) {

@@ -117,11 +117,14 @@ std::vector<Refusal> refusals() {
         {"an overlong form", packWith("mod", "n", {"--publisher", "\xC0\xAF"}), 1,
          "the publisher '\\xC0\\xAF' is not valid UTF-8: byte 0 (0xC0)" + std::string(NOT_UTF8)},
         {"a right-to-left override", packWith("scr", "n", {"--publisher", "abc\xE2\x80\xAE" "fed"}), 1,
-         "the publisher 'abc\xE2\x80\xAE" "fed' has a bidirectional control, U+202E, at byte 3, which would make "
-         "it show otherwise than its characters read: leave it out"},
+         "the publisher 'abc\xE2\x80\xAE" "fed' has an invisible mark, U+202E (right-to-left override), at byte 3, "
+         "which would make it show otherwise than its characters read: leave it out"},
         {"an isolate", packWith("scr", "n", {"--publisher", "x\xE2\x81\xA7y"}), 1,
-         "the publisher 'x\xE2\x81\xA7y' has a bidirectional control, U+2067, at byte 1, which would make it show "
-         "otherwise than its characters read: leave it out"},
+         "the publisher 'x\xE2\x81\xA7y' has an invisible mark, U+2067 (right-to-left isolate), at byte 1, which "
+         "would make it show otherwise than its characters read: leave it out"},
+        {"a zero width space", packWith("scr", "n", {"--publisher", "Wave\xE2\x80\x8B" "Works"}), 1,
+         "the publisher 'Wave\xE2\x80\x8B" "Works' has an invisible mark, U+200B (zero width space), at byte 4, "
+         "which would make it show otherwise than its characters read: leave it out"},
 
         // The command line: status 2.
         {"an empty publisher", packWith("scr", "n", {"--publisher", ""}), 2,
@@ -207,7 +210,9 @@ TEST(Details, InspectSaysWhyBrokenDetailsMakeAPackageDamaged) {
         {"not UTF-8", "Waves\0Caf\xE9\0"s, "its publisher 'Caf\\xE9' is not valid UTF-8: byte 3 (0xE9) begins no "
                                           "well-formed character"},
         {"a bidirectional control", "Waves\0ab\xE2\x80\xAE\0"s,
-         "its publisher 'ab\xE2\x80\xAE' has a bidirectional control, U+202E, at byte 2"},
+         "its publisher 'ab\xE2\x80\xAE' has an invisible mark, U+202E (right-to-left override), at byte 2"},
+        {"a right-to-left mark", "Waves\0ab\xE2\x80\x8F\0"s,
+         "its publisher 'ab\xE2\x80\x8F' has an invisible mark, U+200F (right-to-left mark), at byte 2"},
         {"a version of another form", "Waves\0Pub\0"s "1.x\0"s,
          "its package version '1.x' is not 1 to 4 numbers of 0-65535 (at most five digits each) joined by dots"},
         {"a version without its NUL", "Waves\0P\0"s + std::string(239 - 8, '1'),

@@ -109,6 +109,18 @@ TEST_F(Signing, ACommandThatFailsOrBreaksThePackageWritesNothing) {
          "written: 'no-such-signing-tool {}'"},
         {"bytes added after the package", "printf x >> {}",
          "after the signing command, the package is no longer whole ("},
+        // osslsigncode's own line, without the move back: the signed copy
+        // goes too.
+        {"a tool that writes its signed copy beside the file",
+         "osslsigncode sign -certs cert.pem -key key.pem -n 'Ocean Waves' -in {} -out {}.signed >/dev/null",
+         "the signing command ran, but the package carries no signature, so 'out.exe' was not written: the "
+         "command must sign the file that {} names in place; a tool that writes a signed copy must move it back, "
+         "e.g. --sign 'osslsigncode sign ... -in {} -out {}.signed && mv {}.signed {}'\n"},
+        {"a command that signs nothing", "test -f {}",
+         "the signing command ran, but the package carries no signature, so 'out.exe' was not written: "},
+        {"a command that fails after making a file of its own beside it", "touch {}.log && false",
+         "the signing command failed (it ended with status 1), so 'out.exe' was not written: "
+         "'touch {}.log && false'"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -110,10 +110,12 @@ TEST(Usage, HelpGivesTheNameRules) {
     ScratchFolder folder;
     const std::string rules =
         "The display name is stored as UTF-8, exactly as given, and must be a plain file name: at most 238 bytes (a "
-        "screen saver's at most 212), well-formed UTF-8, no control characters, no bidirectional controls "
-        "(U+202A-202E, U+2066-2069), none of < > : \" / \\ | ? *, not only dots, and not a device name (CON, PRN, "
-        "AUX, NUL, COM0-9, LPT0-9, and COM or LPT followed by a superscript 1, 2 or 3), with or without an "
-        "extension; without the .scr or .ss that the installer adds.";
+        "screen saver's at most 212), well-formed UTF-8, no control characters, no invisible marks (the direction "
+        "marks and controls U+061C, U+200E-200F, U+202A-202E and U+2066-2069, and U+00AD, U+180E, U+200B, "
+        "U+2060-2065, U+206A-206F and U+FEFF, which show nothing; the joiners U+200C and U+200D are allowed), "
+        "none of < > : \" / \\ | ? *, not only dots, and not a device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, "
+        "and COM or LPT followed by a superscript 1, 2 or 3), with or without an extension; without the .scr or "
+        ".ss that the installer adds.";
     for (const Arguments &arguments : {Arguments{"--help"}, Arguments{"scr", "--help"}, Arguments{"mod", "--help"},
                                        Arguments{"inspect", "--help"}}) {
         SCOPED_TRACE(arguments.front());
@@ -221,6 +223,17 @@ TEST(DroppedFile, RefusedLikeAnyOtherInput) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, ERROR + "cannot read payload 'missing.ss': No such file or directory\n");
     EXPECT_EQ(snapshot(folder), before);
+    // A file name with a character that shows nothing: where it is, and
+    // what it is.
+    writeBytes(folder / "Ocean\xE2\x80\x8BWaves.scr", programBytes(100, 1));
+    before = snapshot(folder);
+    run = runSaverpack({"Ocean\xE2\x80\x8BWaves.scr"}, folder, copy.program);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, ERROR + "the display name 'Ocean\xE2\x80\x8BWaves' (the name of the file "
+                               "'Ocean\xE2\x80\x8BWaves.scr') has an invisible mark, U+200B (zero width space), at "
+                               "byte 5, which would make the name show otherwise than its characters read: rename the "
+                               "file without it\n");
+    EXPECT_EQ(snapshot(folder), before);
 }
 
 struct KindRefusal {
@@ -285,8 +298,17 @@ TEST(KindChecks, RefusedWithTheFixAndNothingWritten) {
          "the payload 'waves.dll' is a DLL (its PE header marks it IMAGE_FILE_DLL), which Windows cannot start as "
          "a screen saver: give the screen saver's program, the .scr file that its build makes"},
         {"bidirectional controls in the name", "scr", "Waves\xE2\x80\xAE" "exe.rcs", "saver.scr", "out.exe",
-         "the display name 'Waves\xE2\x80\xAE" "exe.rcs' has a bidirectional control, U+202E, at byte 5, which "
-         "would make the name show otherwise than its characters read: leave it out"},
+         "the display name 'Waves\xE2\x80\xAE" "exe.rcs' has an invisible mark, U+202E (right-to-left override), "
+         "at byte 5, which would make the name show otherwise than its characters read: leave it out"},
+        {"a direction mark in the name", "mod", "\xD8\xA8\xD8\x9C", "module.ss", "out.exe",
+         "the display name '\xD8\xA8\xD8\x9C' has an invisible mark, U+061C (Arabic letter mark), at byte 2, "
+         "which would make the name show otherwise than its characters read: leave it out"},
+        {"a zero width space in the name", "scr", "Ocean\xE2\x80\x8BWaves", "saver.scr", "out.exe",
+         "the display name 'Ocean\xE2\x80\x8BWaves' has an invisible mark, U+200B (zero width space), at byte 5, "
+         "which would make the name show otherwise than its characters read: leave it out"},
+        {"an unassigned invisible character in the name", "scr", "Ocean\xE2\x81\xA5", "saver.scr", "out.exe",
+         "the display name 'Ocean\xE2\x81\xA5' has an invisible mark, U+2065 (an invisible format character), at "
+         "byte 5, which would make the name show otherwise than its characters read: leave it out"},
         {"standard output", "scr", "Waves", "saver.scr", "-",
          "the output '-' would be a file named '-': saverpack writes packages to files only; name the package, "
          "e.g. -o \"Ocean Waves Setup.exe\" (or -o ./- for a file really named '-')"},

@@ -49,4 +49,32 @@ TEST(WingetManifest, NamesTheInstallersSwitchesScopesAndCodes) {
         EXPECT_NE(std::string(SWITCHES_HELP).find("\n" + std::to_string(value) + "\t"), std::string::npos) << value;
 }
 
+// What winget and its community repository's checks take of the file: the
+// placeholder hash a text (a YAML reader takes 64 digits for a number, which
+// the schema's string pattern refuses), no DisplayVersion that repeats the
+// PackageVersion, 1603 (a write that failed: a file in use, but also a full
+// disk or missing rights) not said to be a file in use, and the machine
+// entry marked as one that asks for elevation itself.
+TEST(WingetManifest, SaysWhatTheRepositorysChecksAndTheCodesMean) {
+    std::string text = manifest();
+    ASSERT_FALSE(text.empty());
+    std::regex hash(R"(InstallerSha256: (\S+))");
+    int hashes = 0;
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), hash); match != std::sregex_iterator();
+         ++match, ++hashes)
+        EXPECT_EQ((*match)[1].str().front(), '"') << (*match)[1];
+    EXPECT_EQ(hashes, 2);
+    EXPECT_EQ(text.find("DisplayVersion: 1.0.0"), std::string::npos);
+    std::smatch response;
+    std::regex code1603(R"(InstallerReturnCode: 1603\n\s+ReturnResponse: (\w+))");
+    ASSERT_TRUE(std::regex_search(text, response, code1603));
+    EXPECT_EQ(response[1], "contactSupport");
+    std::regex machine(R"(Scope: machine\n(?:    .*\n)*?    ElevationRequirement: elevatesSelf\n)");
+    EXPECT_TRUE(std::regex_search(text, machine)) << "the machine entry elevates itself";
+    std::size_t userAt = text.find("Scope: user"), machineAt = text.find("Scope: machine");
+    ASSERT_LT(userAt, machineAt);
+    std::string userEntry = text.substr(userAt, machineAt - userAt);
+    EXPECT_EQ(userEntry.find("ElevationRequirement"), std::string::npos) << "the user entry never elevates";
+}
+
 } // namespace

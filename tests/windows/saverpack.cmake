@@ -1,10 +1,12 @@
-# saverpack.exe under wine: one package made, bad input refused.
+# saverpack.exe under wine: packages made, inspected and signed with a
+# stand-in signing tool, bad input refused.
 add_wine_test(saverpack_test SOURCES saverpack_test.cpp)
 target_link_libraries(saverpack_test PRIVATE packager)
 # Wine takes forward slashes too; the test turns them round all the same.
 target_compile_definitions(saverpack_test PRIVATE "SAVERPACK_EXE=\"Z:$<TARGET_FILE:saverpack>\""
+  "APPEND_CERTIFICATE_EXE=\"Z:$<TARGET_FILE:append_certificate>\""
   "SAVERPACK_VERSION=\"${PROJECT_VERSION}\"")
-add_dependencies(saverpack_test saverpack)
+add_dependencies(saverpack_test saverpack append_certificate)
 
 # The zip for Windows makers, made by CPack from this build: its files, a
 # stripped saverpack.exe, and the sample packed under Wine by the zip's own

@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -254,6 +256,9 @@ TEST(SaverpackOnWindows, RefusesBadInputAndWritesNothing) {
         {"a C1 control character", L"mod --name \"a\u0085\" -o out.exe payload.ss",
          "saverpack: error: the display name 'a\\xC2\\x85' has a control character, U+0085, at byte 1: a file "
          "name cannot hold one"},
+        {"an invisible mark", L"mod --name \"Ocean\u200BWaves\" -o out.exe payload.ss",
+         "saverpack: error: the display name 'Ocean\xE2\x80\x8BWaves' has an invisible mark, U+200B (zero width "
+         "space), at byte 5, which would make the name show otherwise than its characters read: leave it out"},
         {"an unpaired surrogate, which is no character", L"mod --name \"a\xD800\" -o out.exe payload.ss",
          "saverpack: error: argument 3 holds an unpaired UTF-16 surrogate, which is no character: give names and "
          "paths of whole characters",
@@ -324,6 +329,201 @@ TEST(SaverpackOnWindows, TheCommandLineNamesWhatIsWrong) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.output);
         EXPECT_TRUE(entries(folder).empty());
+    }
+}
+
+// Where the security directory's entry lies in a package made from the
+// built installer (PE32+ headers: the fifth data directory).
+std::size_t securityEntry(const Bytes &package) {
+    std::uint32_t headers = 0;
+    std::memcpy(&headers, &package[60], 4);
+    return headers + 4 + 20 + 112 + 4 * 8;
+}
+
+// An existing output: an unsigned one replaced, a signed one (a release)
+// only with --force; a file that is no package refused by inspect with the
+// reason, as the Linux build says it.
+TEST(SaverpackOnWindows, ReplacesOutputsAndInspectSaysWhyAFileIsNoPackage) {
+    std::wstring folder = freshFolder(L"saverpack-outputs");
+    std::string at = narrow(folder) + "\\";
+    Bytes installer;
+    ASSERT_TRUE(packager::readFile(INSTALLER_EXE, &installer));
+    Bytes payload = programBytes(3000);
+    ASSERT_TRUE(packager::writeFile(at + "payload.scr", payload));
+    Bytes release = packager::buildPackage(installer, "SCR", "Old", payload);
+    release.resize((release.size() + 7) / 8 * 8, 0); // signed as a tool signs
+    const std::uint32_t table[2] = {static_cast<std::uint32_t>(release.size()), 64};
+    std::memcpy(&release[securityEntry(release)], table, sizeof table);
+    release.insert(release.end(), 64, 0x5A);
+    Bytes cut = packager::buildPackage(installer, "SCR", "Waves", {});
+    cut.resize(installer.size() + 100);
+    const struct {
+        const char *what;
+        Bytes before;           // the output, or the file inspected
+        std::wstring arguments; // run with out.exe
+        DWORD status;
+        std::string err;
+        bool replaced;          // out.exe is the package of "New" afterwards
+    } cases[] = {
+        {"an unsigned output", Bytes(100000, 'o'), L"scr --name New -o out.exe payload.scr", 0,
+         "Wrote \"out.exe\": installs \"New\" as New.scr, 3,000 bytes\r\n", true},
+        {"a signed output", release, L"scr --name New -o out.exe payload.scr", 1,
+         "saverpack: error: the output 'out.exe' is signed (a certificate table of 64 bytes), and packing would "
+         "replace it with an unsigned package: give --force to replace it, or name another output\r\n",
+         false},
+        {"a signed output, with --force", release, L"scr --name New --force -o out.exe payload.scr", 0,
+         "Wrote \"out.exe\": installs \"New\" as New.scr, 3,000 bytes\r\n", true},
+        {"a bare installer", installer, L"inspect out.exe", 1,
+         "saverpack: error: 'out.exe' is not a package: no kind tag (\"SCR\" or \"MOD\") at byte 84 (a bare "
+         "installer?)\r\n",
+         false},
+        {"a package cut short", cut, L"inspect out.exe", 1,
+         "saverpack: error: 'out.exe' is a damaged package: its payload offset (" + std::to_string(installer.size()) +
+             ") leaves no room for the name field in its " + std::to_string(cut.size()) + " bytes\r\n",
+         false},
+        {"a device name", packager::buildPackage(installer, "SCR", "CON", {1}), L"inspect out.exe", 1,
+         "saverpack: error: 'out.exe' is a damaged package: its display name 'CON' is a device name: Windows "
+         "reserves the device names in every folder, with or without an extension (CON, PRN, AUX, NUL, COM0-9, "
+         "LPT0-9, and COM or LPT followed by a superscript 1, 2 or 3), so the installer refuses it\r\n",
+         false},
+        {"an invisible mark in the name", packager::buildPackage(installer, "SCR", "Waves\xE2\x80\x8F", {1}),
+         L"inspect out.exe", 1,
+         "saverpack: error: 'out.exe' is a damaged package: its display name 'Waves\xE2\x80\x8F' has an invisible "
+         "mark, U+200F (right-to-left mark), at byte 5, which would make the name show otherwise than its "
+         "characters read, so the installer refuses it\r\n",
+         false},
+        {"a missing file", {}, L"inspect missing.exe", 1,
+         "saverpack: error: cannot read package 'missing.exe': No such file or directory\r\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(packager::writeFile(at + "out.exe", c.before));
+        RunResult run = runSaverpack(c.arguments, folder);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err, c.err);
+        Bytes after;
+        ASSERT_TRUE(packager::readFile(at + "out.exe", &after));
+        EXPECT_TRUE(after == (c.replaced ? packager::buildPackage(installer, "SCR", "New", payload) : c.before));
+        EXPECT_EQ(entries(folder), (std::set<std::wstring>{L"payload.scr", L"out.exe"}));
+    }
+}
+
+// Whether this system's cmd expands the value of a %NAME% again, as Wine 8's
+// does (Windows expands a line once): a value that names another variable
+// is then replaced by that one's.
+bool cmdExpandsValuesAgain() {
+    SetEnvironmentVariableW(L"SAVERPACK_TEST_INNER", L"7");
+    SetEnvironmentVariableW(L"SAVERPACK_TEST_OUTER", L"%SAVERPACK_TEST_INNER%");
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    std::wstring cmd = std::wstring(system) + L"\\cmd.exe";
+    std::wstring line = L"\"" + cmd + L"\" /d /c exit %SAVERPACK_TEST_OUTER%";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    DWORD status = 0;
+    if (CreateProcessW(cmd.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        WaitForSingleObject(process.hProcess, 30000);
+        GetExitCodeProcess(process.hProcess, &status);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    SetEnvironmentVariableW(L"SAVERPACK_TEST_INNER", nullptr);
+    SetEnvironmentVariableW(L"SAVERPACK_TEST_OUTER", nullptr);
+    return status == 7;
+}
+
+// --sign as a Windows maker gives it: the line run by cmd as written (a
+// quoted program path under a folder with spaces, operators of its own),
+// {} standing for the package's path exactly (a %OS% in the output's
+// folder is not expanded). The stand-in tool appends a certificate table
+// as signtool does, or writes a signed copy beside the file as
+// osslsigncode does. A result that carries no signature writes nothing
+// and leaves nothing behind.
+TEST(SaverpackOnWindows, SignsWithTheCommandAsWrittenOrWritesNothing) {
+    std::wstring tools = freshFolder(L"Signing Tools");
+    std::wstring tool = tools + L"\\append certificate.exe";
+    ASSERT_TRUE(CopyFileW(wide(APPEND_CERTIFICATE_EXE).c_str(), tool.c_str(), FALSE));
+    const std::wstring quotedTool = L"\"" + tool + L"\"";
+    const std::string signedLine =
+        "Wrote \"<out>\": installs \"Ocean Waves\" as Ocean Waves.scr, 3,000 bytes; signed, with a certificate "
+        "table of 64 bytes\r\n";
+    const std::string noSignature =
+        "saverpack: error: the signing command ran, but the package carries no signature, so '<out>' was not "
+        "written: the command must sign the file that {} names in place; a tool that writes a signed copy must "
+        "move it back, e.g. --sign \"osslsigncode sign ... -in {} -out {}.signed && move /y {}.signed {}\"\r\n";
+    const struct {
+        const char *what;
+        const wchar_t *folder; // of the output, in the scratch folder
+        std::wstring command;
+        DWORD status;
+        std::string err; // after what the command printed; <out> for the output's path
+    } cases[] = {
+        {"signed in place by a quoted program", L"Signed Packages", quotedTool + L" {}", 0, signedLine},
+        {"a % in the output's folder", L"a%OS%b", quotedTool + L" {}", 0, signedLine},
+        // (Wine's move takes "<path>".signed for two names: a copy of
+        // another name here.)
+        {"a signed copy moved back by cmd", L"Signed Packages",
+         quotedTool + L" {} signed-copy.exe && move /y signed-copy.exe {} >nul", 0, signedLine},
+        {"a signed copy left beside it", L"Signed Packages", quotedTool + L" {} {}.signed", 1, noSignature},
+        {"a command that signs nothing", L"Signed Packages", L"rem {}", 1, noSignature},
+        {"a program that is not there", L"Signed Packages", L"\"" + tools + L"\\no such tool.exe\" {}", 1,
+         "saverpack: error: the signing command failed (cmd could not find its program (status 9009)), so '<out>' "
+         "was not written: '\"" + narrow(tools) + "\\no such tool.exe\" {}'\r\n"},
+    };
+    const bool expandsAgain = cmdExpandsValuesAgain();
+    std::wstring folder = freshFolder(L"saverpack-sign");
+    for (const auto &c : cases) // the output folders of an earlier run
+        RemoveDirectoryW(freshFolder((std::wstring(L"saverpack-sign\\") + c.folder).c_str()).c_str());
+    ASSERT_TRUE(packager::writeFile(narrow(folder) + "\\payload.scr", programBytes(3000)));
+    Bytes installer;
+    ASSERT_TRUE(packager::readFile(INSTALLER_EXE, &installer));
+    const Bytes unsignedPackage = packager::buildPackage(installer, "SCR", "Ocean Waves", programBytes(3000));
+    const std::size_t tableAt = (unsignedPackage.size() + 7) / 8 * 8;
+    std::set<std::wstring> made{L"payload.scr"}; // in the scratch folder
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::wstring(c.folder).find(L'%') != std::wstring::npos && expandsAgain) {
+            // No line can give cmd such a path here: whatever holds it, its
+            // value is expanded again. Windows' cmd expands once.
+            std::printf("skipped \"%s\": this cmd expands a variable's value again (Wine's does)\n", c.what);
+            continue;
+        }
+        std::wstring output = freshFolder((std::wstring(L"saverpack-sign\\") + c.folder).c_str());
+        const std::string out = narrow(output) + "\\Ocean Waves Setup.exe";
+        std::wstring command; // its quotes escaped for saverpack's argv
+        for (wchar_t ch : c.command)
+            command += ch == L'"' ? std::wstring(L"\\\"") : std::wstring(1, ch);
+        RunResult run = runSaverpack(L"scr --name \"Ocean Waves\" -o \"" + wide(out) + L"\" --sign \"" + command +
+                                         L"\" payload.scr",
+                                     folder);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        std::string err = c.err;
+        for (std::size_t at; (at = err.find("<out>")) != std::string::npos;)
+            err.replace(at, 5, out);
+        EXPECT_EQ(run.err.size() >= err.size() ? run.err.substr(run.err.size() - err.size()) : run.err, err)
+            << run.err;
+        made.insert(c.folder);
+        EXPECT_EQ(entries(folder), made) << "nothing beside the payload and the output folders";
+        if (c.status != 0) {
+            EXPECT_TRUE(entries(output).empty()) << "nothing written, nothing left behind";
+            continue;
+        }
+        EXPECT_EQ(entries(output), std::set<std::wstring>{L"Ocean Waves Setup.exe"}) << "no temporary file left";
+        Bytes package;
+        ASSERT_TRUE(packager::readFile(out, &package));
+        EXPECT_EQ(package.size(), tableAt + 64);
+        // The package as packed, but for the security directory that names
+        // the table, and the padding before it.
+        Bytes packed(package.begin(), package.begin() + static_cast<std::ptrdiff_t>(unsignedPackage.size()));
+        std::fill_n(packed.begin() + static_cast<std::ptrdiff_t>(securityEntry(packed)), 8, 0);
+        EXPECT_TRUE(packed == unsignedPackage);
+        run = runSaverpack(L"inspect \"" + wide(out) + L"\"", folder);
+        EXPECT_EQ(run.status, 0u) << run.err;
+        EXPECT_NE(run.err.find("signature:      certificate table at byte " + std::to_string(tableAt) +
+                               ", 64 bytes; the payload ends before it"),
+                  std::string::npos)
+            << run.err;
     }
 }
 

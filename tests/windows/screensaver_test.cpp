@@ -290,8 +290,11 @@ TEST_F(ScreenSaverRoute, AnEmptyPayloadWritesAnEmptyFileThatCannotStart) {
 }
 
 TEST_F(ScreenSaverRoute, UnsafeOrTooLongNamesAreADamagedPackage) {
+    // The invisible marks too: a right-to-left override, a right-to-left
+    // mark, the Arabic letter mark and a zero width space.
     const std::string names[] = {"..\\Escaped", "sub/dir", "C:Drive", "..", "a:b", "CON",
-                                 "lpt1.txt", std::string(244, 'L')};
+                                 "lpt1.txt", std::string(244, 'L'), "Waves\xE2\x80\xAE" "exe.rcs",
+                                 "Waves\xE2\x80\x8F", "\xD8\xA8\xD8\x9C", "Ocean\xE2\x80\x8BWaves"};
     for (const std::string &name : names) {
         SCOPED_TRACE(name);
         e2e::Snapshot windowsBefore = e2e::snapshot(windows);
