@@ -133,5 +133,6 @@ bool askToInstallForUserOnly(const char *name) {
 }
 
 void showSwitches() {
-    showBox(nullptr, SWITCHES_HELP, MB_OK | MB_ICONINFORMATION);
+    if (answered())
+        showBox(nullptr, SWITCHES_HELP, MB_OK | MB_ICONINFORMATION);
 }

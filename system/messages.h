@@ -33,7 +33,8 @@ bool askToRemove(const char *name);
 // user only (Yes/No). True for Yes; false in a run nobody answers.
 bool askToInstallForUserOnly(const char *name);
 
-// The switches and the exit statuses ("/?").
+// The switches and the exit statuses ("/?"); nothing in a run that nobody
+// answers, which ends at once.
 void showSwitches();
 
 // In a run that nobody answers ("/S", "/VERYSILENT", "/SILENT") none of

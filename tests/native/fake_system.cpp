@@ -115,7 +115,10 @@ void showBoxForEnd(RouteOutcome outcome) {
         current.journal.push_back(step);
 }
 
-void showSwitches() { current.journal.push_back("switches box"); }
+void showSwitches() {
+    if (!unattended("switches box"))
+        current.journal.push_back("switches box");
+}
 
 bool askToInstallForUserOnly(const char *name) {
     if (unattended("ask for the user only"))
