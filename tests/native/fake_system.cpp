@@ -110,7 +110,9 @@ void showBoxForEnd(RouteOutcome outcome) {
     const char *step = outcome == RouteOutcome::Damaged                   ? "damaged box"
                        : outcome == RouteOutcome::NameNotInSystemCodePage ? "name not in code page box"
                        : outcome == RouteOutcome::NotForUser              ? "module is for everyone box"
-                                                                          : nullptr;
+                       : outcome == RouteOutcome::Removed && run.mode == RunMode::Confirm
+                           ? "removed box"
+                           : nullptr;
     if (step != nullptr && !unattended(step))
         current.journal.push_back(step);
 }

@@ -281,7 +281,8 @@ TEST_F(InstallerImage, FitsItsSizeCeilingWithAllItsResources) {
     // removal; the scopes, unattended runs and the progress window took it
     // past that, and the cuts since have brought it under the 28 KiB that
     // removal, scopes and progress were to share (see docs/performance.md).
-    EXPECT_LE(image.size(), 28160u);
+    // A removal's own words took it one block further.
+    EXPECT_LE(image.size(), 28672u);
 }
 
 } // namespace
