@@ -20,7 +20,7 @@ __attribute__((noinline)) static int showBox(HWND owner, const char *text, UINT 
 }
 
 // `before`, the name, `after`, in a box of that style.
-static int showAbout(const char *before, const char *name, const char *after, UINT style) {
+__attribute__((noinline)) static int showAbout(const char *before, const char *name, const char *after, UINT style) {
     char text[400];
     copyText(text, before);
     appendText(text, name); // at most 255 bytes: always fits
@@ -145,6 +145,12 @@ bool askToRemove(const char *name) {
 bool askToInstallForUserOnly(const char *name) {
     return answered() && askAbout("Without administrator rights, ", name,
                                   " can be installed for you only. Install it for you?");
+}
+
+void tellAnotherRunHolds(const char *fileName) {
+    if (answered())
+        showAbout("Another installation or removal of ", fileName, " is running. Try again once it has ended.",
+                  MB_OK | MB_ICONWARNING);
 }
 
 void showSwitches() {

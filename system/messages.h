@@ -34,6 +34,10 @@ bool askToRemove(const char *name);
 // user only (Yes/No). True for Yes; false in a run nobody answers.
 bool askToInstallForUserOnly(const char *name);
 
+// Says that another run is installing or removing the file `fileName`
+// ("Ocean Waves.scr"), and to try again once it has ended.
+void tellAnotherRunHolds(const char *fileName);
+
 // The switches and the exit statuses ("/?"); nothing in a run that nobody
 // answers, which ends at once.
 void showSwitches();

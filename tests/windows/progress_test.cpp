@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "system/one_run.h"
 #include "tests/tools/ui_driver.h"
 #include "tests/windows/e2e_support.h"
 
@@ -319,6 +320,38 @@ TEST_F(Progress, ASecondRunDuringTheCopyBringsTheProgressWindowToTheFront) {
     uidriver::pressButton(anotherDialog, IDCANCEL);
     EXPECT_EQ(uidriver::waitForExit(another, TIMEOUT), 1u);
     expectOldSaverKeptAndNoDebris();
+}
+
+// A run for a file whose claim another process holds without a window (a
+// run that hangs, or another program: here this test, which claims it as
+// the installer does) has nothing to bring to the front: a box names the
+// file and says to try again, and the run ends with 1; unattended, with
+// 1618 and no box. Nothing is written.
+TEST_F(Progress, ARunHeldUpByAClaimWithoutAWindowSaysSo) {
+    const std::string held = windows + "\\Held Copy.scr";
+    e2e::removeFile(held);
+    // Held until this test program ends: no other test uses this name.
+    ASSERT_TRUE(claimInstalledFile("Held Copy.scr"));
+    std::string package = e2e::writePackage(folder, "Held.exe", "SCR", "Held Copy", e2e::recorderBytes());
+
+    uidriver::Process process = uidriver::startAsExplorer(package);
+    HWND box = uidriver::waitForDialog(process, TIMEOUT);
+    ASSERT_NE(box, nullptr) << "no box";
+    EXPECT_EQ(uidriver::messageBoxText(box),
+              "Another installation or removal of Held Copy.scr is running. Try again once it has ended.");
+    EXPECT_EQ(uidriver::windowText(box), "Screen Saver Installation");
+    e2e::pictureForTheGuide("another-run-box");
+    uidriver::pressButton(box, IDOK);
+    EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u);
+
+    uidriver::Process quiet = uidriver::startProgram(package, "\"" + package + "\" /S", folder);
+    bool shown = false;
+    while (WaitForSingleObject(quiet.handle, 10) == WAIT_TIMEOUT && !shown)
+        shown = !uidriver::windowsOf(quiet).empty();
+    EXPECT_FALSE(shown) << "an unattended run showed a window";
+    EXPECT_EQ(uidriver::waitForExit(quiet, TIMEOUT), 1618u);
+    EXPECT_FALSE(e2e::exists(held));
+    EXPECT_TRUE(e2e::recorded(log).empty()) << "nothing is started";
 }
 
 } // namespace
