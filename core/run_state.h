@@ -33,6 +33,8 @@ struct RunState {
     bool canElevate;
     // Whether Install starts the elevated write step: its shield says so.
     bool willElevate;
+    // Whether the package is a remover: its boxes speak of a removal.
+    bool removing;
 
     // The display name that "INSTALL" shows, and whether the user pressed
     // the dialog's first button (set, never set back).

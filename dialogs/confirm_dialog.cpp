@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include "core/bounded_text.h"
 #include "dialogs/resource_ids.h"
 
 // The program's own module: the linker's symbol for where it is loaded.
@@ -18,9 +19,36 @@ bool showDialog(const char *resourceName) {
     return confirmed;
 }
 
+// Another package's dialog that lies exactly where this one opens: both
+// are centred, so two of one template meet there, while one that its user
+// moved, or another program's window, has its own place. This one moves
+// down and right by an eighth of its height (about a caption's height at
+// any scale) and looks again. Its own window is not visible yet.
+static BOOL CALLBACK stepAsideFrom(HWND window, LPARAM context) {
+    HWND dialog = reinterpret_cast<HWND>(context);
+    RECT mine, theirs;
+    GetWindowRect(dialog, &mine);
+    if (!IsWindowVisible(window) || !GetWindowRect(window, &theirs) || mine.left != theirs.left ||
+        mine.top != theirs.top || mine.right != theirs.right || mine.bottom != theirs.bottom)
+        return TRUE;
+    int height = mine.bottom - mine.top;
+    int step = height >> 3;
+    MoveWindow(dialog, mine.left + step, mine.top + step, mine.right - mine.left, height, FALSE);
+    return FALSE;
+}
+
 INT_PTR CALLBACK confirmDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
-    case WM_INITDIALOG:
+    case WM_INITDIALOG: {
+        // The template has no caption bar, and so no title: the window's
+        // text, which the taskbar and Alt+Tab show, is set here, the name
+        // first. "ERR" comes before the name is read: its text is the
+        // installation's alone. A name too long for the whole stands alone.
+        char title[COMPOSED_SIZE];
+        composeText(title, nameBuffer, nameBuffer[0] != '\0' ? " " : "", "Screen Saver Installation");
+        SetWindowTextA(dialog, title);
+        while (!EnumWindows(stepAsideFrom, reinterpret_cast<LPARAM>(dialog))) {
+        }
         // "ERR" has no control 1018: there this does nothing.
         setItemText(dialog, ITEM_NAME, nameBuffer);
         // Install starts the write step with administrator rights: the
@@ -29,6 +57,7 @@ INT_PTR CALLBACK confirmDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         if (GetDlgItem(dialog, ITEM_NAME) != nullptr && run.willElevate)
             SendDlgItemMessageA(dialog, IDOK, BCM_SETSHIELD, 0, TRUE);
         return TRUE; // the system focuses the first tab stop, button 1
+    }
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:

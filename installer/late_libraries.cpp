@@ -18,11 +18,11 @@
 // What is bound: each function with its slot's index, library by library.
 #define USER32_FUNCTIONS(F)                                                                                            \
     F(CreateDialogParamA, 0) F(DestroyWindow, 1) F(DialogBoxParamA, 2) F(DispatchMessageA, 3) F(EndDialog, 4)          \
-        F(EnumWindows, 5) F(GetDlgItem, 6) F(GetWindowThreadProcessId, 7) F(IsDialogMessageA, 8)                       \
-            F(IsWindowVisible, 9) F(MessageBoxA, 10) F(PeekMessageA, 11) F(SendDlgItemMessageA, 12)                    \
-                F(SetForegroundWindow, 13) F(SetWindowTextA, 14) F(wsprintfA, 15)
-#define SHELL32_FUNCTIONS(F) F(SHGetFolderPathA, 16) F(ShellExecuteExA, 17) F(ShellExecuteExW, 18)
-#define OLE32_FUNCTIONS(F) F(CoInitializeEx, 19)
+        F(EnumWindows, 5) F(GetDlgItem, 6) F(GetWindowRect, 7) F(GetWindowThreadProcessId, 8) F(IsDialogMessageA, 9)   \
+            F(IsWindowVisible, 10) F(MessageBoxA, 11) F(MoveWindow, 12) F(PeekMessageA, 13)                            \
+                F(SendDlgItemMessageA, 14) F(SetForegroundWindow, 15) F(SetWindowTextA, 16) F(wsprintfA, 17)
+#define SHELL32_FUNCTIONS(F) F(SHGetFolderPathA, 18) F(ShellExecuteExA, 19) F(ShellExecuteExW, 20)
+#define OLE32_FUNCTIONS(F) F(CoInitializeEx, 21)
 #define LATE_FUNCTIONS(F) USER32_FUNCTIONS(F) SHELL32_FUNCTIONS(F) OLE32_FUNCTIONS(F)
 
 // Each library's name (LoadLibrary adds ".dll"), then its functions, each

@@ -52,10 +52,11 @@ static_assert((WRITE_STEP_WRITTEN | WRITE_STEP_CANCELLED | WRITE_STEP_DAMAGED | 
                WRITE_STEP_STOPPED) >> 8 == WRITE_STEP_WRITTEN >> 8,
               "the write step's statuses share their upper bytes");
 
-// The one place where a route's end becomes a message and a status. The
-// other ends need no word: the user chose them, or was told already (the
-// Retry/Cancel box, "ERR", or the write step's own boxes); the
-// damaged-package box is the run's that found the damage.
+// The one place where a route's end becomes a message and a status. A
+// removal's end is confirmed; the other ends need no word: the user chose
+// them, or was told already (the Retry/Cancel box, "ERR", or the write
+// step's own boxes); the damaged-package box is the run's that found the
+// damage.
 static int finish(RouteOutcome outcome) {
     // In an unattended run, none shows a box.
     showBoxForEnd(outcome);
@@ -195,6 +196,7 @@ int runInstaller() {
     case ContainerStatus::Valid:
         break;
     }
+    run.removing = header.kind >= PackageKind::ScreenSaverRemover;
     switch (header.kind) {
     case PackageKind::ScreenSaver:
         return finish(installScreenSaver(header, run.mode));

@@ -10,14 +10,22 @@
 #include "core/retry_advice.h"
 #include "core/run_state.h"
 
-static const char MESSAGE_CAPTION[] = "Screen Saver Installation";
-
-// Every box is the installer's, under its caption. The write step starts
-// without the window libraries: they are loaded for its first box. Out of
-// line, so that each box is one short call.
+// Every box is the installer's, under its caption, which a remover's boxes
+// give as a removal's. The write step starts without the window libraries:
+// they are loaded for its first box. Out of line, so that each box is one
+// short call.
 __attribute__((noinline)) static int showBox(HWND owner, const char *text, UINT style) {
     loadWindowLibraries();
-    return MessageBoxA(owner, text, MESSAGE_CAPTION, style);
+    return MessageBoxA(owner, text, run.removing ? "Screen Saver Removal" : "Screen Saver Installation", style);
+}
+
+// `before`, the name, `after`, in a box of that style.
+__attribute__((noinline)) static int showAbout(const char *before, const char *name, const char *after, UINT style) {
+    char text[400];
+    copyText(text, before);
+    appendText(text, name); // at most 255 bytes: always fits
+    appendText(text, after);
+    return showBox(nullptr, text, style);
 }
 
 // No box at all in a run that nobody answers: each ends as Cancel (or OK)
@@ -26,12 +34,21 @@ static bool answered() {
     return !isUnattended(run.switches);
 }
 
-// The box that an end of a route calls for, if any: one call for the three,
-// the text chosen by the end.
+// The box that an end of a route calls for, if any: one call for the
+// errors, the text chosen by the end; and a removal's last word, in the
+// user's run alone (the remover's copy ends as Removed too, unseen).
 void showBoxForEnd(RouteOutcome outcome) {
+    if (!answered())
+        return;
+    if (outcome == RouteOutcome::Removed) {
+        if (run.mode == RunMode::Confirm)
+            showAbout("", nameBuffer, " was removed.", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     const char *text = outcome == RouteOutcome::Damaged
-                           ? "This installation package is damaged and cannot be installed. "
-                             "Please download it again."
+                           ? run.removing ? "This removal program is damaged."
+                                          : "This installation package is damaged and cannot be installed. "
+                                            "Please download it again."
                        : outcome == RouteOutcome::NameNotInSystemCodePage
                            ? "This package's name has characters that this computer's language for non-Unicode "
                              "programs cannot show."
@@ -39,7 +56,7 @@ void showBoxForEnd(RouteOutcome outcome) {
                            ? "This package installs a module of y7Player, which is installed for everyone: it "
                              "cannot be installed for one user only. Run it without /CURRENTUSER."
                            : nullptr;
-    if (text != nullptr && answered())
+    if (text != nullptr)
         showBox(nullptr, text, MB_OK | MB_ICONERROR);
 }
 
@@ -56,12 +73,13 @@ static void describeError(DWORD error, char (&text)[512]) {
     }
 }
 
-// The closing sentence, then what the user can do about each RetryAdvice in
-// its order (nothing for a reason the user cannot act on), each after the
-// blank line that follows the reason, one text after another: one text
-// takes fewer bytes than a text and a pointer for each.
+// The closing sentence, which the run's kind ends, then what the user can do
+// about each RetryAdvice in its order (nothing for a reason the user cannot
+// act on), each after the blank line that follows the reason, one text
+// after another: one text takes fewer bytes than a text and a pointer for
+// each.
 static const char *const RETRY_TEXTS =
-    "Press Retry to try again, or Cancel to stop the installation.\0"
+    "Press Retry to try again, or Cancel to stop the \0"
     "\n\n\0"
     "\n\nClose any program that is using it. \0"
     "\n\nFree some space on its drive. \0"
@@ -96,6 +114,7 @@ static bool askRetry(const char *path, uint32_t error, FileAction action) {
     appendText(message, reason);
     appendText(message, advice);
     appendText(message, RETRY_TEXTS);
+    appendText(message, run.removing ? "removal." : "installation.");
     // A failed copy's box belongs to its progress window, where one is shown.
     return showBox(static_cast<HWND>(copyProgressWindow()), message, MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY;
 }
@@ -116,11 +135,7 @@ bool askRetryAfterFailedRemoval(const char *path, uint32_t error) {
 
 // A Yes/No question: `before`, the name, `after`. True for Yes.
 static bool askAbout(const char *before, const char *name, const char *after) {
-    char question[400];
-    copyText(question, before);
-    appendText(question, name); // at most 255 bytes: always fits
-    appendText(question, after);
-    return showBox(nullptr, question, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return showAbout(before, name, after, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 bool askToRemove(const char *name) {
@@ -132,6 +147,13 @@ bool askToInstallForUserOnly(const char *name) {
                                   " can be installed for you only. Install it for you?");
 }
 
+void tellAnotherRunHolds(const char *fileName) {
+    if (answered())
+        showAbout("Another installation or removal of ", fileName, " is running. Try again once it has ended.",
+                  MB_OK | MB_ICONWARNING);
+}
+
 void showSwitches() {
-    showBox(nullptr, SWITCHES_HELP, MB_OK | MB_ICONINFORMATION);
+    if (answered())
+        showBox(nullptr, SWITCHES_HELP, MB_OK | MB_ICONINFORMATION);
 }

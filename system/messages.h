@@ -10,8 +10,9 @@
 // NameNotInSystemCodePage (the package's name has characters that the
 // system's code page, the language for non-Unicode programs, cannot hold,
 // where a file name or the player's record needs it), the module's box for
-// NotForUser (a module cannot be installed for the current user only).
-// Every other end shows none.
+// NotForUser (a module cannot be installed for the current user only);
+// "<name> was removed." for Removed in the user's run. Every other end
+// shows none.
 void showBoxForEnd(RouteOutcome outcome);
 
 // Says that `path` could not be written and why (the system's text for
@@ -33,7 +34,12 @@ bool askToRemove(const char *name);
 // user only (Yes/No). True for Yes; false in a run nobody answers.
 bool askToInstallForUserOnly(const char *name);
 
-// The switches and the exit statuses ("/?").
+// Says that another run is installing or removing the file `fileName`
+// ("Ocean Waves.scr"), and to try again once it has ended.
+void tellAnotherRunHolds(const char *fileName);
+
+// The switches and the exit statuses ("/?"); nothing in a run that nobody
+// answers, which ends at once.
 void showSwitches();
 
 // In a run that nobody answers ("/S", "/VERYSILENT", "/SILENT") none of

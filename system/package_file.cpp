@@ -205,15 +205,22 @@ struct PayloadSpan {
 // flush before the rename, and the disk idles while the copy runs. So a
 // second thread flushes the file each time another FLUSH_STEP bytes have
 // been written: the disk takes the data while the copy goes on, and the
-// last flush has little left to do. One thread for the whole copy (under
-// Wine every thread that ends leaves memory behind), woken by an event; a
-// wake that comes during a flush makes one more flush.
+// last flush has little left to do. That last one runs there too, while
+// the progress window goes on answering. One thread for the whole copy
+// (under Wine every thread that ends leaves memory behind), woken by an
+// event; a wake that comes during a flush makes one more flush.
 constexpr uint64_t FLUSH_STEP = 32 << 20;
+
+enum class FlusherEnd : uint8_t {
+    Running,
+    AfterFlush, // the copy is whole: one last flush, then the thread ends
+    Now,        // the copy failed or was cancelled: nothing more to flush
+};
 
 struct Flusher {
     HANDLE file;
     HANDLE wake;
-    volatile bool stop;
+    volatile FlusherEnd end;
     // The first error a flush gave: the system may report a failed write to
     // one flush only, so the last one alone might not see it.
     DWORD error;
@@ -223,10 +230,15 @@ static DWORD WINAPI flushOnWake(void *context) {
     Flusher *flusher = static_cast<Flusher *>(context);
     for (;;) {
         WaitForSingleObject(flusher->wake, INFINITE);
-        if (flusher->stop)
+        // Read once woken: an end set during a flush comes with a wake of
+        // its own, so the last flush starts after the last write.
+        FlusherEnd end = flusher->end;
+        if (end == FlusherEnd::Now)
             return 0;
         if (!FlushFileBuffers(flusher->file) && flusher->error == NO_ERROR)
             flusher->error = GetLastError();
+        if (end == FlusherEnd::AfterFlush)
+            return 0;
     }
 }
 
@@ -268,20 +280,27 @@ static bool copySpan(HANDLE temporary, PayloadSpan *span, Flusher *flusher, HAND
     return true;
 }
 
-// The copy, and no flush still running on the file once it returns: the
-// caller closes it next, or renames it. Without the thread the copy is the
-// same, only without the early flushes.
+// The copy, flushed, and no flush still running on the file once it
+// returns: the caller closes it next, or renames it. The progress window
+// answers until then, and a Cancel pressed before the rename (the bar at
+// 100 %, the last flush under way) still stops the install. Without the
+// thread the copy is the same, only without the early flushes, and the
+// caller's flush is the whole one.
 static bool fillFromPackage(HANDLE temporary, void *context) {
-    Flusher flusher = {temporary, CreateEventA(nullptr, FALSE, FALSE, nullptr), false, NO_ERROR};
+    PayloadSpan *span = static_cast<PayloadSpan *>(context);
+    Flusher flusher = {temporary, CreateEventA(nullptr, FALSE, FALSE, nullptr), FlusherEnd::Running, NO_ERROR};
     HANDLE thread = flusher.wake == nullptr ? nullptr
                                             : CreateThread(nullptr, 64 << 10, flushOnWake, &flusher,
                                                            STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    bool copied = copySpan(temporary, static_cast<PayloadSpan *>(context), &flusher, thread);
+    bool copied = copySpan(temporary, span, &flusher, thread);
     DWORD error = GetLastError();
     if (thread != nullptr) {
-        flusher.stop = true;
+        flusher.end = copied ? FlusherEnd::AfterFlush : FlusherEnd::Now;
         SetEvent(flusher.wake);
-        WaitForSingleObject(thread, INFINITE);
+        // A twentieth of a second between turns of the window's messages:
+        // what a user's click waits at most.
+        while (WaitForSingleObject(thread, 50) == WAIT_TIMEOUT)
+            copyProgressed(span->count, span->count);
         CloseHandle(thread);
     }
     if (flusher.wake != nullptr)
@@ -289,6 +308,12 @@ static bool fillFromPackage(HANDLE temporary, void *context) {
     if (copied && flusher.error != NO_ERROR) {
         copied = false;
         error = flusher.error;
+    }
+    // The last look at the window before the rename.
+    if (copied && !copyProgressed(span->count, span->count)) {
+        copied = false;
+        span->stopped = true;
+        error = ERROR_CANCELLED;
     }
     SetLastError(error);
     return copied;

@@ -110,12 +110,17 @@ void showBoxForEnd(RouteOutcome outcome) {
     const char *step = outcome == RouteOutcome::Damaged                   ? "damaged box"
                        : outcome == RouteOutcome::NameNotInSystemCodePage ? "name not in code page box"
                        : outcome == RouteOutcome::NotForUser              ? "module is for everyone box"
-                                                                          : nullptr;
+                       : outcome == RouteOutcome::Removed && run.mode == RunMode::Confirm
+                           ? "removed box"
+                           : nullptr;
     if (step != nullptr && !unattended(step))
         current.journal.push_back(step);
 }
 
-void showSwitches() { current.journal.push_back("switches box"); }
+void showSwitches() {
+    if (!unattended("switches box"))
+        current.journal.push_back("switches box");
+}
 
 bool askToInstallForUserOnly(const char *name) {
     if (unattended("ask for the user only"))

@@ -186,7 +186,8 @@ TEST_F(Removal, ARunAgainRewritesTheEntry) {
 
 // The remover asks, then its write step deletes the saver, the entry and
 // (once both runs have ended) itself, and the user's run forgets the
-// setting where it names the saver. No keeps everything; /S does not ask.
+// setting where it names the saver and says that it was removed. No keeps
+// everything; /S neither asks nor tells.
 TEST_F(Removal, TheRemoverAsksThenRemovesEverything) {
     const std::string remover = removerOf("Ocean Waves.scr");
     struct Case {
@@ -196,9 +197,9 @@ TEST_F(Removal, TheRemoverAsksThenRemovesEverything) {
         int status;
         Journal journal;
     } cases[] = {
-        {"Yes", false, {true}, 0, {"ask remove Ocean Waves", "write step", STEP_WRITTEN}},
+        {"Yes", false, {true}, 0, {"ask remove Ocean Waves", "write step", STEP_WRITTEN, "removed box"}},
         {"No", false, {false}, 1, {"ask remove Ocean Waves"}},
-        {"/S", true, {}, 0, {"write step", STEP_WRITTEN}},
+        {"/S", true, {}, 0, {"write step", STEP_WRITTEN, "no box: removed box"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

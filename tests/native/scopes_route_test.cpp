@@ -117,7 +117,7 @@ TEST_F(Scopes, TheCurrentUsersRemoverRemovesWithoutElevation) {
         sys().removeAnswers = {true};
         std::strcpy(ownPath, (userFolder() + "\\uninstall.exe").c_str());
         EXPECT_EQ(fake::runInstallerIn(RunMode::Confirm), 0);
-        EXPECT_EQ(sys().journal, (Journal{"ask remove Ocean Waves"}));
+        EXPECT_EQ(sys().journal, (Journal{"ask remove Ocean Waves", "removed box"}));
         EXPECT_EQ(sys().removalJournal,
                   (Journal{"delete " + userFolder() + "\\Ocean Waves.scr", "user entry removed Ocean Waves.scr",
                            "remover removal started here", "forget setting"}));

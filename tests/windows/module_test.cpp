@@ -98,7 +98,12 @@ protected:
 
 constexpr int ESCAPE = IDCANCEL + 100;
 
+// "ERR", named by its window's text for the taskbar and Alt+Tab as
+// "INSTALL" is; it comes before the package's name is read.
 void expectErr(HWND dialog) {
+    char title[256] = "";
+    GetWindowTextA(dialog, title, sizeof title);
+    EXPECT_STREQ(title, "Screen Saver Installation");
     EXPECT_EQ(uidriver::itemText(dialog, IDOK), "&Download y7Player") << "\"ERR\", not \"INSTALL\"";
     EXPECT_EQ(uidriver::itemText(dialog, IDCANCEL), "&Later");
     EXPECT_FALSE(uidriver::hasItem(dialog, ITEM_NAME));

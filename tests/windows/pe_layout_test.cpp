@@ -281,10 +281,11 @@ TEST_F(InstallerImage, FitsItsSizeCeilingWithAllItsResources) {
     // removal; the scopes, unattended runs and the progress window took it
     // past that, and the cuts since have brought it under the 28 KiB that
     // removal, scopes and progress were to share (see docs/performance.md).
-    // Two 512-byte blocks more (.text and .rdata each crossed one) for names
-    // folded as the file system compares them, and for removing the remover
-    // folders that installs made before the folding left.
-    EXPECT_LE(image.size(), 29184u);
+    // The mends that followed (the remover's copy held in a folder of its
+    // own, the write step bound to its image, names folded as the file
+    // system compares them, a removal's own words) took it three blocks
+    // further, to the ceiling they were given.
+    EXPECT_LE(image.size(), 29696u);
 }
 
 } // namespace

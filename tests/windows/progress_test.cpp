@@ -9,11 +9,14 @@
 
 #include <commctrl.h>
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "system/one_run.h"
 #include "tests/tools/ui_driver.h"
 #include "tests/windows/e2e_support.h"
 
@@ -33,13 +36,51 @@ HWND barOf(HWND window) {
     return FindWindowExA(window, nullptr, PROGRESS_CLASSA, nullptr);
 }
 
-// The bar's position (0-100), or -1 when the window does not answer.
-int barPosition(HWND bar) {
+// The bar's position (0-100), or -1 when the window does not answer within
+// `timeoutMs`.
+int barPosition(HWND bar, DWORD timeoutMs = TIMEOUT) {
     DWORD_PTR position = 0;
-    if (!SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_NORMAL, TIMEOUT, &position))
+    if (!SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_NORMAL, timeoutMs, &position))
         return -1;
     return static_cast<int>(position);
 }
+
+// Every thread of a process but the one that shows its windows, held for
+// as long as this lives (or until let go): the copy's flushes, the last one
+// too, then wait as a slow disk makes them wait, while the window's thread
+// runs on.
+class OtherThreadsHeld {
+public:
+    OtherThreadsHeld(DWORD process, DWORD windowThread) {
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+        EXPECT_NE(snapshot, INVALID_HANDLE_VALUE);
+        THREADENTRY32 entry = {};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+            if (entry.th32OwnerProcessID != process || entry.th32ThreadID == windowThread)
+                continue;
+            HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+            if (thread != nullptr && SuspendThread(thread) != static_cast<DWORD>(-1))
+                held_.push_back(thread);
+        }
+        CloseHandle(snapshot);
+    }
+    ~OtherThreadsHeld() { letGo(); }
+    OtherThreadsHeld(const OtherThreadsHeld &) = delete;
+    OtherThreadsHeld &operator=(const OtherThreadsHeld &) = delete;
+
+    size_t count() const { return held_.size(); }
+    void letGo() {
+        for (HANDLE thread : held_) {
+            ResumeThread(thread);
+            CloseHandle(thread);
+        }
+        held_.clear();
+    }
+
+private:
+    std::vector<HANDLE> held_;
+};
 
 // Whether the process has loaded user32.dll, the window library, by now;
 // the enumeration itself must work (kernel32.dll is in every process).
@@ -184,6 +225,42 @@ TEST_F(Progress, CancelEnterAndEscapeStopTheCopyAndKeepTheOldFile) {
     }
 }
 
+// Cancel pressed once the bar shows 100 %, while the last flush is still
+// under way (held here, as a slow disk holds it), stops the install as
+// Cancel does earlier: the window answers until the file is in place, the
+// old saver stays, nothing is started, and the run ends as not started.
+TEST_F(Progress, CancelAtOneHundredPercentBeforeTheFileIsInPlaceStillStops) {
+    uidriver::Process process = uidriver::startAsExplorer(package);
+    DWORD writer = installThroughWriteStep(process);
+    ASSERT_NE(writer, 0u);
+    HWND window = nullptr;
+    std::unique_ptr<OtherThreadsHeld> flushes;
+    {
+        e2e::Throttle slow(writer, RUN_MS, PAUSE_MS);
+        window = e2e::waitForWindowOf(writer, TIMEOUT);
+        expectProgressWindow(window);
+        flushes = std::make_unique<OtherThreadsHeld>(writer, GetWindowThreadProcessId(window, nullptr));
+    }
+    ASSERT_GT(flushes->count(), 0u) << "the copy has no thread of its own to hold";
+    // From here the copy runs at full speed, up to its last flush.
+    HWND bar = barOf(window);
+    ASSERT_NE(bar, nullptr);
+    int position = 0;
+    for (DWORD waited = 0; position >= 0 && position < 100 && waited < TIMEOUT; waited += 20) {
+        Sleep(20);
+        position = barPosition(bar, 2000);
+    }
+    // Looked at, not asserted: the run is taken to its end either way.
+    EXPECT_EQ(position, 100) << "the window did not answer at the end of the copy";
+    Sleep(300); // the window still answers while the flush waits
+    EXPECT_EQ(barPosition(bar, 2000), 100);
+    uidriver::pressButton(window, IDCANCEL);
+    flushes->letGo();
+    EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u);
+    expectOldSaverKeptAndNoDebris();
+    EXPECT_TRUE(e2e::recorded(log).empty()) << "a cancelled install starts nothing";
+}
+
 // A write that fails shows its Retry box as the progress window's own; once
 // the file is free, Retry writes it, the window goes, and the saver starts.
 TEST_F(Progress, TheRetryBoxOfAFailedCopyBelongsToTheProgressWindow) {
@@ -319,6 +396,38 @@ TEST_F(Progress, ASecondRunDuringTheCopyBringsTheProgressWindowToTheFront) {
     uidriver::pressButton(anotherDialog, IDCANCEL);
     EXPECT_EQ(uidriver::waitForExit(another, TIMEOUT), 1u);
     expectOldSaverKeptAndNoDebris();
+}
+
+// A run for a file whose claim another process holds without a window (a
+// run that hangs, or another program: here this test, which claims it as
+// the installer does) has nothing to bring to the front: a box names the
+// file and says to try again, and the run ends with 1; unattended, with
+// 1618 and no box. Nothing is written.
+TEST_F(Progress, ARunHeldUpByAClaimWithoutAWindowSaysSo) {
+    const std::string held = windows + "\\Held Copy.scr";
+    e2e::removeFile(held);
+    // Held until this test program ends: no other test uses this name.
+    ASSERT_TRUE(claimInstalledFile("Held Copy.scr"));
+    std::string package = e2e::writePackage(folder, "Held.exe", "SCR", "Held Copy", e2e::recorderBytes());
+
+    uidriver::Process process = uidriver::startAsExplorer(package);
+    HWND box = uidriver::waitForDialog(process, TIMEOUT);
+    ASSERT_NE(box, nullptr) << "no box";
+    EXPECT_EQ(uidriver::messageBoxText(box),
+              "Another installation or removal of Held Copy.scr is running. Try again once it has ended.");
+    EXPECT_EQ(uidriver::windowText(box), "Screen Saver Installation");
+    e2e::pictureForTheGuide("another-run-box");
+    uidriver::pressButton(box, IDOK);
+    EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u);
+
+    uidriver::Process quiet = uidriver::startProgram(package, "\"" + package + "\" /S", folder);
+    bool shown = false;
+    while (WaitForSingleObject(quiet.handle, 10) == WAIT_TIMEOUT && !shown)
+        shown = !uidriver::windowsOf(quiet).empty();
+    EXPECT_FALSE(shown) << "an unattended run showed a window";
+    EXPECT_EQ(uidriver::waitForExit(quiet, TIMEOUT), 1618u);
+    EXPECT_FALSE(e2e::exists(held));
+    EXPECT_TRUE(e2e::recorded(log).empty()) << "nothing is started";
 }
 
 } // namespace

@@ -19,6 +19,8 @@ namespace {
 using e2e::Bytes;
 
 constexpr DWORD TIMEOUT = 15000;
+// Every box of a removal is under this caption.
+const char REMOVAL_CAPTION[] = "Screen Saver Removal";
 const char ENTRIES[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 // A value of the entry of that key: its text, or its number written out;
@@ -192,8 +194,17 @@ TEST_F(Removal, TheInstallRegistersAndTheRemoverRemovesEverythingAndItself) {
     ASSERT_NE(box, nullptr) << "no question";
     EXPECT_NE(uidriver::messageBoxText(box).find("Remove Removal Saver?"), std::string::npos)
         << uidriver::messageBoxText(box);
+    EXPECT_EQ(uidriver::windowText(box), REMOVAL_CAPTION);
     e2e::pictureForTheGuide("remove-question");
     uidriver::pressButton(box, IDYES);
+    // Once everything is gone, the run says so, and ends when it is read.
+    HWND told = uidriver::waitForNextDialog(process, box, TIMEOUT);
+    ASSERT_NE(told, nullptr) << "no word that the saver was removed";
+    EXPECT_EQ(uidriver::messageBoxText(told), "Removal Saver was removed.");
+    EXPECT_EQ(uidriver::windowText(told), REMOVAL_CAPTION);
+    EXPECT_FALSE(e2e::exists(saver)) << "told before the saver went";
+    e2e::pictureForTheGuide("removed-box");
+    uidriver::pressButton(told, IDOK);
     EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 0u);
     EXPECT_FALSE(e2e::exists(saver));
     EXPECT_EQ(entryValue(key, "DisplayName"), "<no entry>");
@@ -318,9 +329,10 @@ TEST_F(Removal, NamesThatDifferOnlyInTheCaseOfALetterShareOneRemoverAndOneClaim)
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, wideOf(ENTRIES + upper + ".scr").c_str());
 }
 
-// A saver held open: the write step's box says it could not be removed;
-// Cancel leaves the saver, the entry and the remover. Unattended, the same
-// ends with 1603 and no box.
+// A saver held open: the write step's box says it could not be removed,
+// and that Cancel stops the removal, under the removal's caption; Cancel
+// leaves the saver, the entry and the remover. Unattended, the same ends
+// with 1603 and no box.
 TEST_F(Removal, AHeldSaverAsksAndCancelLeavesEverything) {
     ASSERT_EQ(install(e2e::packageBytes("SCR", "Removal Saver", payload)), 0u);
     std::string remover = programOf(entryValue("Removal Saver.scr", "UninstallString"));
@@ -337,6 +349,9 @@ TEST_F(Removal, AHeldSaverAsksAndCancelLeavesEverything) {
     ASSERT_NE(box, nullptr);
     std::string text = uidriver::messageBoxText(box);
     EXPECT_NE(text.find(saver + "\ncould not be removed"), std::string::npos) << text;
+    EXPECT_NE(text.find("Cancel to stop the removal."), std::string::npos) << text;
+    EXPECT_EQ(text.find("installation"), std::string::npos) << text;
+    EXPECT_EQ(uidriver::windowText(box), REMOVAL_CAPTION);
     uidriver::pressButton(box, IDCANCEL);
     EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 1u);
     CloseHandle(held);

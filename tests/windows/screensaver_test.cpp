@@ -100,6 +100,43 @@ TEST_F(ScreenSaverRoute, InstallWritesHandsOverAndStartsTheSaver) {
     EXPECT_EQ(sameFolder(panel->directory), sameFolder(system));
 }
 
+// The dialog has no caption bar, but its window's text names it for the
+// taskbar and Alt+Tab. A second package's dialog, opened while the first
+// is on the screen, opens down and right of it, not exactly on top of it,
+// and a third beside both.
+TEST_F(ScreenSaverRoute, TheDialogIsNamedAndAnotherPackagesOpensBesideIt) {
+    const char *names[] = {"Ocean Waves", "Night Sky", "Red Dunes"};
+    std::vector<uidriver::Process> runs;
+    std::vector<RECT> places;
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        target(name);
+        std::string package = e2e::writePackage(folder, std::string(name) + " Setup.exe", "SCR", name, payload);
+        runs.push_back(uidriver::startAsExplorer(package));
+        HWND dialog = uidriver::waitForDialog(runs.back(), TIMEOUT);
+        ASSERT_NE(dialog, nullptr);
+        char title[256] = "";
+        GetWindowTextA(dialog, title, sizeof title);
+        EXPECT_EQ(std::string(title), std::string(name) + " Screen Saver Installation");
+        RECT place = {};
+        ASSERT_TRUE(GetWindowRect(dialog, &place));
+        for (const RECT &earlier : places) {
+            EXPECT_FALSE(place.left == earlier.left && place.top == earlier.top) << "opened on top of another";
+            EXPECT_EQ(place.right - place.left, earlier.right - earlier.left) << "the same dialog, the same size";
+        }
+        if (!places.empty()) {
+            EXPECT_GT(place.left, places.back().left) << "not right of the one before";
+            EXPECT_GT(place.top, places.back().top) << "not below the one before";
+        }
+        places.push_back(place);
+    }
+    e2e::pictureForTheGuide("dialogs-beside-each-other");
+    for (const uidriver::Process &run : runs) {
+        uidriver::pressButton(uidriver::waitForDialog(run, TIMEOUT), IDCANCEL);
+        EXPECT_EQ(uidriver::waitForExit(run, TIMEOUT), 1u);
+    }
+}
+
 // The temporary file is marked for deletion until it is put in place: an
 // installer killed while it copies a large payload leaves the old saver as
 // it was and no temporary file behind.

@@ -200,4 +200,18 @@ TEST_F(Unattended, TheHelpSwitchShowsTheSwitchesAndTheStatuses) {
     EXPECT_FALSE(e2e::exists(saver));
 }
 
+// A run that nobody watches shows nothing, "/?" among its switches too: it
+// ends at once with 0, without the box, and installs nothing.
+TEST_F(Unattended, TheHelpSwitchInAnUnattendedRunShowsNothing) {
+    Bytes package = e2e::packageBytes("SCR", "Quiet Saver", payload);
+    for (const char *arguments : {"/S /?", "/? /VERYSILENT", "/SILENT /?"}) {
+        SCOPED_TRACE(arguments);
+        bool windowShown = false;
+        EXPECT_EQ(runUnattended(package, arguments, &windowShown), 0u);
+        EXPECT_FALSE(windowShown) << "a window showed";
+        EXPECT_FALSE(e2e::exists(saver));
+        EXPECT_TRUE(e2e::recorded(log).empty()) << "nothing is started";
+    }
+}
+
 } // namespace
