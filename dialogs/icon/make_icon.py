@@ -2,12 +2,11 @@
 """Draws the installer's icon, a monitor showing a night sky over the sea, and
 writes it as an .ico file (default: dialogs/installer.ico beside this folder).
 
-Six palette PNG images, in this order: 48, 32 and 16 pixels at 256 colours
-(8 bits a pixel), then 16, 32 and 48 pixels at the standard 16 colours (4
-bits). Standard library only, and only exact arithmetic, so the same script
-always gives the same bytes; the PNG data is packed by the zopfli program
-where it is installed (as it was for the icon in the repository), else by
-zlib at its fixed level 9, 49 bytes larger in all.
+Three palette PNG images, in this order: 48, 32 and 16 pixels at 256
+colours (8 bits a pixel). Standard library only, and only exact arithmetic,
+so the same script always gives the same bytes; the PNG data is packed by
+the zopfli program where it is installed (as it was for the icon in the
+repository), else by zlib at its fixed level 9, a few dozen bytes larger.
 """
 
 import os
@@ -298,7 +297,10 @@ def png(size, bitCount, pixels):
             + pngChunk(b"IEND", b""))
 
 
-IMAGES = [(48, 8), (32, 8), (16, 8), (16, 4), (32, 4), (48, 4)]
+# The 16-colour images (4 bits) served the 16-colour display modes, which
+# Windows has not had since Windows 8: on every screen the installer runs on
+# the 256-colour images are the ones shown. png() can still draw them.
+IMAGES = [(48, 8), (32, 8), (16, 8)]
 
 
 def icoFile():

@@ -1,5 +1,5 @@
 // The built installer.exe carries its resources exactly as designed: the
-// dialogs "INSTALL" and "ERR" field by field, icon group 115 with its six
+// dialogs "INSTALL" and "ERR" field by field, icon group 115 with its three
 // images as the program's only icon, and the one manifest (the user's rights,
 // visual style, DPI awareness, UTF-8). The expectations are written down from the dialogs
 // as designed, not read from the resource script.
@@ -97,7 +97,6 @@ struct ExpectedIcon {
 // 48, 32, 16 at 256 colours (count 0 in the directory), then 16, 32, 48 at 16.
 const ExpectedIcon ICON_IMAGES[] = {
     {48, 48, 0, 8}, {32, 32, 0, 8}, {16, 16, 0, 8},
-    {16, 16, 16, 4}, {32, 32, 16, 4}, {48, 48, 16, 4},
 };
 
 // The template's UTF-16 texts as plain strings (every expected text is ASCII).
