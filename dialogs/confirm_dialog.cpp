@@ -19,17 +19,18 @@ bool showDialog(const char *resourceName) {
     return confirmed;
 }
 
-// Another package's dialog that lies exactly where this one opens: both
+// Another package's dialog that opens exactly where this one does: both
 // are centred, so two of one template meet there, while one that its user
-// moved, or another program's window, has its own place. This one moves
-// down and right by an eighth of its height (about a caption's height at
-// any scale) and looks again. Its own window is not visible yet.
+// moved, or another program's window, has its own place (a window of
+// another size centred there has another corner). This one moves down and
+// right by an eighth of its height (about a caption's height at any scale)
+// and looks again. Its own window is not visible yet.
 static BOOL CALLBACK stepAsideFrom(HWND window, LPARAM context) {
     HWND dialog = reinterpret_cast<HWND>(context);
     RECT mine, theirs;
     GetWindowRect(dialog, &mine);
     if (!IsWindowVisible(window) || !GetWindowRect(window, &theirs) || mine.left != theirs.left ||
-        mine.top != theirs.top || mine.right != theirs.right || mine.bottom != theirs.bottom)
+        mine.top != theirs.top)
         return TRUE;
     int height = mine.bottom - mine.top;
     int step = height >> 3;

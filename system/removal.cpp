@@ -262,25 +262,26 @@ static HANDLE createCopyFolder(SECURITY_ATTRIBUTES *security, char (&copy)[COMPO
     return held;
 }
 
-// Writes the image as a new file at `path` and opens it again, held: for
-// reading and for its deletion when the copy ends, while others may only
-// read it (a handle that could write would keep it from being started).
-// The folder is held already, so the path can name no other file from
-// then on; the bytes are read back through the handle, so what the copy
-// starts from is what was written. Gives the handle, or null.
+// Writes the image as a new file at `path` (through a temporary file, as
+// every write) and opens it again, held: for reading and for its deletion
+// when the copy ends, while others may only read it (a handle that could
+// write would keep it from being started). The folder is held already, so
+// the path can name no other file from then on; the bytes are read back
+// through the handle, so what the copy starts from is what was written.
+// Gives the handle, or null.
 static HANDLE writeHeldCopy(const char *path, const unsigned char *image, uint32_t size) {
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    uint32_t error = 0;
+    if (!writeWholeFile(path, image, size, &error)) {
+        SetLastError(error);
         return nullptr;
-    bool written = writeExactly(file, image, size);
-    CloseHandle(file);
+    }
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
     HANDLE held = CreateFileA(path, GENERIC_READ | DELETE, FILE_SHARE_READ, &inherited, OPEN_EXISTING,
                               FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     // One byte more than written: a longer file is not the copy either.
     unsigned char *check = static_cast<unsigned char *>(HeapAlloc(GetProcessHeap(), 0, size + 1));
     DWORD got = 0;
-    bool same = written && check != nullptr && ReadFile(held, check, size + 1, &got, nullptr) && got == size;
+    bool same = check != nullptr && ReadFile(held, check, size + 1, &got, nullptr) && got == size;
     for (uint32_t i = 0; same && i < size; ++i)
         same = check[i] == image[i];
     if (same)
@@ -366,16 +367,15 @@ static void leaveCopyFolder(HANDLE held) {
         FILE_RENAME_INFO info;
         WCHAR rest[MAX_PATH];
     } rename = {};
-    // "...\ssrXXXX.tmp\uninstall.exe" becomes "...\ssrXXXX.tmp.exe".
+    // "...\ssrXXXX.tmp\uninstall.exe" becomes "...\ssrXXXX.tmp.uninstall.exe".
     WCHAR *name = rename.rest - (sizeof rename.info - offsetof(FILE_RENAME_INFO, FileName)) / sizeof(WCHAR);
     int length = MultiByteToWideChar(CP_ACP, 0, ownPath, -1, name, MAX_PATH);
-    while (length > 0 && name[--length] != L'\\')
+    int at = length;
+    while (at > 0 && name[--at] != L'\\')
         ;
-    if (length == 0)
+    if (at == 0)
         return;
-    static const WCHAR EXTENSION[] = L".exe";
-    for (WCHAR c : EXTENSION)
-        name[length++] = c;
+    name[at] = L'.';
     rename.info.FileNameLength = static_cast<DWORD>((length - 1) * sizeof(WCHAR));
     SetFileInformationByHandle(held, FileRenameInfo, &rename, sizeof rename);
 }
