@@ -277,14 +277,14 @@ TEST_F(InstallerImage, HasNoSectionThatIsBothWritableAndExecutable) {
 }
 
 TEST_F(InstallerImage, FitsItsSizeCeilingWithAllItsResources) {
-    // The icon (six palette PNGs) takes 2,213 bytes of it. 28 KiB held the
-    // removal; the scopes, unattended runs and the progress window took it
-    // past that, and the cuts since have brought it under the 28 KiB that
-    // removal, scopes and progress were to share (see docs/performance.md).
-    // The mends that followed (the remover's copy held in a folder of its
-    // own, the write step bound to its image, names folded as the file
-    // system compares them, a removal's own words) took it three blocks
-    // further, to the ceiling they were given.
+    // The icon (three palette PNGs) takes 1,431 bytes of it. 28 KiB held
+    // the removal; the scopes, unattended runs and the progress window took
+    // it past that, and the cuts since have brought it under the 28 KiB
+    // that removal, scopes and progress were to share (see
+    // docs/performance.md). The mends that followed (the remover's copy
+    // held in a folder of its own, the write step bound to its image, names
+    // folded as the file system compares them, a removal's own words) took
+    // it three blocks further, to the ceiling they were given.
     EXPECT_LE(image.size(), 29696u);
 }
 
