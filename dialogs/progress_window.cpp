@@ -9,7 +9,7 @@
 
 #include <commctrl.h>
 
-#include "core/late_libraries.h"
+#include "system/window_libraries.h"
 #include "core/run_state.h"
 #include "dialogs/resource_ids.h"
 

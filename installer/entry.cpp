@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "core/bounded_text.h"
-#include "core/late_libraries.h"
+#include "system/window_libraries.h"
 #include "installer/run_installer.h"
 #include "system/services.h"
 
@@ -78,6 +78,7 @@ static void readCommandLine() {
 // full command line, which still holds the program's path. The process
 // ends here, with runInstaller's exit status.
 extern "C" void installerEntry() {
+    guardWindowLibraries();
     // A missing disk or an unreadable drive is an error the installer
     // reports, not a system prompt.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);

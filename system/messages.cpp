@@ -6,7 +6,7 @@
 #include "core/bounded_text.h"
 #include "core/copy_progress.h"
 #include "core/exit_codes.h"
-#include "core/late_libraries.h"
+#include "system/window_libraries.h"
 #include "core/retry_advice.h"
 #include "core/run_state.h"
 

@@ -6,7 +6,7 @@
 #include <shlobj.h>
 
 #include "core/bounded_text.h"
-#include "core/late_libraries.h"
+#include "system/window_libraries.h"
 #include "core/own_path.h"
 #include "core/remover_image.h"
 #include "core/run_state.h"
@@ -248,12 +248,12 @@ static HANDLE createCopyFolder(SECURITY_ATTRIBUTES *security, char (&copy)[COMPO
     DWORD length = GetTempPathA(MAX_PATH, temporary);
     if (length == 0 || length >= MAX_PATH - 14)
         return nullptr;
-    // A name of the system's composing; one that is taken already (by an
-    // earlier copy, or by whoever made it first) is never used.
-    UINT unique = GetTickCount();
-    do
-        GetTempFileNameA(temporary, "ssr", (++unique & 0x7FFF) | 1, folder);
-    while (!CreateDirectoryA(folder, security) && GetLastError() == ERROR_ALREADY_EXISTS);
+    // A name of the system's composing, "ssrXXXX.tmp", first as the new
+    // file that reserves it, then as the folder: a name that someone takes
+    // in between is never used, since the folder must be new.
+    if (GetTempFileNameA(temporary, "ssr", 0, folder) == 0 || !DeleteFileA(folder) ||
+        !CreateDirectoryA(folder, security))
+        return nullptr;
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
     HANDLE held = CreateFileA(folder, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
@@ -278,10 +278,11 @@ static HANDLE writeHeldCopy(const char *path, const unsigned char *image, uint32
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
     HANDLE held = CreateFileA(path, GENERIC_READ | DELETE, FILE_SHARE_READ, &inherited, OPEN_EXISTING,
                               FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    // One byte more than written: a longer file is not the copy either.
+    // One byte more than written: a longer file is not the copy either. A
+    // buffer that could not be had fails the read.
     unsigned char *check = static_cast<unsigned char *>(HeapAlloc(GetProcessHeap(), 0, size + 1));
     DWORD got = 0;
-    bool same = check != nullptr && ReadFile(held, check, size + 1, &got, nullptr) && got == size;
+    bool same = ReadFile(held, check, size + 1, &got, nullptr) && got == size;
     for (uint32_t i = 0; same && i < size; ++i)
         same = check[i] == image[i];
     if (same)
@@ -342,10 +343,9 @@ bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
         started = systemPath("", systemFolder) && startProgram(copy, commandLine, systemFolder);
         if (!started)
             *error = GetLastError();
-        if (self != nullptr)
-            CloseHandle(self);
-        if (parent != nullptr)
-            CloseHandle(parent);
+        // Either may be null, which closing passes over.
+        CloseHandle(self);
+        CloseHandle(parent);
         // The copy holds its own handles now; closing these removes the
         // file and its folder only if the copy did not start.
         CloseHandle(own);
@@ -370,11 +370,10 @@ static void leaveCopyFolder(HANDLE held) {
     // "...\ssrXXXX.tmp\uninstall.exe" becomes "...\ssrXXXX.tmp.uninstall.exe".
     WCHAR *name = rename.rest - (sizeof rename.info - offsetof(FILE_RENAME_INFO, FileName)) / sizeof(WCHAR);
     int length = MultiByteToWideChar(CP_ACP, 0, ownPath, -1, name, MAX_PATH);
+    // The path is the one the copy was started by, which has a folder.
     int at = length;
     while (at > 0 && name[--at] != L'\\')
         ;
-    if (at == 0)
-        return;
     name[at] = L'.';
     rename.info.FileNameLength = static_cast<DWORD>((length - 1) * sizeof(WCHAR));
     SetFileInformationByHandle(held, FileRenameInfo, &rename, sizeof rename);

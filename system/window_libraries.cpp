@@ -9,49 +9,55 @@
 // filled in by loadWindowLibraries, in place of import address table
 // entries. Compiled outside the link-time optimiser, so that the slots keep
 // the names that the assembler gives them below.
-#include "core/late_libraries.h"
+#include "system/window_libraries.h"
 
 #include <windows.h>
+#include <intrin.h>
 
 #include "core/bounded_text.h"
 
-// What is bound: each function with its slot's index, library by library.
+// What is bound, library by library. A function's slot is its place in
+// this list: the names below and the slots' labels are both made from it.
 #define USER32_FUNCTIONS(F)                                                                                            \
-    F(CreateDialogParamA, 0) F(DestroyWindow, 1) F(DialogBoxParamA, 2) F(DispatchMessageA, 3) F(EndDialog, 4)          \
-        F(EnumWindows, 5) F(GetDlgItem, 6) F(GetWindowRect, 7) F(GetWindowThreadProcessId, 8) F(IsDialogMessageA, 9)   \
-            F(IsWindowVisible, 10) F(MessageBoxA, 11) F(MoveWindow, 12) F(PeekMessageA, 13)                            \
-                F(SendDlgItemMessageA, 14) F(SetForegroundWindow, 15) F(SetWindowTextA, 16) F(wsprintfA, 17)
-#define SHELL32_FUNCTIONS(F) F(SHGetFolderPathA, 18) F(ShellExecuteExA, 19) F(ShellExecuteExW, 20)
-#define OLE32_FUNCTIONS(F) F(CoInitializeEx, 21)
+    F(CreateDialogParamA) F(DestroyWindow) F(DialogBoxParamA) F(DispatchMessageA) F(EndDialog) F(EnumWindows)          \
+        F(GetDlgItem) F(GetWindowRect) F(GetWindowThreadProcessId) F(IsDialogMessageA) F(IsWindowVisible)              \
+            F(MessageBoxA) F(MoveWindow) F(PeekMessageA) F(SendDlgItemMessageA) F(SetForegroundWindow)                 \
+                F(SetWindowTextA) F(wsprintfA)
+#define SHELL32_FUNCTIONS(F) F(SHGetFolderPathA) F(ShellExecuteExA) F(ShellExecuteExW)
+#define OLE32_FUNCTIONS(F) F(CoInitializeEx)
 #define LATE_FUNCTIONS(F) USER32_FUNCTIONS(F) SHELL32_FUNCTIONS(F) OLE32_FUNCTIONS(F)
 
 // Each library's name (LoadLibrary adds ".dll"), then its functions, each
 // ended by a NUL, the list ended by an empty name; the last library by an
 // empty name too. One text: a table of pointers to names would be absolute
-// addresses, which the image has none of.
-#define LATE_NAME(function, index) #function "\0"
+// addresses, which the image has none of (the same reason holds for every
+// list of texts here, which nextListedText walks).
+#define LATE_NAME(function) #function "\0"
 static const char LATE_IMPORTS[] = "user32\0" USER32_FUNCTIONS(LATE_NAME) "\0"
                                    "shell32\0" SHELL32_FUNCTIONS(LATE_NAME) "\0"
                                    "ole32\0" OLE32_FUNCTIONS(LATE_NAME) "\0";
 
-// The indices count up from 0 in the order of the names.
-#define LATE_INDEX(function, index) index,
-constexpr int LATE_INDICES[] = {LATE_FUNCTIONS(LATE_INDEX)};
-constexpr int LATE_IMPORT_COUNT = sizeof LATE_INDICES / sizeof LATE_INDICES[0];
-constexpr bool indicesCountUp() {
-    for (int i = 0; i < LATE_IMPORT_COUNT; ++i)
-        if (LATE_INDICES[i] != i)
-            return false;
-    return true;
-}
-static_assert(indicesCountUp(), "each function's slot index is its place in the list");
+#define LATE_COUNT(function) +1
+constexpr int LATE_IMPORT_COUNT = 0 LATE_FUNCTIONS(LATE_COUNT);
 
 extern "C" FARPROC lateSlots[LATE_IMPORT_COUNT];
 FARPROC lateSlots[LATE_IMPORT_COUNT];
 
-// __imp_<function> is the slot at its index.
-#define LATE_SLOT(function, index) ".globl __imp_" #function "\n.set __imp_" #function ", lateSlots + 8 * " #index "\n"
-asm(LATE_FUNCTIONS(LATE_SLOT));
+// __imp_<function> is the slot at the function's place in the list: the
+// assembler counts the places, 8 bytes a slot.
+#define LATE_SLOT(function)                                                                                            \
+    ".globl __imp_" #function "\n.set __imp_" #function ", lateSlots + lateSlot\n.set lateSlot, lateSlot + 8\n"
+asm(".set lateSlot, 0\n" LATE_FUNCTIONS(LATE_SLOT));
+
+static void WINAPI calledBeforeBinding() {
+    ExitProcess(CALLED_BEFORE_BINDING);
+}
+
+void guardWindowLibraries() {
+    // One string instruction for the whole list.
+    __stosq(reinterpret_cast<unsigned long long *>(lateSlots), reinterpret_cast<uintptr_t>(calledBeforeBinding),
+            LATE_IMPORT_COUNT);
+}
 
 void loadWindowLibraries() {
     static bool loaded;
