@@ -9,8 +9,11 @@
 size_t boundedLength(const char *text, size_t limit);
 
 // The text after `text` in one of the program's lists of texts: one
-// constant text, each entry ended by its NUL (a table of pointers to the
-// entries would be absolute addresses, which the image has none of).
+// constant text, each entry ended by its NUL. Every list of texts of the
+// installer is written so, for one reason: a table of pointers to the
+// entries would be absolute addresses, which the loader would have to
+// relocate and the image has none of; a single text also takes fewer bytes
+// than texts and a pointer for each.
 const char *nextListedText(const char *text);
 
 // Copies `text` and its NUL into out[0..size). Returns false if it would not

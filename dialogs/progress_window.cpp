@@ -9,9 +9,9 @@
 
 #include <commctrl.h>
 
-#include "system/window_libraries.h"
 #include "core/run_state.h"
 #include "dialogs/resource_ids.h"
+#include "system/window_libraries.h"
 
 // The program's own module: the linker's symbol for where it is loaded.
 extern "C" IMAGE_DOS_HEADER __ImageBase;

@@ -3,15 +3,26 @@
 #include <windows.h>
 
 #include "core/bounded_text.h"
-#include "system/window_libraries.h"
 #include "installer/run_installer.h"
 #include "system/services.h"
+#include "system/window_libraries.h"
 
 // DLLs that the shell and the dialogs load by name, which the loader would
 // otherwise look for beside the package first where the search cannot be
-// restricted. One text of names, each ended by its NUL, the last by an
-// empty name: a table of pointers to them would be absolute addresses that
-// the loader has to relocate, which the image has none of.
+// restricted (a list of texts, the last ended by an empty name: see
+// nextListedText). Each, and who loads it:
+// - uxtheme: the visual style of the dialogs and boxes (common controls 6);
+// - userenv: the user's profile folders, for the shell's known folders;
+// - setupapi: the shell, when it starts and for its requests;
+// - apphelp: the application compatibility checks of the shell's starts;
+// - propsys: the shell's property system, in ShellExecuteEx;
+// - dwmapi: the window manager's composition, for the visual style;
+// - cryptbase: advapi32's random numbers, for COM's set-up;
+// - oleacc: the accessibility of the common controls;
+// - clbcatq: COM's class catalogue, for the shell's handlers;
+// - version: the version information that the shell and apphelp read;
+// - ntmarta: advapi32's access rules, when a replaced file keeps the old
+//   one's security.
 static const char PRELOADED_DLLS[] = "uxtheme\0userenv\0setupapi\0apphelp\0propsys\0dwmapi\0"
                                      "cryptbase\0oleacc\0clbcatq\0version\0ntmarta\0";
 

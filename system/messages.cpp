@@ -6,9 +6,9 @@
 #include "core/bounded_text.h"
 #include "core/copy_progress.h"
 #include "core/exit_codes.h"
-#include "system/window_libraries.h"
 #include "core/retry_advice.h"
 #include "core/run_state.h"
+#include "system/window_libraries.h"
 
 // Every box is the installer's, under its caption, which a remover's boxes
 // give as a removal's. The write step starts without the window libraries:
@@ -76,8 +76,7 @@ static void describeError(DWORD error, char (&text)[512]) {
 // The closing sentence, which the run's kind ends, then what the user can do
 // about each RetryAdvice in its order (nothing for a reason the user cannot
 // act on), each after the blank line that follows the reason, one text
-// after another: one text takes fewer bytes than a text and a pointer for
-// each.
+// after another (a list of texts: see nextListedText).
 static const char *const RETRY_TEXTS =
     "Press Retry to try again, or Cancel to stop the \0"
     "\n\n\0"

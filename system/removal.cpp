@@ -6,7 +6,6 @@
 #include <shlobj.h>
 
 #include "core/bounded_text.h"
-#include "system/window_libraries.h"
 #include "core/own_path.h"
 #include "core/remover_image.h"
 #include "core/run_state.h"
@@ -15,6 +14,7 @@
 #include "system/file_replace.h"
 #include "system/package_file.h"
 #include "system/services.h"
+#include "system/window_libraries.h"
 
 // Program Files as the system records it, which is where the shell's
 // known folder comes from too: the write step finds it without loading the

@@ -29,9 +29,7 @@
 
 // Each library's name (LoadLibrary adds ".dll"), then its functions, each
 // ended by a NUL, the list ended by an empty name; the last library by an
-// empty name too. One text: a table of pointers to names would be absolute
-// addresses, which the image has none of (the same reason holds for every
-// list of texts here, which nextListedText walks).
+// empty name too (a list of texts: see nextListedText).
 #define LATE_NAME(function) #function "\0"
 static const char LATE_IMPORTS[] = "user32\0" USER32_FUNCTIONS(LATE_NAME) "\0"
                                    "shell32\0" SHELL32_FUNCTIONS(LATE_NAME) "\0"
