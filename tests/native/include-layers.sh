@@ -9,7 +9,8 @@ cd "$root"
 allowed() {
     case $1 in
     core) echo "core" ;;
-    system | dialogs) echo "$1 core" ;;
+    system) echo "system core" ;;
+    dialogs) echo "dialogs system core" ;; # what a person sees stands on the services
     screensaver | module) echo "$1 system dialogs core" ;;
     installer) echo "installer screensaver module system dialogs core" ;;
     packager) echo "packager core" ;;
