@@ -248,12 +248,13 @@ static HANDLE createCopyFolder(SECURITY_ATTRIBUTES *security, char (&copy)[COMPO
     DWORD length = GetTempPathA(MAX_PATH, temporary);
     if (length == 0 || length >= MAX_PATH - 14)
         return nullptr;
-    // A name of the system's composing, "ssrXXXX.tmp", first as the new
-    // file that reserves it, then as the folder: a name that someone takes
-    // in between is never used, since the folder must be new.
-    if (GetTempFileNameA(temporary, "ssr", 0, folder) == 0 || !DeleteFileA(folder) ||
-        !CreateDirectoryA(folder, security))
-        return nullptr;
+    // A name of the system's composing, "ssrXXXX.tmp" (four hex digits),
+    // and a new folder of that name: one that is taken already (by an
+    // earlier copy, or by whoever made it first) is never used.
+    UINT unique = GetCurrentProcessId();
+    do
+        GetTempFileNameA(temporary, "ssr", ++unique, folder);
+    while (!CreateDirectoryA(folder, security) && GetLastError() == ERROR_ALREADY_EXISTS);
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
     HANDLE held = CreateFileA(folder, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
