@@ -1,32 +1,33 @@
-// The Windows error codes are written out as numbers, so that the choice
-// stays portable and is tested on the host; a test under Windows checks
-// them against the system's own names. A table rather than a switch: in
-// the installer it takes half the bytes.
+// The choice is portable, tested on the host, over the codes of
+// core/windows_error_codes.h. A table rather than a switch: in the
+// installer it takes half the bytes.
 #include "core/retry_advice.h"
+
+#include "core/windows_error_codes.h"
 
 // One entry per code: the advice in the top four bits, the code (all below
 // 4096) in the rest.
-static constexpr uint16_t entry(RetryAdvice advice, uint16_t error) {
+static constexpr uint16_t entry(RetryAdvice advice, uint32_t error) {
     return static_cast<uint16_t>(static_cast<unsigned>(advice) << 12 | error);
 }
 
 static const uint16_t ADVICE_BY_ERROR[] = {
-    entry(RetryAdvice::CloseOtherPrograms, 32),   // ERROR_SHARING_VIOLATION
-    entry(RetryAdvice::CloseOtherPrograms, 33),   // ERROR_LOCK_VIOLATION
-    entry(RetryAdvice::CloseOtherPrograms, 1224), // ERROR_USER_MAPPED_FILE: mapped into a program's memory
-    entry(RetryAdvice::FreeSpace, 39),            // ERROR_HANDLE_DISK_FULL
-    entry(RetryAdvice::FreeSpace, 112),           // ERROR_DISK_FULL
-    entry(RetryAdvice::FreeSpace, 1295),          // ERROR_DISK_QUOTA_EXCEEDED
-    entry(RetryAdvice::CheckAccess, 5),           // ERROR_ACCESS_DENIED
-    entry(RetryAdvice::CheckAccess, 19),          // ERROR_WRITE_PROTECT
-    entry(RetryAdvice::CheckAccess, 1314),        // ERROR_PRIVILEGE_NOT_HELD
-    entry(RetryAdvice::CheckFolder, 3),           // ERROR_PATH_NOT_FOUND
-    entry(RetryAdvice::CheckFolder, 15),          // ERROR_INVALID_DRIVE
-    entry(RetryAdvice::CheckFolder, 21),          // ERROR_NOT_READY: no disk in the drive
-    entry(RetryAdvice::CheckFolder, 53),          // ERROR_BAD_NETPATH
-    entry(RetryAdvice::CheckFolder, 55),          // ERROR_DEV_NOT_EXIST: the network drive went away
-    entry(RetryAdvice::CheckFolder, 67),          // ERROR_BAD_NET_NAME
-    entry(RetryAdvice::CheckFolder, 267),         // ERROR_DIRECTORY: the folder is not there
+    entry(RetryAdvice::CloseOtherPrograms, ERROR_SHARING_VIOLATION_CODE),
+    entry(RetryAdvice::CloseOtherPrograms, ERROR_LOCK_VIOLATION_CODE),
+    entry(RetryAdvice::CloseOtherPrograms, ERROR_USER_MAPPED_FILE_CODE),
+    entry(RetryAdvice::FreeSpace, ERROR_HANDLE_DISK_FULL_CODE),
+    entry(RetryAdvice::FreeSpace, ERROR_DISK_FULL_CODE),
+    entry(RetryAdvice::FreeSpace, ERROR_DISK_QUOTA_EXCEEDED_CODE),
+    entry(RetryAdvice::CheckAccess, ERROR_ACCESS_DENIED_CODE),
+    entry(RetryAdvice::CheckAccess, ERROR_WRITE_PROTECT_CODE),
+    entry(RetryAdvice::CheckAccess, ERROR_PRIVILEGE_NOT_HELD_CODE),
+    entry(RetryAdvice::CheckFolder, ERROR_PATH_NOT_FOUND_CODE),
+    entry(RetryAdvice::CheckFolder, ERROR_INVALID_DRIVE_CODE),
+    entry(RetryAdvice::CheckFolder, ERROR_NOT_READY_CODE),
+    entry(RetryAdvice::CheckFolder, ERROR_BAD_NETPATH_CODE),
+    entry(RetryAdvice::CheckFolder, ERROR_DEV_NOT_EXIST_CODE),
+    entry(RetryAdvice::CheckFolder, ERROR_BAD_NET_NAME_CODE),
+    entry(RetryAdvice::CheckFolder, ERROR_DIRECTORY_CODE),
 };
 
 RetryAdvice retryAdviceFor(uint32_t error) {

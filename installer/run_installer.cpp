@@ -4,6 +4,7 @@
 
 #include "core/container.h"
 #include "core/exit_codes.h"
+#include "core/windows_error_codes.h"
 #include "module/install_module.h"
 #include "screensaver/install_screen_saver.h"
 #include "system/messages.h"
@@ -157,7 +158,6 @@ static OwnFile openOwnFile(uint32_t *error) {
 // the code in its low half (a code that does not fit there, or none, reads
 // as the system's "cannot read from the specified device").
 static int ownFileFailed(uint32_t error) {
-    constexpr uint32_t ERROR_READ_FAULT_CODE = 30;
     if (error == 0 || error > WRITE_STEP_ERROR_MASK)
         error = ERROR_READ_FAULT_CODE;
     return static_cast<int>(WRITE_STEP_OWN_FILE_FAILED | error);

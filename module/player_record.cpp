@@ -3,6 +3,7 @@
 
 #include "core/bounded_text.h"
 #include "core/run_state.h"
+#include "core/windows_error_codes.h"
 #include "system/code_page.h"
 #include "system/messages.h"
 #include "system/services.h"
@@ -11,11 +12,7 @@ bool recordPath(char (&path)[256]) {
     return windowsPath("KORVEL.ini", path);
 }
 
-// Windows error codes, written out so that the route stays portable: the
-// two that say a file is not there.
-constexpr uint32_t ERROR_FILE_NOT_FOUND_CODE = 2;
-constexpr uint32_t ERROR_PATH_NOT_FOUND_CODE = 3;
-
+// The two codes that say a file is not there.
 static bool isMissing(uint32_t error) {
     return error == ERROR_FILE_NOT_FOUND_CODE || error == ERROR_PATH_NOT_FOUND_CODE;
 }

@@ -5,6 +5,7 @@
 #include "core/display_name.h"
 #include "core/run_state.h"
 #include "core/uninstall_entry.h"
+#include "core/windows_error_codes.h"
 #include "system/code_page.h"
 #include "system/messages.h"
 #include "system/one_run.h"
@@ -29,10 +30,6 @@ bool writeAskingOnFailure(const char *path, const void *bytes, uint32_t count) {
             return false;
     return true;
 }
-
-// Windows error codes, written out so that these steps stay portable.
-constexpr uint32_t ERROR_PROCESS_ABORTED_CODE = 1067; // "The process terminated unexpectedly."
-constexpr uint32_t ERROR_FILE_EXISTS_CODE = 80;       // "The file exists."
 
 // The write step's other statuses, from WRITE_STEP_CANCELLED on: its own box
 // said why; it showed the damaged-package box; the player's record is gone;

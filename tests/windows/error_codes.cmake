@@ -1,0 +1,3 @@
+add_wine_test(error_codes_test SOURCES error_codes_test.cpp)
+target_link_libraries(error_codes_test PRIVATE core)
+target_link_libraries(error_codes_test PRIVATE ntdll)
