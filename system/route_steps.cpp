@@ -23,13 +23,6 @@ RouteOutcome takeDisplayName(const ContainerHeader &header) {
     return RouteOutcome::Written;
 }
 
-bool writeAskingOnFailure(const char *path, const void *bytes, uint32_t count) {
-    uint32_t error = 0;
-    while (!writeWholeFile(path, bytes, count, &error))
-        if (!askRetryAfterFailedWrite(path, error))
-            return false;
-    return true;
-}
 
 // The write step's other statuses, from WRITE_STEP_CANCELLED on: its own box
 // said why; it showed the damaged-package box; the player's record is gone;

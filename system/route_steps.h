@@ -15,12 +15,8 @@
 // Written once the name is there.
 RouteOutcome takeDisplayName(const ContainerHeader &header);
 
-// Writes the bytes to `path`. When the write fails, the user is told why and
-// asked whether to retry; false once the user cancelled.
-bool writeAskingOnFailure(const char *path, const void *bytes, uint32_t count);
-
-// Copies the package's payload from the package file to `path`, asking as
-// writeAskingOnFailure does when the write fails; with the integrity
+// Copies the package's payload from the package file to `path`, asking the
+// user whether to retry when the write fails; with the integrity
 // record, the payload's checksum is checked before the file is put in place.
 // False when the route must stop there, with *stopped saying why:
 // WriteCancelled (the user pressed Cancel in the Retry box), Declined (the
