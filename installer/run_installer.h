@@ -7,8 +7,8 @@
 // For the run that the run state describes (its ownPath, mode and shown
 // file, set from the command line): opens the own file, reads its
 // container header, hands the run to the route of its kind, and turns what
-// the route did into the one message it calls for and the exit status: 0
-// once a follow-up program runs, 1 for every other end. The write step's
-// statuses are WRITE_STEP_WRITTEN and the others of route_outcome.h; a
-// refused command line ends with 1 at once.
+// the route did into the one message it calls for and the exit status: an
+// interactive run's and an unattended run's from the table of
+// core/exit_codes.h, the write step's WRITE_STEP_WRITTEN and the others of
+// route_outcome.h; a refused command line ends with 1 at once.
 int runInstaller();

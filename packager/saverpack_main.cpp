@@ -129,8 +129,9 @@ const char *const SIGN_NOTE =
 packager::CommandSyntax packSyntax(bool screenSaver) {
     packager::CommandSyntax syntax;
     syntax.name = screenSaver ? "scr" : "mod";
-    syntax.summary = screenSaver ? "Package a stand-alone screen saver (.scr): the package installs it into the Windows "
-                                 "folder as <name>.scr and starts it."
+    syntax.summary = screenSaver ? "Package a stand-alone screen saver (.scr): the package installs it as <name>.scr, "
+                                 "into the Windows folder for everyone or into a folder of its own for the "
+                                 "current user, and starts it."
                                : "Package a module for the screen-saver player (.ss): the package installs it into "
                                  "the player's folder as <name>.ss and records it in the player's settings.";
     const std::string extension = screenSaver ? ".scr" : ".ss";

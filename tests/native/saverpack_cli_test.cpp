@@ -185,7 +185,7 @@ struct Refusal {
     const char *what;
     Arguments arguments;
     int status;
-    std::string error;        // the whole line, or for CLI11's texts a part of it
+    std::string error;        // the whole line, or where `exact` is false a part of it
     bool exact = true;
     bool needsNonRoot = false; // the superuser reads any file
 };
@@ -206,7 +206,7 @@ const char *const REPLACES = "; packing would replace it";
 
 std::vector<Refusal> refusals() {
     return {
-        // Usage: status 2, CLI11's own words after our prefix.
+        // Usage: status 2, the parser's words after our prefix.
         {"no command", {}, 2, "no command given: the commands are scr, mod, inspect and help, and a .scr or .ss "
                               "file alone is packed beside itself (see saverpack --help)"},
         {"no name", {"scr", "-o", "out.exe", "payload.bin"}, 2, "--name is required", false},

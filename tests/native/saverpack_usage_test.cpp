@@ -120,7 +120,7 @@ TEST(Usage, HelpGivesTheNameRules) {
                                        Arguments{"inspect", "--help"}}) {
         SCOPED_TRACE(arguments.front());
         std::string out = runSaverpack(arguments, folder.path()).out;
-        // CLI11 may wrap the footer's lines: compare with spaces for breaks.
+        // The help wraps the footer's lines: compare with spaces for breaks.
         for (char &c : out)
             c = c == '\n' ? ' ' : c;
         EXPECT_EQ(out.find(rules) != std::string::npos, arguments.front() != "inspect") << out;
