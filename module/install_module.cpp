@@ -6,6 +6,7 @@
 #include "core/bounded_text.h"
 #include "core/display_name.h"
 #include "dialogs/confirm_dialog.h"
+#include "module/module_paths.h"
 #include "module/player_record.h"
 #include "core/run_state.h"
 #include "system/code_page.h"
@@ -16,17 +17,8 @@
 
 static const char HOST_PROGRAM[] = "y7 screen savers.scr";
 
-// The route's working buffers: 255 characters and a NUL each.
-struct ModulePaths {
-    char moduleFile[256];
-    char hostPath[256];
-    RemovalPaths removal;
-};
 
-// The name from the package, checked and in this process's code page, and
-// where the module's removal goes (which needs no player). Written when
-// all is ready.
-static RouteOutcome prepareName(const ContainerHeader &header, RemovalPaths *removal) {
+RouteOutcome prepareName(const ContainerHeader &header, RemovalPaths *removal) {
     RouteOutcome taken = takeDisplayName(header);
     if (taken != RouteOutcome::Written)
         return taken;
@@ -61,13 +53,7 @@ static void offerDownloadPage() {
         shellOpen(DOWNLOAD_PAGE_URL, nullptr);
 }
 
-// Loads the player's record, composes the paths from it and the package's
-// name, and puts the module's path into the record in memory. False, with
-// *stopped saying why, when there is no player (PlayerMissing), the record
-// could not be read and the user cancelled (WriteCancelled), the name or
-// the paths are unusable (Damaged), or the name or the record's copy of the
-// path cannot be had in this computer's code page (NameNotInSystemCodePage).
-static bool findPlayer(const ContainerHeader &header, ModulePaths *paths, RouteOutcome *stopped) {
+bool findPlayer(const ContainerHeader &header, ModulePaths *paths, RouteOutcome *stopped) {
     int found = loadPlayerRecord();
     *stopped = found == PLAYER_RECORD_CANCELLED ? RouteOutcome::WriteCancelled : RouteOutcome::PlayerMissing;
     if (found != PLAYER_DETECTED)
@@ -147,29 +133,4 @@ RouteOutcome installModule(const ContainerHeader &header, RunMode mode) {
     if (!findPlayer(header, &paths, &stopped) || replaceSelfWith(paths.hostPath, noArguments) != 0)
         return RouteOutcome::StartFailed;
     return RouteOutcome::Started;
-}
-
-RouteOutcome removeModule(const ContainerHeader &header, RunMode mode) {
-    ModulePaths paths;
-    RouteOutcome stopped = prepareName(header, &paths.removal);
-    if (stopped != RouteOutcome::Written)
-        return stopped;
-    stopped = beginRemoval(paths.removal, mode);
-    if (stopped != RouteOutcome::Written)
-        return stopped;
-    // Without the player the module's place is unknown, and its record is
-    // gone: the entry and the remover still go.
-    bool found = findPlayer(header, &paths, &stopped);
-    if (!found && stopped == RouteOutcome::WriteCancelled)
-        return stopped;
-    if (mode != RunMode::WriteStep && !isUnattended(run.switches) && !askToRemove(nameBuffer))
-        return RouteOutcome::Declined;
-    if (mode == RunMode::WriteStep || writesHere(true)) {
-        if (found && (!deleteAskingOnFailure(paths.moduleFile) || forgetModulePath(paths.moduleFile) != 1))
-            return RouteOutcome::WriteCancelled;
-        stopped = removeEntryAndRemover(paths.removal);
-        return mode == RunMode::WriteStep || stopped != RouteOutcome::Written ? stopped : RouteOutcome::Removed;
-    }
-    stopped = runWriteStep(found ? paths.moduleFile : nullptr, FILE_GONE);
-    return stopped == RouteOutcome::Written ? RouteOutcome::Removed : stopped;
 }

@@ -9,9 +9,3 @@
 // step write the module and the record, and starts the player's host; the
 // write step detects the player again and only writes. Says what happened.
 RouteOutcome installModule(const ContainerHeader &header, RunMode mode);
-
-// The remover of a module: asks (unless "/S" was given), has the write step
-// delete the module, empty the record's module path where it names it, and
-// remove the entry and the remover. Without the player, the entry and the
-// remover still go.
-RouteOutcome removeModule(const ContainerHeader &header, RunMode mode);

@@ -1,13 +1,14 @@
 // The route for packages tagged "SCR": write the screen saver (into the
 // Windows folder for everyone, or into a folder of its own under the
 // user's programs folder for the current user), hand it to the Display
-// control panel's installation entry, and start it; and its remover's run.
+// control panel's installation entry, and start it.
 #include "screensaver/install_screen_saver.h"
 
 #include "core/bounded_text.h"
 #include "core/display_name.h"
 #include "core/name_limits.h"
 #include "core/run_state.h"
+#include "screensaver/screen_saver_paths.h"
 #include "dialogs/confirm_dialog.h"
 #include "system/code_page.h"
 #include "system/messages.h"
@@ -16,13 +17,6 @@
 #include "system/removal.h"
 #include "system/services.h"
 
-// The route's working buffers: 255 characters and a NUL each.
-struct ScreenSaverPaths {
-    char targetPath[256];
-    char launcherPath[256];
-    char launcherParameters[256];
-    RemovalPaths removal;
-};
 
 // Composes every text (the saver's path, the control panel request, and
 // where its removal goes), or gives false when any would not fit: nothing
@@ -41,11 +35,7 @@ static bool composePaths(const char *displayName, bool forEveryone, ScreenSaverP
            composeText(paths->launcherParameters, CONTROL_PANEL_REQUEST_PREFIX, paths->targetPath, "");
 }
 
-// Takes the name from the package and composes every path from it. The
-// name becomes a file name: one that is not a plain file name, or paths
-// that would not fit, make the package unusable, and that is decided
-// before the user is asked anything. Written when all is ready.
-static RouteOutcome preparePaths(const ContainerHeader &header, bool forEveryone, ScreenSaverPaths *paths) {
+RouteOutcome preparePaths(const ContainerHeader &header, bool forEveryone, ScreenSaverPaths *paths) {
     RouteOutcome taken = takeDisplayName(header);
     if (taken != RouteOutcome::Written)
         return taken;
@@ -120,37 +110,4 @@ RouteOutcome installScreenSaver(const ContainerHeader &header, RunMode mode) {
         replaceSelfWith(paths.targetPath, commandLine) != 0)
         return RouteOutcome::StartFailed;
     return RouteOutcome::Started;
-}
-
-RouteOutcome removeScreenSaver(const ContainerHeader &header, RunMode mode) {
-    ScreenSaverPaths paths;
-    bool forEveryone = header.kind == PackageKind::ScreenSaverRemover;
-    RouteOutcome stopped = preparePaths(header, forEveryone, &paths);
-    if (stopped != RouteOutcome::Written)
-        return stopped;
-    stopped = beginRemoval(paths.removal, mode);
-    if (stopped != RouteOutcome::Written)
-        return stopped;
-    // A saver deleted by hand already: the entry still goes.
-    bool removesHere = mode == RunMode::WriteStep || writesHere(forEveryone);
-    if (mode != RunMode::WriteStep && !isUnattended(run.switches) && !askToRemove(nameBuffer))
-        return RouteOutcome::Declined;
-    // Whether the user's setting names the saver is asked while the saver
-    // is there: it may name it by its short name, which goes with the file.
-    bool named = screenSaverSettingNames(paths.targetPath);
-    if (removesHere) {
-        stopped = deleteAskingOnFailure(paths.targetPath) ? removeEntryAndRemover(paths.removal)
-                                                          : RouteOutcome::WriteCancelled;
-        if (mode == RunMode::WriteStep)
-            return stopped;
-    } else {
-        stopped = runWriteStep(paths.targetPath, FILE_GONE);
-    }
-    if (stopped != RouteOutcome::Written)
-        return stopped;
-    // The setting is the user's, so the user's run forgets it where it
-    // named the saver.
-    if (named)
-        forgetScreenSaverSetting();
-    return RouteOutcome::Removed;
 }

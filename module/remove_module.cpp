@@ -1,0 +1,34 @@
+// The remover of a player module: the module, its path in the player's
+// record where it names the module, the entry and the remover go.
+#include "module/remove_module.h"
+
+#include "core/run_state.h"
+#include "module/module_paths.h"
+#include "module/player_record.h"
+#include "system/messages.h"
+#include "system/route_steps.h"
+
+RouteOutcome removeModule(const ContainerHeader &header, RunMode mode) {
+    ModulePaths paths;
+    RouteOutcome stopped = prepareName(header, &paths.removal);
+    if (stopped != RouteOutcome::Written)
+        return stopped;
+    stopped = beginRemoval(paths.removal, mode);
+    if (stopped != RouteOutcome::Written)
+        return stopped;
+    // Without the player the module's place is unknown, and its record is
+    // gone: the entry and the remover still go.
+    bool found = findPlayer(header, &paths, &stopped);
+    if (!found && stopped == RouteOutcome::WriteCancelled)
+        return stopped;
+    if (mode != RunMode::WriteStep && !isUnattended(run.switches) && !askToRemove(nameBuffer))
+        return RouteOutcome::Declined;
+    if (mode == RunMode::WriteStep || writesHere(true)) {
+        if (found && (!deleteAskingOnFailure(paths.moduleFile) || forgetModulePath(paths.moduleFile) != 1))
+            return RouteOutcome::WriteCancelled;
+        stopped = removeEntryAndRemover(paths.removal);
+        return mode == RunMode::WriteStep || stopped != RouteOutcome::Written ? stopped : RouteOutcome::Removed;
+    }
+    stopped = runWriteStep(found ? paths.moduleFile : nullptr, FILE_GONE);
+    return stopped == RouteOutcome::Written ? RouteOutcome::Removed : stopped;
+}

@@ -1,0 +1,42 @@
+// The remover of a stand-alone screen saver: the saver, its entry and its
+// remover go, and the user's setting where it names the saver.
+#include "screensaver/remove_screen_saver.h"
+
+#include "core/run_state.h"
+#include "screensaver/screen_saver_paths.h"
+#include "system/messages.h"
+#include "system/removal.h"
+#include "system/route_steps.h"
+
+RouteOutcome removeScreenSaver(const ContainerHeader &header, RunMode mode) {
+    ScreenSaverPaths paths;
+    bool forEveryone = header.kind == PackageKind::ScreenSaverRemover;
+    RouteOutcome stopped = preparePaths(header, forEveryone, &paths);
+    if (stopped != RouteOutcome::Written)
+        return stopped;
+    stopped = beginRemoval(paths.removal, mode);
+    if (stopped != RouteOutcome::Written)
+        return stopped;
+    // A saver deleted by hand already: the entry still goes.
+    bool removesHere = mode == RunMode::WriteStep || writesHere(forEveryone);
+    if (mode != RunMode::WriteStep && !isUnattended(run.switches) && !askToRemove(nameBuffer))
+        return RouteOutcome::Declined;
+    // Whether the user's setting names the saver is asked while the saver
+    // is there: it may name it by its short name, which goes with the file.
+    bool named = screenSaverSettingNames(paths.targetPath);
+    if (removesHere) {
+        stopped = deleteAskingOnFailure(paths.targetPath) ? removeEntryAndRemover(paths.removal)
+                                                          : RouteOutcome::WriteCancelled;
+        if (mode == RunMode::WriteStep)
+            return stopped;
+    } else {
+        stopped = runWriteStep(paths.targetPath, FILE_GONE);
+    }
+    if (stopped != RouteOutcome::Written)
+        return stopped;
+    // The setting is the user's, so the user's run forgets it where it
+    // named the saver.
+    if (named)
+        forgetScreenSaverSetting();
+    return RouteOutcome::Removed;
+}
