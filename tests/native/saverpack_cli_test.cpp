@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/remover_image.h"
 #include "packager/package_format.h"
+#include "packager/package_inspect.h"
 #include "packager/package_writer.h"
 #include "tests/native/saverpack_support.h"
 
@@ -459,6 +461,54 @@ TEST(Inspect, SaysWhyAFileIsNoUsablePackage) {
     RunResult usage = runSaverpack({"inspect"}, folder.path());
     EXPECT_EQ(usage.status, 2);
     EXPECT_NE(usage.err.find("package is required"), std::string::npos) << usage.err;
+}
+
+// Every kind of the core's table: its tag, the kind read back from that
+// tag, and what inspect calls a file of that kind. A remover, which an
+// install leaves behind, is named for what it removes and said to be no
+// package to install.
+TEST(Inspect, NamesEveryKindByItsTag) {
+    const std::string REMOVER_LINE = "remover:        an install left it to remove what it installed (Settings > "
+                                     "Apps runs it); it is not a package to install\n";
+    const struct {
+        PackageKind kind;
+        const char *tag;
+        PackageKind packed; // the kind of the package the file is made from
+        const char *words;
+    } cases[] = {
+        {PackageKind::ScreenSaver, "SCR", PackageKind::ScreenSaver, "screen saver"},
+        {PackageKind::Module, "MOD", PackageKind::Module, "player module"},
+        {PackageKind::ScreenSaverRemover, "RMS", PackageKind::ScreenSaver, "screen saver remover, for everyone"},
+        {PackageKind::UserScreenSaverRemover, "RUS", PackageKind::ScreenSaver,
+         "screen saver remover, for the current user"},
+        {PackageKind::ModuleRemover, "RMM", PackageKind::Module, "player module remover"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tag);
+        EXPECT_EQ(std::string(kindTag(c.kind), KIND_TAG_SIZE), c.tag);
+        EXPECT_EQ(kindOfTag(reinterpret_cast<const unsigned char *>(c.tag)), c.kind);
+        EXPECT_EQ(packager::kindWords(c.kind), c.words);
+
+        ScratchFolder folder;
+        Bytes payload = programBytes(300, 4);
+        Bytes file = packager::buildPackage(makeInstaller(), packager::tagText(c.packed), "Ocean Waves", payload);
+        std::size_t payloadOffset = 4096;
+        if (c.kind != c.packed) {
+            // As the install writes it: the package's program and name field.
+            file.resize(payloadOffset + NAME_FIELD_SIZE);
+            ASSERT_TRUE(makeRemoverImage(file.data(), file.size(), payloadOffset, c.kind));
+            payload.clear();
+        }
+        writeBytes(folder / "file.exe", file);
+        RunResult run = runSaverpack({"inspect", "file.exe"}, folder.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string kindLine = "kind:           " + std::string(c.tag) + " (" + c.words + ")\n";
+        EXPECT_EQ(run.out.substr(0, kindLine.size()), kindLine);
+        bool remover = run.out.find(REMOVER_LINE) == kindLine.size();
+        EXPECT_EQ(remover, c.kind != c.packed) << run.out;
+        EXPECT_NE(run.out.find("\npayload size:   " + std::to_string(payload.size()) + "\n"), std::string::npos)
+            << run.out;
+    }
 }
 
 // A package from before names were UTF-8: its name in code page 1252 or
