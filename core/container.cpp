@@ -16,13 +16,6 @@ static_assert(tagOfKindIs(PackageKind::ScreenSaverRemover, SCREEN_SAVER_REMOVER_
                   tagOfKindIs(PackageKind::ModuleRemover, MODULE_REMOVER_TAG),
               "KIND_TAGS holds the removers' tags in the order of PackageKind");
 
-static bool tagIs(const unsigned char *head, const char *tag) {
-    for (size_t i = 0; i < KIND_TAG_SIZE; ++i)
-        if (head[KIND_TAG_OFFSET + i] != static_cast<unsigned char>(tag[i]))
-            return false;
-    return true;
-}
-
 // Damaged, with the check that failed: the only place where a step sets
 // header->damage to anything but None.
 static ContainerStatus damaged(ContainerHeader *header, ContainerDamage damage) {
@@ -34,11 +27,7 @@ ContainerStatus readContainerHead(const unsigned char *head, size_t headLength, 
                                   ContainerHeader *header) {
     if (head == nullptr || headLength < KIND_TAG_OFFSET + KIND_TAG_SIZE || fileLength < headLength)
         return ContainerStatus::UnknownKind;
-    PackageKind kind = PackageKind::Unknown;
-    for (int known = static_cast<int>(PackageKind::ScreenSaver); known <= static_cast<int>(PackageKind::ModuleRemover);
-         ++known)
-        if (tagIs(head, kindTag(static_cast<PackageKind>(known))))
-            kind = static_cast<PackageKind>(known);
+    PackageKind kind = kindOfTag(head + KIND_TAG_OFFSET);
     if (kind == PackageKind::Unknown)
         return ContainerStatus::UnknownKind;
 

@@ -30,9 +30,33 @@ inline constexpr char MODULE_REMOVER_TAG[] = "RMM";
 // image takes its tag from.
 inline constexpr char KIND_TAGS[] = "SCRMODRMSRUSRMM";
 
-// The tag of a kind other than Unknown.
-inline const char *kindTag(PackageKind kind) {
+// The tag of a kind other than Unknown (KIND_TAG_SIZE bytes, no NUL).
+inline constexpr const char *kindTag(PackageKind kind) {
     return KIND_TAGS + (static_cast<size_t>(kind) - 1) * KIND_TAG_SIZE;
+}
+
+// Whether the KIND_TAG_SIZE bytes at `at` are `tag`'s (case-sensitive).
+inline bool isTagAt(const unsigned char *at, const char *tag) {
+    for (size_t i = 0; i < KIND_TAG_SIZE; ++i)
+        if (at[i] != static_cast<unsigned char>(tag[i]))
+            return false;
+    return true;
+}
+
+// The kind whose tag the KIND_TAG_SIZE bytes at `tag` are, or Unknown: the
+// reader's and the packager's one way from a tag to a kind.
+inline PackageKind kindOfTag(const unsigned char *tag) {
+    PackageKind kind = PackageKind::Unknown;
+    for (int known = static_cast<int>(PackageKind::ScreenSaver); known <= static_cast<int>(PackageKind::ModuleRemover);
+         ++known)
+        if (isTagAt(tag, kindTag(static_cast<PackageKind>(known))))
+            kind = static_cast<PackageKind>(known);
+    return kind;
+}
+
+// A remover's kind: what an install leaves behind, never a package to install.
+inline constexpr bool isRemoverKind(PackageKind kind) {
+    return kind >= PackageKind::ScreenSaverRemover;
 }
 
 enum class ContainerStatus {

@@ -4,7 +4,7 @@
 #include "core/crc32c.h"
 #include "core/hex_text.h"
 
-void removerFolderName(const char *fileName, char (&out)[9]) {
+void removerFolderName(const char *fileName, char (&out)[REMOVER_FOLDER_NAME_LENGTH + 1]) {
     uint32_t checksum = 0;
     for (const char *c = fileName; *c != '\0'; ++c) {
         unsigned char lower = static_cast<unsigned char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);

@@ -15,6 +15,15 @@ inline constexpr char UNINSTALL_KEY_PREFIX[] = "Software\\Microsoft\\Windows\\Cu
 inline constexpr char REMOVERS_FOLDER[] = "Screen Savers";
 inline constexpr char REMOVER_FILE[] = "uninstall.exe";
 
+// The longest key path beneath the root (HKLM or HKCU) that the registry
+// takes: Wine refuses a longer one, so an install whose entry's key
+// (UNINSTALL_KEY_PREFIX, then the installed file's name) is longer writes
+// the file and its remover and then fails at the entry.
+constexpr size_t UNINSTALL_KEY_PATH_LIMIT = 260;
+
+// The length of removerFolderName's text: eight hex digits.
+constexpr size_t REMOVER_FOLDER_NAME_LENGTH = 8;
+
 // The name of the remover's own folder for the installed file `fileName`:
 // eight hex digits of the CRC-32C of its name with ASCII letters in lower
 // case, so that its path fits whatever the name's length (the name itself,
@@ -23,7 +32,7 @@ inline constexpr char REMOVER_FILE[] = "uninstall.exe";
 // letter folded as the file system compares names
 // (installedFileFolderName), so that every package for one file, in any
 // letter case, shares the folder.
-void removerFolderName(const char *fileName, char (&out)[9]);
+void removerFolderName(const char *fileName, char (&out)[REMOVER_FOLDER_NAME_LENGTH + 1]);
 
 // "YYYYMMDD", as InstallDate holds the day.
 void formatInstallDate(unsigned year, unsigned month, unsigned day, char (&out)[9]);

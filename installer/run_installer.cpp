@@ -198,7 +198,7 @@ int runInstaller() {
     case ContainerStatus::Valid:
         break;
     }
-    run.removing = header.kind >= PackageKind::ScreenSaverRemover;
+    run.removing = isRemoverKind(header.kind);
     switch (header.kind) {
     case PackageKind::ScreenSaver:
         return finish(installScreenSaver(header, run.mode));

@@ -7,6 +7,7 @@
 
 #include "core/integrity_record.h"
 #include "core/name_limits.h"
+#include "core/uninstall_entry.h"
 #include "core/utf8.h"
 #include "packager/package_format.h"
 #include "packager/quoted.h"
@@ -71,11 +72,48 @@ std::string invisibleMarkText(std::uint32_t c) {
     return std::string(code) + " (an invisible format character)";
 }
 
+namespace {
+
+// The folders saverpack must assume; the player's is the shortest it can
+// be, a drive's root, since anything longer only gets a warning.
+constexpr FolderLengths STANDARD_FOLDERS = {STANDARD_WINDOWS_DIRECTORY_LENGTH, STANDARD_PROGRAM_FILES_LENGTH,
+                                            STANDARD_USER_PROGRAMS_LENGTH, sizeof "C:\\" - 1};
+
+// The scope of a package of kind `tag` that leaves its name the fewest
+// bytes: a screen saver installs for everyone or for the current user, as
+// the computer it runs on decides.
+InstallScope tightestScope(std::string_view tag) {
+    if (tag != SCREEN_SAVER_TAG)
+        return InstallScope::Module;
+    return longestNameIn(InstallScope::ScreenSaverForUser, STANDARD_FOLDERS) <
+                   longestNameIn(InstallScope::ScreenSaverForEveryone, STANDARD_FOLDERS)
+               ? InstallScope::ScreenSaverForUser
+               : InstallScope::ScreenSaverForEveryone;
+}
+
+// Why a name longer than the scope's limit does not install there.
+std::string scopeLimitReason(InstallScope scope) {
+    switch (scope) {
+    case InstallScope::ScreenSaverForUser:
+        return "so that it installs for the current user too: C:\\Users\\<user>\\AppData\\Local\\Programs\\Screen "
+               "Savers\\XXXXXXXX\\<name>.scr and the control panel request for it must fit the installer's 255 "
+               "bytes for a user name of up to " +
+               std::to_string(ASSUMED_USER_NAME_LENGTH) + " characters";
+    case InstallScope::ScreenSaverForEveryone:
+        return "so that C:\\Windows\\<name>.scr, the control panel request for it and the key of its entry in the "
+               "list of installed programs fit";
+    case InstallScope::Module:
+        break;
+    }
+    return "so that the key of its entry in the list of installed programs (" +
+           std::string(UNINSTALL_KEY_PREFIX) + "<name>.ss) fits the " + std::to_string(UNINSTALL_KEY_PATH_LIMIT) +
+           " characters the registry takes";
+}
+
+} // namespace
+
 std::size_t nameLimitFor(std::string_view tag) {
-    std::size_t limit = RECORDED_NAME_LIMIT;
-    if (tag == SCREEN_SAVER_TAG)
-        limit = std::min(limit, longestScreenSaverName(STANDARD_WINDOWS_DIRECTORY_LENGTH));
-    return limit;
+    return std::min(RECORDED_NAME_LIMIT, longestNameIn(tightestScope(tag), STANDARD_FOLDERS));
 }
 
 NameProblem explainNameProblem(std::string_view name, std::string *why) {
@@ -147,13 +185,13 @@ bool checkDisplayName(std::string_view tag, std::string_view name, const NameOri
     std::size_t limit = nameLimitFor(tag);
     if (name.size() > limit) {
         std::string fix = dropped ? "rename the file to a shorter name" : "shorten the name";
+        bool recordLimits = limit == RECORDED_NAME_LIMIT;
         *error = (dropped ? subject(name, origin) + " is " : std::string("the display name is ")) +
                  bytes(name.size()) + " long in UTF-8; " +
-                 (tag == SCREEN_SAVER_TAG
-                      ? "a screen saver's name may have at most " + std::to_string(limit) +
-                            ", so that C:\\Windows\\<name>.scr and the control panel request for it fit the "
-                            "installer's 255 bytes: "
-                      : "at most " + std::to_string(limit) + " fit beside the payload's integrity record: ") +
+                 (recordLimits ? "at most " + std::to_string(limit) + " fit beside the payload's integrity record: "
+                               : std::string(tag == SCREEN_SAVER_TAG ? "a screen saver's" : "a player module's") +
+                                     " name may have at most " + std::to_string(limit) + ", " +
+                                     scopeLimitReason(tightestScope(tag)) + ": ") +
                  fix;
         return false;
     }

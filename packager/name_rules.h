@@ -18,9 +18,10 @@ namespace packager {
 inline constexpr std::size_t TYPICAL_PLAYER_DIRECTORY_LENGTH = 64;
 
 // The longest display name for a package of kind `tag`, in bytes of its
-// UTF-8: the name field leaves 238 beside the integrity record, and a screen
-// saver's path and control panel request must fit the installer's buffers
-// in a standard C:\Windows (the core's own rule), which leaves fewer.
+// UTF-8: the name field leaves 238 beside the integrity record, and every
+// path, request and entry key the installer composes from it must fit in
+// each scope the kind installs in, with a standard installation's folders
+// (the core's own rule, longestNameIn), which leaves fewer.
 std::size_t nameLimitFor(std::string_view tag);
 
 // Where a name came from: the --name option, or the name of a file given

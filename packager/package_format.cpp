@@ -95,8 +95,8 @@ std::optional<PackageInfo> readPackage(const Bytes &package, std::string *reason
         return std::nullopt;
     }
     PackageInfo info;
-    info.tag = header.kind == PackageKind::ScreenSaver ? std::string(SCREEN_SAVER_TAG)
-                                                       : std::string(MODULE_TAG);
+    info.kind = header.kind;
+    info.tag = tagText(header.kind);
     info.name = header.nameField;
     info.payloadOffset = header.payloadOffset;
     info.payloadSize = header.payloadLength;

@@ -10,14 +10,21 @@
 #include <string_view>
 #include <vector>
 
+#include "core/container.h"
 #include "core/integrity_record.h"
 
 namespace packager {
 
 using Bytes = std::vector<unsigned char>;
 
-inline constexpr std::string_view SCREEN_SAVER_TAG = "SCR";
-inline constexpr std::string_view MODULE_TAG = "MOD";
+// The tags of the two kinds saverpack packs, as the core's table has them.
+inline constexpr std::string_view SCREEN_SAVER_TAG{kindTag(PackageKind::ScreenSaver), KIND_TAG_SIZE};
+inline constexpr std::string_view MODULE_TAG{kindTag(PackageKind::Module), KIND_TAG_SIZE};
+
+// A kind's tag as text ("SCR", "RMS", ...), for a kind other than Unknown.
+inline std::string tagText(PackageKind kind) {
+    return std::string(kindTag(kind), KIND_TAG_SIZE);
+}
 
 // The package's details as saverpack takes them: who made it and which
 // version it is, for the system's list of installed programs. Both empty:
@@ -78,7 +85,8 @@ Bytes nameField(std::string_view name);
 Bytes nameField(std::string_view name, const IntegrityRecord &record, const Details &details = {});
 
 struct PackageInfo {
-    std::string tag;          // "SCR" or "MOD"
+    PackageKind kind;
+    std::string tag;          // the kind's tag: "SCR", "MOD", or a remover's
     std::string name;         // the display name as stored: UTF-8, or in an
                               // older package a Windows code page
     std::uint32_t payloadOffset;

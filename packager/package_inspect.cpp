@@ -53,6 +53,24 @@ std::string tableText(const CertificateTable &table) {
 
 } // namespace
 
+std::string kindWords(PackageKind kind) {
+    switch (kind) {
+    case PackageKind::Unknown:
+        break;
+    case PackageKind::ScreenSaver:
+        return "screen saver";
+    case PackageKind::Module:
+        return "player module";
+    case PackageKind::ScreenSaverRemover:
+        return "screen saver remover, for everyone";
+    case PackageKind::UserScreenSaverRemover:
+        return "screen saver remover, for the current user";
+    case PackageKind::ModuleRemover:
+        return "player module remover";
+    }
+    return "no package";
+}
+
 std::string damageText(const ContainerHeader &header, std::uint64_t size, const CertificateTable &table) {
     std::uint64_t end = header.payloadStart + header.payloadLength;
     std::string payloadEnd = "its payload's end at byte " + number(end) + " (by its integrity record)";
@@ -276,7 +294,8 @@ bool Inspection::run(const std::filesystem::path &path, PackageSummary *summary)
     }
 
     PackageSummary found;
-    found.tag.assign(header.kind == PackageKind::ScreenSaver ? SCREEN_SAVER_TAG : MODULE_TAG);
+    found.kind = header.kind;
+    found.tag = tagText(header.kind);
     found.name = header.nameField;
     // A name that is not UTF-8 is an older saverpack's, in a Windows code
     // page, which the installer packed with it checked byte by byte: for

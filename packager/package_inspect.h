@@ -24,7 +24,8 @@ enum class Signature {
 };
 
 struct PackageSummary {
-    std::string tag;             // "SCR" or "MOD"
+    PackageKind kind;
+    std::string tag;             // the kind's tag: "SCR", "MOD", or a remover's
     std::string name;            // the display name as stored
     bool nameIsUtf8;             // false for an older package's name in a
                                  // Windows code page
@@ -49,6 +50,10 @@ struct PackageSummary {
     bool payloadIsProgram;           // "MZ" and "PE\0\0" where it points
     CertificateTable payloadCertificate;
 };
+
+// What a package of `kind` is, in the words `saverpack inspect` shows
+// after its tag: "screen saver", "screen saver remover, for everyone", ...
+std::string kindWords(PackageKind kind);
 
 // Why the core's container reader found a package damaged (header.damage,
 // with the file's size and its certificate table), as the rest of a

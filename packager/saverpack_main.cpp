@@ -496,8 +496,10 @@ int inspect(const std::string &package) {
     std::string error;
     if (!packager::inspectPackage(fs::u8path(package), &summary, &error))
         return fail(error, FAILED);
-    const char *kind = summary.tag == packager::SCREEN_SAVER_TAG ? "screen saver" : "player module";
-    std::printf("kind:           %s (%s)\n", summary.tag.c_str(), kind);
+    std::printf("kind:           %s (%s)\n", summary.tag.c_str(), packager::kindWords(summary.kind).c_str());
+    if (isRemoverKind(summary.kind))
+        std::printf("remover:        an install left it to remove what it installed (Settings > Apps runs it); "
+                    "it is not a package to install\n");
     // Through emitLine, so that a console shows the name in any script.
     emitLine(stdout, "name:           " + shownName(summary));
     const packager::Details &details = summary.details;

@@ -7,6 +7,7 @@
 
 #include "core/bounded_text.h"
 #include "core/name_limits.h"
+#include "core/uninstall_entry.h"
 
 namespace {
 
@@ -63,6 +64,38 @@ TEST(NameLimits, ModuleNamesLeaveRoomForTheFolderAndExtension) {
                          appendText(path, std::string(c.longest + 1, 'n').c_str()) && appendText(path, ".ss"));
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Each scope's limit with a standard installation's folders, pinned, and
+// what fails one byte past it: the current user's saver path and request
+// (its folder <user programs>\Screen Savers\XXXXXXXX), and for everyone
+// and for a module the entry's key path (UNINSTALL_KEY_PREFIX, the name,
+// the extension), which Wine refuses past UNINSTALL_KEY_PATH_LIMIT.
+TEST(NameLimits, EachScopeOfAStandardInstallation) {
+    const FolderLengths standard = {STANDARD_WINDOWS_DIRECTORY_LENGTH, STANDARD_PROGRAM_FILES_LENGTH,
+                                    STANDARD_USER_PROGRAMS_LENGTH, 3};
+    const std::string userFolder = "C:\\Users\\" + std::string(20, 'u') +
+                                   "\\AppData\\Local\\Programs\\Screen Savers\\0123abcd";
+    const struct {
+        InstallScope scope;
+        std::size_t longest;
+    } cases[] = {{InstallScope::ScreenSaverForEveryone, 204},
+                 {InstallScope::ScreenSaverForUser, 147},
+                 {InstallScope::Module, 205}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.longest);
+        EXPECT_EQ(longestNameIn(c.scope, standard), c.longest);
+    }
+    EXPECT_TRUE(composesFor(userFolder, std::string(147, 'n')));
+    EXPECT_FALSE(composesFor(userFolder, std::string(148, 'n')));
+    EXPECT_EQ(std::string(UNINSTALL_KEY_PREFIX).size() + 204 + 4, UNINSTALL_KEY_PATH_LIMIT);
+    EXPECT_EQ(std::string(UNINSTALL_KEY_PREFIX).size() + 205 + 3, UNINSTALL_KEY_PATH_LIMIT);
+    // Folders too long for the remover's own paths leave no name at all.
+    EXPECT_EQ(longestNameIn(InstallScope::Module, {10, 230, 52, 3}), 0u);
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/remover_image.h"
 #include "packager/package_format.h"
+#include "packager/package_inspect.h"
 #include "packager/package_writer.h"
 #include "tests/native/saverpack_support.h"
 
@@ -57,14 +59,14 @@ TEST(Packing, GivesTheLibrarysBytesAndInspectReadsThemBack) {
         {"only the start of a device name", "mod", "CONSOLE", 4096, 10},
         {"a device name's letters and a number past 9", "scr", "COM10", 4096, 100},
         {"empty name", "scr", "", 4096, 100},
-        {"longest module name: 238 bytes, in 119 two-byte characters", "mod", repeat("\xC3\xA4", 119), 4096, 10,
-         true},
-        {"longest module name in three-byte characters: 79 of them and one byte, 238 bytes", "mod",
-         repeat(night, 79) + "x", 4096, 10, true},
-        {"longest screen saver name: 212 bytes, in 106 two-byte characters", "scr", repeat("\xC3\xA4", 106), 4096,
-         100},
-        {"longest screen saver name in four-byte characters: 53 of them, 212 bytes", "scr", repeat(wave, 53), 4096,
-         100},
+        {"longest module name: 205 bytes, in 102 two-byte characters and one byte", "mod",
+         repeat("\xC3\xA4", 102) + "x", 4096, 10, true},
+        {"longest module name in three-byte characters: 68 of them and one byte, 205 bytes", "mod",
+         repeat(night, 68) + "x", 4096, 10, true},
+        {"longest screen saver name: 147 bytes, in 73 two-byte characters and one byte", "scr",
+         repeat("\xC3\xA4", 73) + "x", 4096, 100},
+        {"longest screen saver name in four-byte characters: 36 of them and three bytes, 147 bytes", "scr",
+         repeat(wave, 36) + "xyz", 4096, 100},
         {"the longest module name without the folder warning: 188 bytes", "mod", std::string(188, 'm'), 4096, 10},
         {"one byte more warns", "mod", std::string(189, 'm'), 4096, 10, true},
         {"empty payload", "mod", "Empty", 4096, 0},
@@ -194,10 +196,13 @@ const char *const FORBIDDEN = ": a file name cannot hold any of < > : \" / \\ | 
 const char *const DEVICES = ": Windows reserves the device names in every folder, with or without an extension (CON, "
                             "PRN, AUX, NUL, COM0-9, LPT0-9, and COM or LPT followed by a superscript 1, 2 or 3)";
 const char *const NOT_UTF8 = " begins no well-formed character (names are stored in UTF-8, so give it in UTF-8)";
-const char *const NAME_LIMIT = " in UTF-8; at most 238 fit beside the payload's integrity record: shorten the name";
-const char *const SCR_NAME_LIMIT = " in UTF-8; a screen saver's name may have at most 212, so that "
-                                   "C:\\Windows\\<name>.scr and the control panel request for it fit the "
-                                   "installer's 255 bytes: shorten the name";
+const char *const NAME_LIMIT = " in UTF-8; a player module's name may have at most 205, so that the key of its entry "
+                               "in the list of installed programs (Software\\Microsoft\\Windows\\CurrentVersion\\"
+                               "Uninstall\\<name>.ss) fits the 260 characters the registry takes: shorten the name";
+const char *const SCR_NAME_LIMIT = " in UTF-8; a screen saver's name may have at most 147, so that it installs for "
+                                   "the current user too: C:\\Users\\<user>\\AppData\\Local\\Programs\\Screen "
+                                   "Savers\\XXXXXXXX\\<name>.scr and the control panel request for it must fit the "
+                                   "installer's 255 bytes for a user name of up to 20 characters: shorten the name";
 const char *const NO_CODE_PAGE = "saverpack no longer takes --codepage: display names are stored as UTF-8, exactly as "
                                  "given; leave the option out (see saverpack ";
 const char *const TOO_BIG = "; it must be smaller than 2 GiB (2147483648 bytes), the most the installer can read";
@@ -222,13 +227,15 @@ std::vector<Refusal> refusals() {
          NO_CODE_PAGE + std::string("inspect --help)")},
 
         // The display name: its length in bytes of UTF-8.
-        // A module's limit is the name field's, beside the record.
+        // A module's limit is its entry's key's, below the name field's.
+        {"206 bytes, one past the limit", packModule(std::string(206, 'a')), 1,
+         "the display name is 206 bytes long" + std::string(NAME_LIMIT)},
         {"239 bytes", packModule(std::string(239, 'a')), 1,
          "the display name is 239 bytes long" + std::string(NAME_LIMIT)},
         {"120 two-byte characters, 240 bytes", packModule(repeat("\xC3\xA4", 120)), 1,
          "the display name is 240 bytes long" + std::string(NAME_LIMIT)},
-        {"a four-byte character across the limit", packModule(std::string(235, 'a') + "\xF0\x9F\x8C\x8A"), 1,
-         "the display name is 239 bytes long" + std::string(NAME_LIMIT)},
+        {"a four-byte character across the limit", packModule(std::string(202, 'a') + "\xF0\x9F\x8C\x8A"), 1,
+         "the display name is 206 bytes long" + std::string(NAME_LIMIT)},
         {"255 bytes, which older packages held but for the NUL", packModule(std::string(255, 'a')), 1,
          "the display name is 255 bytes long" + std::string(NAME_LIMIT)},
         // A screen saver's is its own, lower one, given first and alone.
@@ -236,6 +243,8 @@ std::vector<Refusal> refusals() {
          "the display name is 300 bytes long" + std::string(SCR_NAME_LIMIT)},
         {"a screen saver's name of 213 bytes", pack(std::string(213, 'a')), 1,
          "the display name is 213 bytes long" + std::string(SCR_NAME_LIMIT)},
+        {"a screen saver's name of 148 bytes, one past the limit", pack(std::string(148, 'a')), 1,
+         "the display name is 148 bytes long" + std::string(SCR_NAME_LIMIT)},
         // Its characters, each refusal with its reason and place.
         {"a character the installer refuses", pack("Snow|Flake"), 1,
          "the display name 'Snow|Flake' has '|' at byte 4" + std::string(FORBIDDEN)},
@@ -459,6 +468,54 @@ TEST(Inspect, SaysWhyAFileIsNoUsablePackage) {
     RunResult usage = runSaverpack({"inspect"}, folder.path());
     EXPECT_EQ(usage.status, 2);
     EXPECT_NE(usage.err.find("package is required"), std::string::npos) << usage.err;
+}
+
+// Every kind of the core's table: its tag, the kind read back from that
+// tag, and what inspect calls a file of that kind. A remover, which an
+// install leaves behind, is named for what it removes and said to be no
+// package to install.
+TEST(Inspect, NamesEveryKindByItsTag) {
+    const std::string REMOVER_LINE = "remover:        an install left it to remove what it installed (Settings > "
+                                     "Apps runs it); it is not a package to install\n";
+    const struct {
+        PackageKind kind;
+        const char *tag;
+        PackageKind packed; // the kind of the package the file is made from
+        const char *words;
+    } cases[] = {
+        {PackageKind::ScreenSaver, "SCR", PackageKind::ScreenSaver, "screen saver"},
+        {PackageKind::Module, "MOD", PackageKind::Module, "player module"},
+        {PackageKind::ScreenSaverRemover, "RMS", PackageKind::ScreenSaver, "screen saver remover, for everyone"},
+        {PackageKind::UserScreenSaverRemover, "RUS", PackageKind::ScreenSaver,
+         "screen saver remover, for the current user"},
+        {PackageKind::ModuleRemover, "RMM", PackageKind::Module, "player module remover"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tag);
+        EXPECT_EQ(std::string(kindTag(c.kind), KIND_TAG_SIZE), c.tag);
+        EXPECT_EQ(kindOfTag(reinterpret_cast<const unsigned char *>(c.tag)), c.kind);
+        EXPECT_EQ(packager::kindWords(c.kind), c.words);
+
+        ScratchFolder folder;
+        Bytes payload = programBytes(300, 4);
+        Bytes file = packager::buildPackage(makeInstaller(), packager::tagText(c.packed), "Ocean Waves", payload);
+        std::size_t payloadOffset = 4096;
+        if (c.kind != c.packed) {
+            // As the install writes it: the package's program and name field.
+            file.resize(payloadOffset + NAME_FIELD_SIZE);
+            ASSERT_TRUE(makeRemoverImage(file.data(), file.size(), payloadOffset, c.kind));
+            payload.clear();
+        }
+        writeBytes(folder / "file.exe", file);
+        RunResult run = runSaverpack({"inspect", "file.exe"}, folder.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string kindLine = "kind:           " + std::string(c.tag) + " (" + c.words + ")\n";
+        EXPECT_EQ(run.out.substr(0, kindLine.size()), kindLine);
+        bool remover = run.out.find(REMOVER_LINE) == kindLine.size();
+        EXPECT_EQ(remover, c.kind != c.packed) << run.out;
+        EXPECT_NE(run.out.find("\npayload size:   " + std::to_string(payload.size()) + "\n"), std::string::npos)
+            << run.out;
+    }
 }
 
 // A package from before names were UTF-8: its name in code page 1252 or

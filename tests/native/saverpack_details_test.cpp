@@ -58,9 +58,9 @@ TEST(Details, PackedAfterTheNameAndShownByInspect) {
         // 149 + 1 + 64 + 1 + 23 + 1: bytes 0-238 exactly.
         {"the longest details beside the longest name they leave", "mod", std::string(149, 'm'),
          {repeat("\xC3\xA4", 32), LONGEST_VERSION}},
-        // 23 + 1 + 1 + 1 = 26 bytes leave 212, a screen saver's own limit.
-        {"a screen saver's longest name beside 26 bytes of details", "scr", std::string(212, 's'),
-         {std::string(23, 'p'), "1"}},
+        // 64 + 1 + 23 + 1 = 89 bytes leave 149, more than a screen saver's own limit.
+        {"a screen saver's longest name beside the longest details", "scr", std::string(147, 's'),
+         {std::string(64, 'p'), LONGEST_VERSION}},
     };
     for (const PackCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,18 +141,18 @@ std::vector<Refusal> refusals() {
             "saverpack mod --help)"},
 
         // A name that fits alone, but not beside the details: the bytes left.
-        {"the longest module name and a version", packWith("mod", std::string(238, 'm'), {"--package-version", "1"}),
-         1, "the display name is 238 bytes long in UTF-8, but the package version takes 3 bytes of the name field "
-            "with the NULs, which leaves 235" + std::string(SHORTEN)},
+        {"the longest module name and a publisher", packWith("mod", std::string(205, 'm'), {"--publisher", std::string(64, 'p')}),
+         1, "the display name is 205 bytes long in UTF-8, but the publisher takes 66 bytes of the name field "
+            "with the NULs, which leaves 172" + std::string(SHORTEN)},
         {"a module name one byte over what the longest details leave",
          packWith("mod", std::string(150, 'm'),
                   {"--publisher", std::string(64, 'p'), "--package-version", LONGEST_VERSION}),
          1, "the display name is 150 bytes long in UTF-8, but the publisher and the package version take 89 bytes "
             "of the name field with the NULs, which leaves 149" + std::string(SHORTEN)},
-        {"a screen saver's longest name beside 27 bytes of details",
-         packWith("scr", std::string(212, 's'), {"--publisher", std::string(25, 'p')}), 1,
-         "the display name is 212 bytes long in UTF-8, but the publisher takes 27 bytes of the name field with "
-         "the NULs, which leaves 211" + std::string(SHORTEN)},
+        {"a module name one byte over what 34 bytes of details leave",
+         packWith("mod", std::string(205, 'm'), {"--publisher", std::string(32, 'p')}), 1,
+         "the display name is 205 bytes long in UTF-8, but the publisher takes 34 bytes of the name field with "
+         "the NULs, which leaves 204" + std::string(SHORTEN)},
         // The name's own rules come first.
         {"a bad name and a bad version", packWith("scr", "Snow|Flake", {"--package-version", "x"}), 1,
          "the display name 'Snow|Flake' has '|' at byte 4: a file name cannot hold any of < > : \" / \\ | ? *"},

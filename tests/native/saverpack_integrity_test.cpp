@@ -35,13 +35,13 @@ Bytes concat(Bytes a, const Bytes &b) {
 }
 
 TEST(IntegrityRecord, SaverpackWritesItsBytesExactly) {
-    const std::string longest(238, 'L');
+    const std::string longest(205, 'L'); // a module's limit: its entry's key
     for (const std::string &name : {std::string("Ocean Waves"), longest}) {
         SCOPED_TRACE(name.size());
         ScratchFolder folder;
         Bytes installer = makeInstaller();
         writeBytes(folder / "installer.exe", installer);
-        // A module: its names may use the whole field, and its payload need
+        // A module: its names are the longest, and its payload need
         // not be a program.
         writeBytes(folder / "check.ss", CHECK_PAYLOAD);
         RunResult run = runSaverpack(

@@ -109,8 +109,8 @@ TEST(Usage, VersionAndHelpOfEachCommand) {
 TEST(Usage, HelpGivesTheNameRules) {
     ScratchFolder folder;
     const std::string rules =
-        "The display name is stored as UTF-8, exactly as given, and must be a plain file name: at most 238 bytes (a "
-        "screen saver's at most 212), well-formed UTF-8, no control characters, no invisible marks (the direction "
+        "The display name is stored as UTF-8, exactly as given, and must be a plain file name: at most 205 bytes (a "
+        "screen saver's at most 147), well-formed UTF-8, no control characters, no invisible marks (the direction "
         "marks and controls U+061C, U+200E-200F, U+202A-202E and U+2066-2069, and U+00AD, U+180E, U+200B, "
         "U+2060-2065, U+206A-206F and U+FEFF, which show nothing; the joiners U+200C and U+200D are allowed), "
         "none of < > : \" / \\ | ? *, not only dots, and not a device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, "
@@ -247,9 +247,10 @@ struct KindRefusal {
 
 TEST(KindChecks, RefusedWithTheFixAndNothingWritten) {
     const std::string tooLong =
-        "the display name is 213 bytes long in UTF-8; a screen saver's name may have at most 212, so that "
-        "C:\\Windows\\<name>.scr and the control panel request for it fit the installer's 255 bytes: shorten the "
-        "name";
+        "the display name is 213 bytes long in UTF-8; a screen saver's name may have at most 147, so that it installs "
+        "for the current user too: C:\\Users\\<user>\\AppData\\Local\\Programs\\Screen Savers\\XXXXXXXX\\<name>.scr "
+        "and the control panel request for it must fit the installer's 255 bytes for a user name of up to 20 "
+        "characters: shorten the name";
     const KindRefusal cases[] = {
         {"a screen saver named with its extension", "scr", "My Saver.scr", "saver.scr", "out.exe",
          "the display name 'My Saver.scr' ends in '.scr', but the installer adds \".scr\" itself; use --name "

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/exit_codes.h"
+#include "core/name_limits.h"
 #include "core/uninstall_entry.h"
 #include "tests/native/route_test_support.h"
 
@@ -204,3 +205,53 @@ TEST_F(Scopes, TheHelpSwitchShowsTheBox) {
 }
 
 } // namespace
+
+// The name limits the core states for each scope, against the paths this
+// route composes with a standard installation's folders: at the limit the
+// saver, its remover and its entry are written, and the entry's key path
+// fits what the registry takes; one byte more, the current user's paths do
+// not fit (the damaged-package box, nothing written), and everyone's key
+// path is longer than the registry takes (Wine then refuses the entry).
+TEST_F(Scopes, NamesInstallUpToTheCoresLimitForEachScope) {
+    const FolderLengths standard = {STANDARD_WINDOWS_DIRECTORY_LENGTH, STANDARD_PROGRAM_FILES_LENGTH,
+                                    STANDARD_USER_PROGRAMS_LENGTH, 0};
+    const std::string userPrograms =
+        "C:\\Users\\" + std::string(ASSUMED_USER_NAME_LENGTH, 'u') + "\\AppData\\Local\\Programs";
+    ASSERT_EQ(userPrograms.size(), STANDARD_USER_PROGRAMS_LENGTH);
+    const struct {
+        InstallScope scope;
+        Switches switches;
+        std::size_t expected; // pinned: the limit as computed by hand
+        bool pastLimitDamaged;
+    } cases[] = {
+        {InstallScope::ScreenSaverForEveryone, allUsers(), 204, false},
+        {InstallScope::ScreenSaverForUser, currentUser(), 147, true},
+    };
+    for (const auto &c : cases) {
+        std::size_t limit = longestNameIn(c.scope, standard);
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(limit, c.expected);
+        for (std::size_t length : {limit, limit + 1}) {
+            fake::reset();
+            sys().windowsDirectory = "C:\\Windows";
+            sys().programFiles = "C:\\Program Files";
+            sys().userPrograms = userPrograms;
+            run.canElevate = true;
+            sys().dialogAnswers = {true};
+            const std::string name(length, 'n');
+            int status = runPackage(buildTestPackage("SCR", name, payloadOf("the saver")), c.switches);
+            const std::string key = std::string(c.scope == InstallScope::ScreenSaverForUser ? "HKCU " : "HKLM ") +
+                                    name + ".scr";
+            bool pastLimit = length > limit;
+            if (pastLimit && c.pastLimitDamaged) {
+                EXPECT_EQ(status, 1) << "the damaged-package box";
+                EXPECT_TRUE(sys().entries.empty());
+                continue;
+            }
+            EXPECT_EQ(status, 0);
+            ASSERT_EQ(sys().entries.count(key), 1u) << key;
+            std::size_t keyPath = sizeof UNINSTALL_KEY_PREFIX - 1 + length + 4;
+            EXPECT_EQ(keyPath <= UNINSTALL_KEY_PATH_LIMIT, !pastLimit) << keyPath;
+        }
+    }
+}

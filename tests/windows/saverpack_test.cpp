@@ -265,19 +265,22 @@ TEST(SaverpackOnWindows, RefusesBadInputAndWritesNothing) {
          2},
         {"the payload, spelt differently", L"mod --name Stars -o .\\PAYLOAD.SS payload.ss",
          "saverpack: error: the output '.\\PAYLOAD.SS' is the payload; packing would replace it"},
-        {"a name one byte longer than the record leaves room for",
-         L"mod --name " + std::wstring(239, L'n') + L" -o out.exe payload.ss",
-         "saverpack: error: the display name is 239 bytes long in UTF-8; at most 238 fit beside the payload's "
-         "integrity record: shorten the name"},
+        {"a module name one byte longer than its entry's key leaves room for",
+         L"mod --name " + std::wstring(206, L'n') + L" -o out.exe payload.ss",
+         "saverpack: error: the display name is 206 bytes long in UTF-8; " + std::string("a player module's name may have at most 205, so that the key of its entry in the list of installed "
+         "programs (Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\<name>.ss) fits the 260 characters the "
+         "registry takes: shorten the name")},
         {"two-byte characters past the record's room", L"mod --name " + std::wstring(120, L'\u00E4') +
                                                             L" -o out.exe payload.ss",
-         "saverpack: error: the display name is 240 bytes long in UTF-8; at most 238 fit beside the payload's "
-         "integrity record: shorten the name"},
-        {"a screen saver's name too long for the control panel request",
-         L"scr --name " + std::wstring(213, L'n') + L" -o out.exe payload.ss",
-         "saverpack: error: the display name is 213 bytes long in UTF-8; a screen saver's name may have at most "
-         "212, so that C:\\Windows\\<name>.scr and the control panel request for it fit the installer's 255 "
-         "bytes: shorten the name"},
+         "saverpack: error: the display name is 240 bytes long in UTF-8; " + std::string("a player module's name may have at most 205, so that the key of its entry in the list of installed "
+         "programs (Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\<name>.ss) fits the 260 characters the "
+         "registry takes: shorten the name")},
+        {"a screen saver's name too long for the current user's control panel request",
+         L"scr --name " + std::wstring(148, L'n') + L" -o out.exe payload.ss",
+         "saverpack: error: the display name is 148 bytes long in UTF-8; a screen saver's name may have at most "
+         "147, so that it installs for the current user too: C:\\Users\\<user>\\AppData\\Local\\Programs\\Screen "
+         "Savers\\XXXXXXXX\\<name>.scr and the control panel request for it must fit the installer's 255 bytes for "
+         "a user name of up to 20 characters: shorten the name"},
         {"a name with the extension", L"scr --name \"My Saver.SCR\" -o out.exe payload.ss",
          "saverpack: error: the display name 'My Saver.SCR' ends in '.SCR', but the installer adds \".scr\" "
          "itself; use --name 'My Saver'"},
