@@ -245,19 +245,26 @@ static const char ADMINISTRATORS_ONLY[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A
 static HANDLE createCopyFolder(SECURITY_ATTRIBUTES *security, char (&copy)[COMPOSED_SIZE]) {
     char temporary[MAX_PATH];
     char folder[MAX_PATH];
-    DWORD length = GetTempPathA(MAX_PATH, temporary);
-    if (length == 0 || length >= MAX_PATH - 14)
+    // Room for the name after it; 0 (a failure) wraps round and fails too.
+    if (GetTempPathA(MAX_PATH - 14, temporary) - 1 >= MAX_PATH - 15)
         return nullptr;
     // A name of the system's composing, "ssrXXXX.tmp" (four hex digits),
-    // and a new folder of that name: one that is taken already (by an
-    // earlier copy, or by whoever made it first) is never used.
-    UINT unique = GetCurrentProcessId();
-    do
-        GetTempFileNameA(temporary, "ssr", ++unique, folder);
-    while (!CreateDirectoryA(folder, security) && GetLastError() == ERROR_ALREADY_EXISTS);
+    // and a new folder of that name, held at once: a name that is taken
+    // already (by an earlier copy, or by whoever made it first), or a
+    // folder that someone moved away before it was held, is left for the
+    // next name.
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
-    HANDLE held = CreateFileA(folder, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    UINT unique = GetCurrentProcessId();
+    HANDLE held;
+    DWORD error;
+    do {
+        GetTempFileNameA(temporary, "ssr", ++unique, folder);
+        held = CreateDirectoryA(folder, security)
+                   ? CreateFileA(folder, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_DELETE_ON_CLOSE, nullptr)
+                   : INVALID_HANDLE_VALUE;
+    } while (held == INVALID_HANDLE_VALUE &&
+             ((error = GetLastError()) == ERROR_ALREADY_EXISTS || error == ERROR_FILE_NOT_FOUND));
     if (held == INVALID_HANDLE_VALUE || !composeText(copy, folder, "\\", REMOVER_FILE))
         return nullptr;
     return held;
@@ -269,13 +276,10 @@ static HANDLE createCopyFolder(SECURITY_ATTRIBUTES *security, char (&copy)[COMPO
 // write would keep it from being started). The folder is held already, so
 // the path can name no other file from then on; the bytes are read back
 // through the handle, so what the copy starts from is what was written.
-// Gives the handle, or null.
-static HANDLE writeHeldCopy(const char *path, const unsigned char *image, uint32_t size) {
-    uint32_t error = 0;
-    if (!writeWholeFile(path, image, size, &error)) {
-        SetLastError(error);
+// Gives the handle, or null with the reason in *error.
+static HANDLE writeHeldCopy(const char *path, const unsigned char *image, uint32_t size, uint32_t *error) {
+    if (!writeWholeFile(path, image, size, error))
         return nullptr;
-    }
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
     HANDLE held = CreateFileA(path, GENERIC_READ | DELETE, FILE_SHARE_READ, &inherited, OPEN_EXISTING,
                               FILE_FLAG_DELETE_ON_CLOSE, nullptr);
@@ -289,7 +293,7 @@ static HANDLE writeHeldCopy(const char *path, const unsigned char *image, uint32
     if (same)
         return held;
     // Marked for deletion: whatever it holds goes.
-    SetLastError(ERROR_FILE_CORRUPT);
+    *error = ERROR_FILE_CORRUPT;
     CloseHandle(held);
     return nullptr;
 }
@@ -313,7 +317,7 @@ bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
     }
     uint32_t size = static_cast<uint32_t>(run.packageLength);
     unsigned char *image = readPackageHead(size, error);
-    HANDLE own = image != nullptr ? writeHeldCopy(copy, image, size) : nullptr;
+    HANDLE own = image != nullptr ? writeHeldCopy(copy, image, size, error) : nullptr;
     bool started = false;
     if (own != nullptr) {
         // Both held handles are marked for deletion on close, and handed to
@@ -350,8 +354,6 @@ bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
         // The copy holds its own handles now; closing these removes the
         // file and its folder only if the copy did not start.
         CloseHandle(own);
-    } else if (image != nullptr) {
-        *error = GetLastError();
     }
     CloseHandle(heldFolder);
     return started;

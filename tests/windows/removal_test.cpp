@@ -432,9 +432,12 @@ private:
 
 // The elevated removal's copy of the remover cannot be replaced by the
 // user's own program between its writing and its start, however the
-// swapper goes at it; and the removal still leaves nothing behind.
+// swapper goes at it; and the removal still leaves nothing behind. The
+// swapper can make a removal fail (a copy that is not the remover's own
+// bytes is not started: 1603), never run its program; the remover, run
+// again without it, then finishes.
 TEST_F(Removal, AProgramOfTheUsersNeverRunsInPlaceOfTheElevatedRemoversCopy) {
-    int seen = 0;
+    int seen = 0, failed = 0;
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_EQ(install(e2e::packageBytes("SCR", "Removal Saver", payload)), 0u);
@@ -450,9 +453,14 @@ TEST_F(Removal, AProgramOfTheUsersNeverRunsInPlaceOfTheElevatedRemoversCopy) {
             goneWithin(remover, 10000);
             seen += swapper.seen;
         }
-        EXPECT_EQ(status, 0u);
         for (const e2e::Started &started : e2e::recorded(log))
             ADD_FAILURE() << "the swapper's program ran: " << started.commandLine;
+        EXPECT_TRUE(status == 0 || status == 1603) << status;
+        if (status == 1603) {
+            ++failed;
+            uidriver::Process again = uidriver::start("\"" + remover + "\" /S", folder);
+            EXPECT_EQ(uidriver::waitForExit(again, TIMEOUT), 0u) << "the remover run again";
+        }
         EXPECT_FALSE(e2e::exists(saver));
         EXPECT_TRUE(goneWithin(remover.substr(0, remover.rfind('\\')), 10000)) << "the remover's folder stays";
         DWORD started = GetTickCount();
@@ -461,6 +469,7 @@ TEST_F(Removal, AProgramOfTheUsersNeverRunsInPlaceOfTheElevatedRemoversCopy) {
         EXPECT_EQ(removerCopies(), copiesBefore) << "the copy or its folder stays";
     }
     EXPECT_GT(seen, 0) << "the swapper never saw a copy: the race was not run";
+    EXPECT_LT(failed, 4) << "no removal got through the race";
 }
 
 // A second install of a newer package rewrites the entry: its version
