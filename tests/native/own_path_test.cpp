@@ -102,7 +102,7 @@ TEST(RunMode, OnlyTheArgumentWithAFileIdentityMakesTheWriteStep) {
     };
     for (const Case &c : cases) {
         FileIdentity shown = {0, 0};
-        uint64_t handles[2];
+        uint64_t handles[REMOVER_COPY_HANDLES];
         EXPECT_EQ(runModeOf(c.commandLine.c_str(), &shown, handles), c.mode) << c.commandLine;
         if (c.mode == RunMode::WriteStep) {
             EXPECT_EQ(shown.volumeSerial, 0x0123ABCDu) << c.commandLine;
@@ -120,7 +120,7 @@ TEST(RunMode, TheWrittenIdentityIsTheOneRead) {
         formatWriteStepArguments(identity, arguments);
         std::string line = "\"C:\\Setup.exe\" " + std::string(arguments);
         FileIdentity read = {1, 1};
-        uint64_t handles[2];
+        uint64_t handles[REMOVER_COPY_HANDLES];
         ASSERT_EQ(runModeOf(line.c_str(), &read, handles), RunMode::WriteStep) << line;
         EXPECT_TRUE(read == identity) << line;
     }
@@ -174,7 +174,7 @@ TEST(Switches, AreWholeWordsInAnyCaseAfterTheOwnPath) {
     // An unattended run's write step: its arguments and " /S", or " /SILENT"
     // where its progress may show; nothing else after them.
     FileIdentity shown;
-    uint64_t handles[2];
+    uint64_t handles[REMOVER_COPY_HANDLES];
     const struct {
         const char *commandLine;
         RunMode mode;
