@@ -32,6 +32,24 @@ std::string repeat(const std::string &text, int count) {
     return out;
 }
 
+// Text read as words: each run of spaces and line ends as one space, for
+// help that wraps its lines wherever a path of the build tree ends them.
+std::string words(const std::string &text) {
+    std::string out;
+    bool gap = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\n') {
+            gap = !out.empty();
+            continue;
+        }
+        if (gap)
+            out += ' ';
+        gap = false;
+        out += c;
+    }
+    return out;
+}
+
 struct PackCase {
     const char *what;
     const char *command;
@@ -594,10 +612,15 @@ TEST(Help, DocumentsWhereTheInstallerIsLookedFor) {
     for (const Arguments &arguments : {Arguments{"--help"}, Arguments{"scr", "--help"}, Arguments{"mod", "--help"}}) {
         RunResult run = runSaverpack(arguments, folder.path());
         EXPECT_EQ(run.status, 0);
+        // The numbered lines each start a line; the third wraps where the
+        // build tree's path is long.
         EXPECT_NE(run.out.find("Without --installer, saverpack uses the first installer.exe it finds in:\n"
                                "  1. the folder of the saverpack program itself\n"
                                "  2. ../share/saverpack/ from that folder (where it is installed)\n"
-                               "  3. " + std::string(SAVERPACK_BUILD_INSTALLER) + " (the build tree's)\n"),
+                               "  3. "),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(words(run.out).find("3. " + std::string(SAVERPACK_BUILD_INSTALLER) + " (the build tree's) "),
                   std::string::npos)
             << run.out;
     }

@@ -16,3 +16,12 @@ add_test(NAME saverpack_zip_package
           ${CMAKE_BINARY_DIR}/package-test/zip $<TARGET_FILE:ocean_waves> ${CMAKE_NM})
 set_tests_properties(saverpack_zip_package PROPERTIES FIXTURES_REQUIRED wine_prefix
   ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" LABELS package)
+
+# Building the installer target alone never leaves saverpack.exe an older
+# installer.exe to pack (in a tree of its own, so as not to rebuild this one
+# under the other tests).
+add_test(NAME saverpack_packs_fresh_installer
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/fresh-installer.sh ${PROJECT_SOURCE_DIR}
+          ${CMAKE_BINARY_DIR}/fresh-installer $<TARGET_FILE:ocean_waves>)
+set_tests_properties(saverpack_packs_fresh_installer PROPERTIES FIXTURES_REQUIRED wine_prefix
+  ENVIRONMENT "${WINE_TEST_ENVIRONMENT}" TIMEOUT 300)
