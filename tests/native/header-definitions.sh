@@ -14,7 +14,6 @@ cd "$root"
 # defines them. Each line: header, then the folder its functions are
 # defined in.
 known_exceptions='
-core/late_libraries.h installer
 core/copy_progress.h dialogs
 '
 
