@@ -118,3 +118,72 @@ bool isZeroPadding(const unsigned char *bytes, size_t count) {
             return false;
     return true;
 }
+
+// The count of bytes that lie in the file from `offset`, at most `count`.
+static uint32_t countInFile(uint64_t offset, uint32_t count, uint64_t length) {
+    if (offset >= length)
+        return 0;
+    return length - offset < count ? static_cast<uint32_t>(length - offset) : count;
+}
+
+bool readPackage(PackageReadFunction read, void *context, uint64_t length, ContainerHeader *header,
+                 CertificateTable *table, ContainerStatus *status) {
+    *table = {0, 0};
+    unsigned char head[CONTAINER_HEADER_END];
+    uint32_t headLength = countInFile(0, sizeof head, length);
+    if (!read(context, 0, head, headLength))
+        return false;
+    *status = readContainerHead(head, headLength, length, header);
+    if (*status != ContainerStatus::Valid)
+        return true;
+    if (!read(context, header->payloadOffset, header->nameField, NAME_FIELD_SIZE))
+        return false;
+    *status = readNameField(header);
+    if (*status != ContainerStatus::Valid)
+        return true;
+    unsigned char headers[PE_HEADERS_SIZE];
+    uint32_t at = peHeadersOffset(head);
+    uint32_t headersLength = countInFile(at, sizeof headers, length);
+    if (headersLength > 0 && !read(context, at, headers, headersLength))
+        return false;
+    readCertificateTable(headers, headersLength, table);
+    uint32_t paddingLength = 0;
+    *status = resolvePayloadSpan(header, length, *table, &paddingLength);
+    if (*status != ContainerStatus::Valid || paddingLength == 0)
+        return true;
+    unsigned char padding[8];
+    if (!read(context, header->payloadStart + header->payloadLength, padding, paddingLength))
+        return false;
+    if (!isZeroPadding(padding, paddingLength)) {
+        header->damage = ContainerDamage::PaddingNotZero;
+        *status = ContainerStatus::Damaged;
+    }
+    return true;
+}
+
+// A package image in memory as readPackage reads it.
+struct ImageSpan {
+    const unsigned char *image;
+    uint64_t length;
+};
+
+static bool readFromImage(void *context, uint64_t offset, void *buffer, uint32_t count) {
+    const ImageSpan *span = static_cast<const ImageSpan *>(context);
+    if (offset > span->length || count > span->length - offset)
+        return false;
+    unsigned char *to = static_cast<unsigned char *>(buffer);
+    for (uint32_t i = 0; i < count; ++i)
+        to[i] = span->image[offset + i];
+    return true;
+}
+
+ContainerStatus readContainerHeader(const unsigned char *image, uint64_t length, ContainerHeader *header) {
+    if (image == nullptr)
+        return ContainerStatus::UnknownKind;
+    ImageSpan span = {image, length};
+    CertificateTable table;
+    ContainerStatus status = ContainerStatus::UnknownKind;
+    // Every read lies inside the image: it cannot fail.
+    readPackage(readFromImage, &span, length, header, &table, &status);
+    return status;
+}

@@ -132,7 +132,20 @@ ContainerStatus resolvePayloadSpan(ContainerHeader *header, uint64_t fileLength,
 // True when all `count` bytes are zero.
 bool isZeroPadding(const unsigned char *bytes, size_t count);
 
-// Every step on a whole package image in memory.
+// Reads exactly `count` bytes at `offset` of the package into buffer; false
+// when they cannot be had (the reader's caller knows why).
+typedef bool (*PackageReadFunction)(void *context, uint64_t offset, void *buffer, uint32_t count);
+
+// Every step, in order, on a package of `length` bytes read piece by piece
+// through `read`: the head, the name field, the PE headers as far as the
+// file holds them (for the certificate table, into *table; {0, 0} for none
+// or when the steps stop before it), and the 0-7 bytes between the payload
+// and that table. The one read sequence of the installer, the packager and
+// the tests. False when a read failed; otherwise true, with *status.
+bool readPackage(PackageReadFunction read, void *context, uint64_t length, ContainerHeader *header,
+                 CertificateTable *table, ContainerStatus *status);
+
+// readPackage on a whole package image in memory.
 ContainerStatus readContainerHeader(const unsigned char *image, uint64_t length, ContainerHeader *header);
 
 // Copies exactly the NAME_FIELD_SIZE bytes of the name field into out, which

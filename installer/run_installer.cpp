@@ -69,61 +69,9 @@ static int finish(RouteOutcome outcome) {
     return isUnattended(run.switches) ? statuses.unattended : statuses.interactive;
 }
 
-// Reads `count` bytes at `offset` into buffer, or fewer when the file ends
-// first: as many as lie inside it, in *got.
-static bool readUpTo(uint64_t offset, unsigned char *buffer, size_t count, size_t *got) {
-    uint64_t length = packageFileLength();
-    *got = 0;
-    if (offset >= length)
-        return true;
-    uint64_t left = length - offset;
-    *got = left < count ? static_cast<size_t>(left) : count;
-    return readPackageFile(offset, buffer, static_cast<uint32_t>(*got));
-}
-
-// The certificate table that the PE headers name, or none when they cannot
-// be read as PE headers.
-static bool readSignature(const unsigned char *head, CertificateTable *table) {
-    unsigned char headers[PE_HEADERS_SIZE];
-    size_t got = 0;
-    if (!readUpTo(peHeadersOffset(head), headers, sizeof headers, &got))
-        return false;
-    readCertificateTable(headers, got, table);
-    return true;
-}
-
-// Reads what the dialog needs and nothing more: the container header, the
-// PE headers, the name field, and the 0-7 bytes between the payload and a
-// certificate table. False, for a silent end, when the file cannot be read.
-static bool readPackageHeader(ContainerHeader *header, ContainerStatus *status) {
-    uint64_t length = packageFileLength();
-    unsigned char head[CONTAINER_HEADER_END];
-    size_t headLength = 0;
-    if (!readUpTo(0, head, sizeof head, &headLength))
-        return false;
-    *status = readContainerHead(head, headLength, length, header);
-    if (*status != ContainerStatus::Valid)
-        return true;
-    if (!readPackageFile(header->payloadOffset, header->nameField, NAME_FIELD_SIZE))
-        return false;
-    *status = readNameField(header);
-    if (*status != ContainerStatus::Valid)
-        return true;
-    CertificateTable table = {0, 0};
-    if (!readSignature(head, &table))
-        return false;
-    uint32_t paddingLength = 0;
-    *status = resolvePayloadSpan(header, length, table, &paddingLength);
-    if (*status != ContainerStatus::Valid)
-        return true;
-    if (paddingLength == 0)
-        return true;
-    unsigned char padding[8];
-    if (!readPackageFile(header->payloadStart + header->payloadLength, padding, paddingLength))
-        return false;
-    if (!isZeroPadding(padding, paddingLength))
-        *status = ContainerStatus::Damaged;
-    return true;
+// The package file as the container reader reads it.
+static bool readFromPackageFile(void *, uint64_t offset, void *buffer, uint32_t count) {
+    return readPackageFile(offset, buffer, count);
 }
 
 // How the own file was found.
@@ -186,9 +134,14 @@ int runInstaller() {
         return finish(RouteOutcome::Damaged);
     }
 
+    // What the dialog needs and nothing more: the container header, the PE
+    // headers, the name field, and the 0-7 bytes between the payload and a
+    // certificate table.
     ContainerHeader header;
+    CertificateTable table;
     ContainerStatus status = ContainerStatus::UnknownKind;
-    if (!readPackageHeader(&header, &status)) // nor does one that cannot be read
+    // Nor does one that cannot be read.
+    if (!readPackage(readFromPackageFile, nullptr, packageFileLength(), &header, &table, &status))
         return run.mode == RunMode::WriteStep ? ownFileFailed(packageFileError()) : EXIT_NOT_STARTED;
     switch (status) {
     case ContainerStatus::UnknownKind:

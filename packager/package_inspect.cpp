@@ -137,7 +137,6 @@ private:
     // Reads exactly `count` bytes at `offset`; false, with the error said,
     // when they cannot be read or are no longer there.
     bool readAt(std::uint64_t offset, unsigned char *data, std::size_t count);
-    bool readSecurityDirectory(const Bytes &head, CertificateTable *table);
     bool readPayloadSignature(const ContainerHeader &header, PackageSummary *summary);
     bool streamPayload(const ContainerHeader &header, PackageSummary *summary);
 
@@ -154,21 +153,6 @@ bool Inspection::readAt(std::uint64_t offset, unsigned char *data, std::size_t c
         return cannotRead(why);
     if (got != count)
         return refuse("changed while it was read");
-    return true;
-}
-
-// As the installer finds it: the PE headers that the DOS header points to,
-// as far as the file holds them, read for their security directory.
-bool Inspection::readSecurityDirectory(const Bytes &head, CertificateTable *table) {
-    *table = {0, 0};
-    std::uint32_t at = peHeadersOffset(head.data());
-    if (at >= size_)
-        return true;
-    unsigned char headers[PE_HEADERS_SIZE];
-    auto count = static_cast<std::size_t>(std::min<std::uint64_t>(PE_HEADERS_SIZE, size_ - at));
-    if (!readAt(at, headers, count))
-        return false;
-    readCertificateTable(headers, count, table);
     return true;
 }
 
@@ -256,42 +240,24 @@ bool Inspection::run(const std::filesystem::path &path, PackageSummary *summary)
         return cannotRead(why);
     if (size_ >= PACKAGE_SIZE_LIMIT)
         return refuse("is 2 GiB or larger, more than the installer can read");
-    Bytes head(CONTAINER_HEADER_END);
-    std::size_t got = 0;
-    if (!readUpTo(file_, head.data(), head.size(), &got, &why))
-        return cannotRead(why);
-    head.resize(got);
-
+    // The installer's own read sequence, through this inspection's reads.
     ContainerHeader header;
-    switch (readContainerHead(head.data(), head.size(), size_, &header)) {
+    CertificateTable table;
+    ContainerStatus status = ContainerStatus::UnknownKind;
+    auto read = [](void *context, std::uint64_t offset, void *buffer, std::uint32_t count) {
+        return static_cast<Inspection *>(context)->readAt(offset, static_cast<unsigned char *>(buffer), count);
+    };
+    if (!readPackage(read, this, size_, &header, &table, &status))
+        return false;
+    switch (status) {
     case ContainerStatus::UnknownKind:
         return refuse("is not a package: no kind tag (\"SCR\" or \"MOD\") at byte 84 (a bare installer?)");
     case ContainerStatus::Damaged:
-        return refuse(DAMAGED + damageText(header, size_, {0, 0}));
+        return refuse(DAMAGED + damageText(header, size_, table));
     case ContainerStatus::Valid:
         break;
     }
-    if (!readAt(header.payloadOffset, reinterpret_cast<unsigned char *>(header.nameField), NAME_FIELD_SIZE))
-        return false;
-    if (readNameField(&header) != ContainerStatus::Valid)
-        return refuse(DAMAGED + damageText(header, size_, {0, 0}));
-
-    CertificateTable table;
-    if (!readSecurityDirectory(head, &table))
-        return false;
-    std::uint32_t paddingLength = 0;
-    if (resolvePayloadSpan(&header, size_, table, &paddingLength) != ContainerStatus::Valid)
-        return refuse(DAMAGED + damageText(header, size_, table));
     std::uint64_t payloadEnd = header.payloadStart + header.payloadLength;
-    if (paddingLength > 0) {
-        unsigned char padding[8];
-        if (!readAt(payloadEnd, padding, paddingLength))
-            return false;
-        if (!isZeroPadding(padding, paddingLength)) {
-            header.damage = ContainerDamage::PaddingNotZero;
-            return refuse(DAMAGED + damageText(header, size_, table));
-        }
-    }
 
     PackageSummary found;
     found.kind = header.kind;
@@ -321,7 +287,9 @@ bool Inspection::run(const std::filesystem::path &path, PackageSummary *summary)
     found.recordedCrc32c = header.payloadChecksum;
     found.certificateOffset = table.offset;
     found.certificateSize = table.size;
-    found.paddingLength = paddingLength;
+    // The zero bytes between the payload and a certificate table after it.
+    found.paddingLength =
+        table.size != 0 && table.offset > payloadEnd ? static_cast<std::uint32_t>(table.offset - payloadEnd) : 0;
     if (table.offset == 0 && table.size == 0)
         found.signature = Signature::None;
     else if (header.hasIntegrityRecord || payloadEnd < size_)

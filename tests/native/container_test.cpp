@@ -44,6 +44,54 @@ TEST(ContainerHeader, ValidPackagesOfBothKinds) {
     }
 }
 
+// The reader over a read function, as the installer and saverpack's
+// inspect call it: it reads the head, the name field and the PE headers
+// (the padding before a certificate table only when there is one), never
+// the payload, and a read that fails ends it with false at that step.
+struct Reads {
+    const Bytes *package;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> asked;
+    size_t failAt = ~size_t(0);
+};
+
+bool readFromReads(void *context, std::uint64_t offset, void *buffer, std::uint32_t count) {
+    Reads *reads = static_cast<Reads *>(context);
+    if (reads->asked.size() == reads->failAt)
+        return false;
+    reads->asked.push_back({offset, count});
+    if (offset + count > reads->package->size())
+        return false;
+    std::memcpy(buffer, reads->package->data() + offset, count);
+    return true;
+}
+
+TEST(PackageReader, ReadsOnlyWhatItsStepsNeedAndStopsAtAFailedRead) {
+    Bytes package = packager::buildPackage(fakeInstaller(), "SCR", "Ocean Waves", Bytes(100000, 'p'));
+    Reads reads{&package, {}};
+    ContainerHeader header;
+    CertificateTable table;
+    ContainerStatus status = ContainerStatus::UnknownKind;
+    ASSERT_TRUE(readPackage(readFromReads, &reads, package.size(), &header, &table, &status));
+    EXPECT_EQ(status, ContainerStatus::Valid);
+    EXPECT_EQ(table.size, 0u);
+    std::uint32_t peHeaders = static_cast<std::uint32_t>(package[60]) | package[61] << 8 | package[62] << 16 |
+                              static_cast<std::uint32_t>(package[63]) << 24;
+    const std::vector<std::pair<std::uint64_t, std::uint32_t>> expected = {
+        {0, CONTAINER_HEADER_END}, {200, NAME_FIELD_SIZE}};
+    ASSERT_GE(reads.asked.size(), expected.size());
+    EXPECT_EQ(reads.asked[0], expected[0]);
+    EXPECT_EQ(reads.asked[1], expected[1]);
+    // The PE headers where the DOS header points, as far as the file holds them.
+    ASSERT_EQ(reads.asked.size(), peHeaders < package.size() ? 3u : 2u);
+    for (const auto &read : reads.asked)
+        EXPECT_LE(read.first + read.second, 200u + 255u) << "nothing of the payload is read";
+    for (size_t failing = 0; failing < reads.asked.size(); ++failing) {
+        SCOPED_TRACE("the read that fails: " + std::to_string(failing));
+        Reads failed{&package, {}, failing};
+        EXPECT_FALSE(readPackage(readFromReads, &failed, package.size(), &header, &table, &status));
+    }
+}
+
 TEST(ContainerHeader, OlderPackagesWithoutTheRecordReadAsBefore) {
     Bytes package = packager::buildOlderPackage(fakeInstaller(), "MOD", "Ocean Waves", {1, 2, 3, 4});
     ContainerHeader header;
