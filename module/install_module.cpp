@@ -5,14 +5,16 @@
 
 #include "core/bounded_text.h"
 #include "core/display_name.h"
+#include "core/run_state.h"
 #include "dialogs/confirm_dialog.h"
 #include "module/module_paths.h"
 #include "module/player_record.h"
-#include "core/run_state.h"
+#include "steps/payload.h"
+#include "steps/removal.h"
+#include "steps/write_step.h"
 #include "system/code_page.h"
 #include "system/messages.h"
 #include "system/one_run.h"
-#include "system/route_steps.h"
 #include "system/services.h"
 
 static const char HOST_PROGRAM[] = "y7 screen savers.scr";

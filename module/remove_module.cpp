@@ -5,8 +5,10 @@
 #include "core/run_state.h"
 #include "module/module_paths.h"
 #include "module/player_record.h"
+#include "steps/payload.h"
+#include "steps/removal.h"
+#include "steps/write_step.h"
 #include "system/messages.h"
-#include "system/route_steps.h"
 
 RouteOutcome removeModule(const ContainerHeader &header, RunMode mode) {
     ModulePaths paths;

@@ -4,9 +4,11 @@
 
 #include "core/run_state.h"
 #include "screensaver/screen_saver_paths.h"
+#include "steps/payload.h"
+#include "steps/removal.h"
+#include "steps/write_step.h"
 #include "system/messages.h"
 #include "system/removal.h"
-#include "system/route_steps.h"
 
 RouteOutcome removeScreenSaver(const ContainerHeader &header, RunMode mode) {
     ScreenSaverPaths paths;

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/container.h"
+#include "steps/removal.h"
 #include "system/route_outcome.h"
-#include "system/route_steps.h"
 
 // The route's working buffers: 255 characters and a NUL each.
 struct ScreenSaverPaths {
