@@ -91,8 +91,8 @@ echo "== building the helper programs in $bin"
 cxx="x86_64-w64-mingw32-g++-posix -O2 -Wall -Wextra -static -s"
 src=$root/bench/install
 # The INSTALL template from the installer's own resource script; it names
-# its icon and manifest relative to dialogs/.
-x86_64-w64-mingw32-windres -I "$root" -I "$root/dialogs" "$root/dialogs/installer.rc" -O coff -o "$bin/installer-res.o"
+# its icon and manifest relative to ui/.
+x86_64-w64-mingw32-windres -I "$root" -I "$root/ui" "$root/ui/installer.rc" -O coff -o "$bin/installer-res.o"
 $cxx -mwindows "$src/bare_dialog.cpp" "$bin/installer-res.o" -o "$bin/bare.exe"
 $cxx -mwindows "$src/baseline.cpp" "$bin/installer-res.o" -lole32 -lshell32 -o "$bin/baseline.exe"
 $cxx -mwindows "$src/stamp.cpp" -o "$bin/stamp.exe"

@@ -6,7 +6,7 @@
 #include "core/bounded_text.h"
 #include "core/display_name.h"
 #include "core/run_state.h"
-#include "dialogs/confirm_dialog.h"
+#include "ui/confirm_dialog.h"
 #include "module/module_paths.h"
 #include "module/player_record.h"
 #include "steps/payload.h"

@@ -8,7 +8,7 @@
 #include "core/display_name.h"
 #include "core/name_limits.h"
 #include "core/run_state.h"
-#include "dialogs/confirm_dialog.h"
+#include "ui/confirm_dialog.h"
 #include "screensaver/screen_saver_paths.h"
 #include "steps/payload.h"
 #include "steps/removal.h"

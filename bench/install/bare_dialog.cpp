@@ -1,5 +1,5 @@
 // The least a program can do to show the installer's "INSTALL" dialog: the
-// same template (linked from dialogs/installer.rc), shown at once, ended by
+// same template (linked from ui/installer.rc), shown at once, ended by
 // either button. The benchmark's floor for the time to the dialog and for
 // memory.
 #include <windows.h>

@@ -9,7 +9,7 @@
 #include "core/bounded_text.h"
 #include "core/crc32c.h"
 #include "core/utf8.h"
-#include "dialogs/confirm_dialog.h"
+#include "ui/confirm_dialog.h"
 #include "core/run_state.h"
 #include "installer/run_installer.h"
 #include "module/player_record.h"

@@ -8,7 +8,7 @@ source=$1 work=$2
 fail() { echo "FAILED: $*" >&2; exit 1; }
 rm -rf "$work"
 mkdir -p "$work"
-for folder in core system dialogs steps screensaver module installer packager; do
+for folder in core system ui steps screensaver module installer packager; do
     cp -R "$source/$folder" "$work/$folder"
 done
 sh "$source/tests/native/header-definitions.sh" "$work" >"$work.log" 2>&1 ||

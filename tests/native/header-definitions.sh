@@ -14,7 +14,7 @@ cd "$root"
 # defines them. Each line: header, then the folder its functions are
 # defined in.
 known_exceptions='
-core/copy_progress.h dialogs
+core/copy_progress.h ui
 '
 
 # declared FILE: the names of the functions FILE declares at file scope.
@@ -62,7 +62,7 @@ defines() {
 
 report="${TMPDIR:-/tmp}/header-definitions.$$"
 trap 'rm -f "$report"' EXIT
-for folder in core system dialogs steps screensaver module installer packager; do
+for folder in core system ui steps screensaver module installer packager; do
     for header in "$folder"/*.h; do
         [ -f "$header" ] || continue
         exception=$(printf '%s\n' "$known_exceptions" | awk -v h="$header" '$1 == h { print $2 }')
@@ -72,7 +72,7 @@ for folder in core system dialogs steps screensaver module installer packager; d
                 continue
             fi
             where=
-            for other in core system dialogs steps screensaver module installer packager; do
+            for other in core system ui steps screensaver module installer packager; do
                 [ "$other" = "$folder" ] && continue
                 defines "$other" "$name" && where="${where:+$where, }in $other/"
             done

@@ -10,17 +10,17 @@ allowed() {
     case $1 in
     core) echo "core" ;;
     system) echo "system core" ;;
-    dialogs) echo "dialogs system core" ;; # what a person sees stands on the services
-    steps) echo "steps system dialogs core" ;;
-    screensaver | module) echo "$1 steps system dialogs core" ;;
-    installer) echo "installer screensaver module steps system dialogs core" ;;
+    ui) echo "ui system core" ;; # what a person sees stands on the services
+    steps) echo "steps system ui core" ;;
+    screensaver | module) echo "$1 steps system ui core" ;;
+    installer) echo "installer screensaver module steps system ui core" ;;
     packager) echo "packager core" ;;
     esac
 }
 
 report="${TMPDIR:-/tmp}/include-layers.$$"
 trap 'rm -f "$report"' EXIT
-for folder in core system dialogs steps screensaver module installer packager; do
+for folder in core system ui steps screensaver module installer packager; do
     for file in "$folder"/*.h "$folder"/*.cpp "$folder"/*.rc; do
         [ -f "$file" ] || continue
         # Project includes are the quoted ones; <...> are the system's.

@@ -5,5 +5,5 @@ add_wine_test(resources_test SOURCES resources_test.cpp)
 find_program(PYTHON3_PROGRAM python3 REQUIRED)
 add_test(NAME icon_matches_generator
   COMMAND sh -c "\"$0\" \"$1\" \"$2\" && cmp \"$2\" \"$3\""
-          ${PYTHON3_PROGRAM} ${CMAKE_SOURCE_DIR}/dialogs/icon/make_icon.py
-          ${CMAKE_CURRENT_BINARY_DIR}/installer.ico ${CMAKE_SOURCE_DIR}/dialogs/installer.ico)
+          ${PYTHON3_PROGRAM} ${CMAKE_SOURCE_DIR}/ui/icon/make_icon.py
+          ${CMAKE_CURRENT_BINARY_DIR}/installer.ico ${CMAKE_SOURCE_DIR}/ui/installer.ico)

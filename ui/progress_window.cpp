@@ -10,7 +10,7 @@
 #include <commctrl.h>
 
 #include "core/run_state.h"
-#include "dialogs/resource_ids.h"
+#include "ui/resource_ids.h"
 #include "system/window_libraries.h"
 
 // The program's own module: the linker's symbol for where it is loaded.

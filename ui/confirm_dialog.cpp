@@ -1,13 +1,13 @@
 // The confirmation dialogs' procedure and the two globals it shares with the
 // routes.
-#include "dialogs/confirm_dialog.h"
+#include "ui/confirm_dialog.h"
 
-#include "dialogs/dialog_procedure.h"
+#include "ui/dialog_procedure.h"
 
 #include <commctrl.h>
 
 #include "core/bounded_text.h"
-#include "dialogs/resource_ids.h"
+#include "ui/resource_ids.h"
 
 // The program's own module: the linker's symbol for where it is loaded.
 extern "C" IMAGE_DOS_HEADER __ImageBase;

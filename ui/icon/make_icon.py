@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the installer's icon, a monitor showing a night sky over the sea, and
-writes it as an .ico file (default: dialogs/installer.ico beside this folder).
+writes it as an .ico file (default: ui/installer.ico beside this folder).
 
 Three palette PNG images, in this order: 48, 32 and 16 pixels at 256
 colours (8 bits a pixel). Standard library only, and only exact arithmetic,
