@@ -9,9 +9,9 @@
 #include "module/remove_module.h"
 #include "screensaver/install_screen_saver.h"
 #include "screensaver/remove_screen_saver.h"
-#include "system/messages.h"
 #include "system/package_file.h"
 #include "system/route_outcome.h"
+#include "ui/messages.h"
 
 
 // What each end of a route gives: the status of an unattended run (the

@@ -6,16 +6,16 @@
 #include "core/bounded_text.h"
 #include "core/display_name.h"
 #include "core/run_state.h"
-#include "ui/confirm_dialog.h"
 #include "module/module_paths.h"
 #include "module/player_record.h"
+#include "steps/one_run.h"
 #include "steps/payload.h"
 #include "steps/removal.h"
 #include "steps/write_step.h"
 #include "system/code_page.h"
-#include "system/messages.h"
-#include "system/one_run.h"
 #include "system/services.h"
+#include "ui/confirm_dialog.h"
+#include "ui/messages.h"
 
 static const char HOST_PROGRAM[] = "y7 screen savers.scr";
 
@@ -103,7 +103,7 @@ RouteOutcome installModule(const ContainerHeader &header, RunMode mode) {
     if (mode != RunMode::WriteStep && run.switches.currentUser)
         return RouteOutcome::NotForUser;
     bool found = findPlayer(header, &paths, &stopped);
-    if (found && !claimInstalledFile(paths.removal.fileName))
+    if (found && !claimForThisRun(paths.removal.fileName))
         return RouteOutcome::AnotherRun;
     if (mode == RunMode::WriteStep)
         return found ? writeModuleAndRecord(header, paths) : stopped;

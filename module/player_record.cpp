@@ -5,8 +5,8 @@
 #include "core/run_state.h"
 #include "core/windows_error_codes.h"
 #include "system/code_page.h"
-#include "system/messages.h"
 #include "system/services.h"
+#include "ui/messages.h"
 
 bool recordPath(char (&path)[256]) {
     return windowsPath("KORVEL.ini", path);

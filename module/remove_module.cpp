@@ -8,7 +8,7 @@
 #include "steps/payload.h"
 #include "steps/removal.h"
 #include "steps/write_step.h"
-#include "system/messages.h"
+#include "ui/messages.h"
 
 RouteOutcome removeModule(const ContainerHeader &header, RunMode mode) {
     ModulePaths paths;

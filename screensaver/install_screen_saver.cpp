@@ -8,16 +8,16 @@
 #include "core/display_name.h"
 #include "core/name_limits.h"
 #include "core/run_state.h"
-#include "ui/confirm_dialog.h"
 #include "screensaver/screen_saver_paths.h"
+#include "steps/one_run.h"
 #include "steps/payload.h"
 #include "steps/removal.h"
 #include "steps/write_step.h"
 #include "system/code_page.h"
-#include "system/messages.h"
-#include "system/one_run.h"
 #include "system/removal.h"
 #include "system/services.h"
+#include "ui/confirm_dialog.h"
+#include "ui/messages.h"
 
 
 // Composes every text (the saver's path, the control panel request, and
@@ -74,7 +74,7 @@ RouteOutcome installScreenSaver(const ContainerHeader &header, RunMode mode) {
     RouteOutcome stopped = preparePaths(header, forEveryone, &paths);
     if (stopped != RouteOutcome::Written)
         return stopped;
-    if (!claimInstalledFile(paths.removal.fileName))
+    if (!claimForThisRun(paths.removal.fileName))
         return RouteOutcome::AnotherRun;
     // The write step derives the same paths from the same checked file and
     // writes; everything else is the user's run's, with the user's rights.

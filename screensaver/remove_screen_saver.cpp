@@ -7,8 +7,8 @@
 #include "steps/payload.h"
 #include "steps/removal.h"
 #include "steps/write_step.h"
-#include "system/messages.h"
 #include "system/removal.h"
+#include "ui/messages.h"
 
 RouteOutcome removeScreenSaver(const ContainerHeader &header, RunMode mode) {
     ScreenSaverPaths paths;

@@ -5,9 +5,9 @@
 #include "core/display_name.h"
 #include "core/run_state.h"
 #include "system/code_page.h"
-#include "system/messages.h"
 #include "system/package_file.h"
 #include "system/removal.h"
+#include "ui/messages.h"
 
 RouteOutcome takeDisplayName(const ContainerHeader &header) {
     copyNameField(header, nameBuffer);

@@ -5,11 +5,11 @@
 #include "core/bounded_text.h"
 #include "core/run_state.h"
 #include "core/uninstall_entry.h"
+#include "steps/one_run.h"
 #include "steps/payload.h"
 #include "system/code_page.h"
-#include "system/messages.h"
-#include "system/one_run.h"
 #include "system/removal.h"
+#include "ui/messages.h"
 
 static bool sameText(const char *a, const char *b) {
     while (*a == *b && *a != '\0')
@@ -82,7 +82,7 @@ RouteOutcome beginRemoval(const RemovalPaths &paths, RunMode mode) {
         removeRemoverWhenDone(paths.removerPath, paths.removerFolder, paths.removersFolder);
         return RouteOutcome::Removed;
     }
-    return claimInstalledFile(paths.fileName) ? RouteOutcome::Written : RouteOutcome::AnotherRun;
+    return claimForThisRun(paths.fileName) ? RouteOutcome::Written : RouteOutcome::AnotherRun;
 }
 
 RouteOutcome removeEntryAndRemover(const RemovalPaths &paths) {

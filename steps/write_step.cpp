@@ -4,9 +4,9 @@
 
 #include "core/run_state.h"
 #include "core/windows_error_codes.h"
-#include "system/messages.h"
 #include "system/package_file.h"
 #include "system/services.h"
+#include "ui/messages.h"
 
 // The write step's other statuses, from WRITE_STEP_CANCELLED on: its own box
 // said why; it showed the damaged-package box; the player's record is gone;

@@ -9,7 +9,6 @@
 #include "core/run_state.h"
 #include "core/uninstall_entry.h"
 #include "system/code_page.h"
-#include "system/messages.h"
 
 struct ClaimHolders {
     DWORD userRun;
@@ -29,19 +28,18 @@ static BOOL CALLBACK bringToFront(HWND window, LPARAM context) {
     return FALSE;
 }
 
-// Another run holds the file: the window it shows comes to the front, or,
-// where it shows none (a run that hangs, a claim of another process, or of
-// other rights, which this run may not read), a box says so. A run that
-// nobody watches changes nothing on the screen. Gives false: this run ends.
-static bool leaveToAnotherRun(const char *fileName, const ClaimHolders *holders) {
-    if (isUnattended(run.switches) ||
-        (holders != nullptr && !EnumWindows(bringToFront, reinterpret_cast<LPARAM>(holders))))
-        return false;
-    tellAnotherRunHolds(fileName);
-    return false;
+// Another run holds the file: the window it shows comes to the front,
+// where it shows one (a run that hangs, a claim of another process, or of
+// other rights, which this run may not read, show none). A run that nobody
+// watches changes nothing on the screen.
+static Claim leaveToAnotherRun(const ClaimHolders *holders) {
+    return isUnattended(run.switches) ||
+                   (holders != nullptr && !EnumWindows(bringToFront, reinterpret_cast<LPARAM>(holders)))
+               ? Claim::HeldShown
+               : Claim::HeldUnseen;
 }
 
-bool claimInstalledFile(const char *fileName) {
+Claim claimInstalledFile(const char *fileName) {
     // Named as the remover's folder is: the file name's checksum, whatever
     // its length and characters.
     char hex[9];
@@ -56,15 +54,15 @@ bool claimInstalledFile(const char *fileName) {
     // at all, this run goes on as before.
     HANDLE claim = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ClaimHolders), name);
     if (claim == nullptr)
-        return GetLastError() != ERROR_ACCESS_DENIED || leaveToAnotherRun(fileName, nullptr);
+        return GetLastError() != ERROR_ACCESS_DENIED ? Claim::Claimed : leaveToAnotherRun(nullptr);
     bool heldByAnother = GetLastError() == ERROR_ALREADY_EXISTS && run.mode != RunMode::WriteStep;
     ClaimHolders *holders =
         static_cast<ClaimHolders *>(MapViewOfFile(claim, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(ClaimHolders)));
     if (heldByAnother)
-        return leaveToAnotherRun(fileName, holders);
+        return leaveToAnotherRun(holders);
     if (holders == nullptr)
-        return true;
+        return Claim::Claimed;
     // The handle stays open, and with it the claim, until the process ends.
     (run.mode == RunMode::WriteStep ? holders->writeStep : holders->userRun) = GetCurrentProcessId();
-    return true;
+    return Claim::Claimed;
 }

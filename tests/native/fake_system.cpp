@@ -8,19 +8,19 @@
 
 #include "core/bounded_text.h"
 #include "core/crc32c.h"
-#include "core/utf8.h"
-#include "ui/confirm_dialog.h"
+#include "core/remover_image.h"
 #include "core/run_state.h"
+#include "core/uninstall_entry.h"
+#include "core/utf8.h"
 #include "installer/run_installer.h"
 #include "module/player_record.h"
-#include "core/remover_image.h"
-#include "core/uninstall_entry.h"
 #include "system/code_page.h"
-#include "system/removal.h"
-#include "system/messages.h"
 #include "system/one_run.h"
 #include "system/package_file.h"
+#include "system/removal.h"
 #include "system/services.h"
+#include "ui/confirm_dialog.h"
+#include "ui/messages.h"
 
 namespace fake {
 
@@ -115,6 +115,12 @@ void showBoxForEnd(RouteOutcome outcome) {
                            : nullptr;
     if (step != nullptr && !unattended(step))
         current.journal.push_back(step);
+}
+
+// Where another run holds the file unseen; the fake claim gives no such
+// holder (the end-to-end tests show the box).
+void tellAnotherRunHolds(const char *fileName) {
+    current.journal.push_back("another run box " + std::string(fileName));
 }
 
 void showSwitches() {
@@ -597,11 +603,11 @@ void removeRemoverWhenDone(const char *removerPath, const char *folder, const ch
     current.removalJournal.push_back("remover removed " + std::string(removerPath));
 }
 
-bool claimInstalledFile(const char *fileName) {
+Claim claimInstalledFile(const char *fileName) {
     current.claims.push_back(std::string(run.mode == RunMode::WriteStep ? "write step: " : "") + fileName);
     if (run.mode == RunMode::WriteStep || current.heldByOtherRuns.count(fileName) == 0)
-        return true;
+        return Claim::Claimed;
     current.journal.push_back("another run for " + std::string(fileName) +
                               (isUnattended(run.switches) ? "" : ", brought to the front"));
-    return false;
+    return Claim::HeldShown;
 }

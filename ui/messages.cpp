@@ -1,5 +1,5 @@
 // The installer's own error boxes.
-#include "system/messages.h"
+#include "ui/messages.h"
 
 #include <windows.h>
 

@@ -1,0 +1,12 @@
+// The one-run claim as the routes take it.
+#include "steps/one_run.h"
+
+#include "system/one_run.h"
+#include "ui/messages.h"
+
+bool claimForThisRun(const char *fileName) {
+    Claim claim = claimInstalledFile(fileName);
+    if (claim == Claim::HeldUnseen)
+        tellAnotherRunHolds(fileName);
+    return claim == Claim::Claimed;
+}

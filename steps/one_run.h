@@ -1,0 +1,8 @@
+// One run at a time, as the routes take it: the claim of the installed
+// file, and the word to the user where another run holds it unseen.
+#pragma once
+
+// Claims the installed file `fileName` for this run (claimInstalledFile);
+// false when another run holds it, which a box then names where that run
+// shows no window of its own to bring to the front.
+bool claimForThisRun(const char *fileName);
