@@ -46,6 +46,17 @@ bool leaveRemoval(const ContainerHeader &header, const RemovalPaths &paths, cons
 // (AnotherRun). Written when the removal goes on.
 RouteOutcome beginRemoval(const RemovalPaths &paths, RunMode mode);
 
+// Starts what removes the remover and its folder once this process (and,
+// for a write step, the user's run that started it) have ended: a copy of
+// the remover in the temporary folder that goes itself when it ends.
+// False, with the code in *error, when it cannot be started.
+bool startRemoverRemoval(bool waitForParent, uint32_t *error);
+
+// The copy's part: waits for the processes it was given, then deletes the
+// remover at `removerPath`, its `folder`, and `parent` (the removers'
+// folder) once that is empty.
+void removeRemoverWhenDone(const char *removerPath, const char *folder, const char *parent);
+
 // The removal's part after the installed file is gone: the entry, then the
 // remover itself once this run (and, for a write step, the one that
 // started it) has ended. WriteCancelled when the user cancelled a box,

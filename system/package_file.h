@@ -38,6 +38,11 @@ bool readPackageFile(uint64_t offset, void *buffer, uint32_t count);
 // The system's error code of the last read of the package file that failed.
 uint32_t packageFileError();
 
+// The package's first `length` bytes, in a new heap buffer (the program's
+// image and name field, for a remover or the remover's copy); null when
+// they cannot be had, with the reason in *error.
+unsigned char *readPackageHead(uint32_t length, uint32_t *error);
+
 enum class PayloadCopy {
     Written,
     Failed,           // *error holds the code of the failing call

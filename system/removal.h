@@ -70,14 +70,3 @@ bool screenSaverSettingNames(const char *path);
 // screenSaverSettingNames first, so that another saver chosen before it
 // stays the user's choice.
 void forgetScreenSaverSetting();
-
-// Starts what removes the remover and its folder once this process (and,
-// for a write step, the user's run that started it) have ended: a copy of
-// the remover in the temporary folder that goes itself when it ends.
-// False, with the code in *error, when it cannot be started.
-bool startRemoverRemoval(bool waitForParent, uint32_t *error);
-
-// The copy's part: waits for the processes it was given, then deletes the
-// remover at `removerPath`, its `folder`, and `parent` (the removers'
-// folder) once that is empty.
-void removeRemoverWhenDone(const char *removerPath, const char *folder, const char *parent);
