@@ -18,7 +18,7 @@ static bool sameText(const char *a, const char *b) {
 }
 
 bool composeRemovalPaths(const char *fileName, bool forEveryone, RemovalPaths *paths) {
-    char own[9];
+    char own[REMOVER_FOLDER_NAME_LENGTH + 1];
     installedFileFolderName(fileName, own);
     removerFolderName(fileName, paths->formerFolderName);
     if (sameText(own, paths->formerFolderName))

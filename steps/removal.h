@@ -6,6 +6,7 @@
 
 #include "core/container.h"
 #include "core/own_path.h"
+#include "core/uninstall_entry.h"
 #include "system/removal.h"
 #include "system/route_outcome.h"
 
@@ -23,7 +24,7 @@ struct RemovalPaths {
     // The folder under removersFolder where an install made before names
     // were folded (installedFileFolderName) left the remover: that of the
     // name as it is written. Empty where it is the remover's own.
-    char formerFolderName[9];
+    char formerFolderName[REMOVER_FOLDER_NAME_LENGTH + 1];
 };
 
 // Composes them for the installed file `fileName` ("Ocean Waves.scr"),

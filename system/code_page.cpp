@@ -35,7 +35,7 @@ bool convertText(CodePage from, CodePage to, const char *text, char *out, size_t
            !usedDefault;
 }
 
-void installedFileFolderName(const char *fileName, char (&out)[9]) {
+void installedFileFolderName(const char *fileName, char (&out)[REMOVER_FOLDER_NAME_LENGTH + 1]) {
     // Upper case as the file system takes it: LCMapString without
     // linguistic casing uses the file system's rules; through this
     // process's code page, the name's. A letter's upper case may take up to

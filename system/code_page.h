@@ -7,6 +7,8 @@
 
 #include <stddef.h>
 
+#include "core/uninstall_entry.h"
+
 enum class CodePage { Utf8, Process, System };
 
 // Converts the NUL-ended text, NUL included, into out[0..size); out may be
@@ -23,7 +25,7 @@ bool convertText(CodePage from, CodePage to, const char *text, char *out, size_t
 // one file gives the same, "Ärger.scr" and "ärger.scr" too. An ASCII name
 // gives what it always gave; a name that does not convert, that of its
 // text as it is.
-void installedFileFolderName(const char *fileName, char (&out)[9]);
+void installedFileFolderName(const char *fileName, char (&out)[REMOVER_FOLDER_NAME_LENGTH + 1]);
 
 // Whether the byte starts a two-byte character in this process's code page
 // (never in UTF-8, where no byte of a longer character is a backslash).

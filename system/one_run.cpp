@@ -42,7 +42,7 @@ static Claim leaveToAnotherRun(const ClaimHolders *holders) {
 Claim claimInstalledFile(const char *fileName) {
     // Named as the remover's folder is: the file name's checksum, whatever
     // its length and characters.
-    char hex[9];
+    char hex[REMOVER_FOLDER_NAME_LENGTH + 1];
     installedFileFolderName(fileName, hex);
     char name[32];
     copyText(name, "Local\\SaverInstall-");

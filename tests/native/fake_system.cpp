@@ -482,7 +482,7 @@ bool convertText(CodePage from, CodePage to, const char *text, char *out, size_t
 // Upper case as the file system compares names, for the letters the tests
 // use: ASCII and those of ISO 8859-1 (the table of the system's own has
 // them so too), then the real folder name of that.
-void installedFileFolderName(const char *fileName, char (&out)[9]) {
+void installedFileFolderName(const char *fileName, char (&out)[REMOVER_FOLDER_NAME_LENGTH + 1]) {
     std::u32string characters;
     std::string folded;
     if (!fake::decode(current.utf8Process, fileName, &characters)) {
