@@ -78,9 +78,9 @@ static void restrictDllSearchToSystemFolder() {
 // A token too long for ownPath leaves it empty, and the open then fails.
 static void readCommandLine() {
     const char *commandLine = GetCommandLineA();
-    parseOwnPath(commandLine, ownPath);
-    run.mode = runModeOf(commandLine, &run.shownFile, run.copyHandles);
-    run.switches = readSwitches(commandLine);
+    parseOwnPath(commandLine, run.route.ownPath);
+    run.route.mode = runModeOf(commandLine, &run.shownFile, run.route.copyHandles);
+    run.route.switches = readSwitches(commandLine);
 }
 
 // The program's entry point, in place of the C run-time's start-up, which
@@ -97,9 +97,9 @@ extern "C" void installerEntry() {
     readCommandLine();
     // Every run but the write step shows a window or a box, or asks the
     // shell; the write step loads what it needs when it shows one.
-    if (run.mode != RunMode::WriteStep)
+    if (run.route.mode != RunMode::WriteStep)
         loadWindowLibraries();
-    run.elevated = processIsElevated();
+    run.route.elevated = processIsElevated();
     run.canElevate = userCanElevate();
     ExitProcess(static_cast<UINT>(runInstaller()));
 }

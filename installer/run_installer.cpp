@@ -4,56 +4,49 @@
 
 #include "core/container.h"
 #include "core/exit_codes.h"
-#include "core/windows_error_codes.h"
 #include "module/install_module.h"
 #include "module/remove_module.h"
 #include "screensaver/install_screen_saver.h"
 #include "screensaver/remove_screen_saver.h"
+#include "steps/write_step.h"
 #include "system/package_file.h"
 #include "system/route_outcome.h"
 #include "ui/messages.h"
+#include "ui/showing.h"
+
+RunState run;
 
 
 // What each end of a route gives: the status of an unattended run (the
 // codes deployment tools know where one fits, the installer's own for the
-// rest, core/exit_codes.h), of the write step (its low byte: the write
-// step reports to the user's run what it did), and of an interactive run
-// (0 once a follow-up program runs; a remover has nothing to start: 0 once
-// it removed). A table in the order of RouteOutcome, rather than three
-// switches: it takes a quarter of their bytes.
+// rest, core/exit_codes.h) and of an interactive run (0 once a follow-up
+// program runs; a remover has nothing to start: 0 once it removed); the
+// write step's comes from its own table (steps/write_step.cpp). A table in
+// the order of RouteOutcome, rather than switches: it takes a quarter of
+// their bytes.
 struct EndStatuses {
     short unattended;
-    unsigned char writeStep;
     unsigned char interactive;
 };
 
-constexpr EndStatuses ends(int unattended, unsigned writeStep, int interactive) {
-    return {static_cast<short>(unattended), static_cast<unsigned char>(writeStep & 0xFF),
-            static_cast<unsigned char>(interactive)};
-}
-
 static const EndStatuses END_STATUSES[] = {
-    ends(EXIT_DECLINED, WRITE_STEP_STOPPED, EXIT_NOT_STARTED),        // Declined
-    ends(EXIT_NO_PLAYER, WRITE_STEP_NO_PLAYER, EXIT_NOT_STARTED),     // PlayerMissing
-    ends(EXIT_DAMAGED, WRITE_STEP_DAMAGED, EXIT_NOT_STARTED),         // Damaged
-    ends(EXIT_WRITE_FAILED, WRITE_STEP_CANCELLED, EXIT_NOT_STARTED),  // WriteCancelled: nobody could retry
-    ends(EXIT_INSTALLED, WRITE_STEP_CANCELLED, EXIT_STARTED),         // Started
-    ends(EXIT_WRITE_FAILED, WRITE_STEP_CANCELLED, EXIT_NOT_STARTED),  // StartFailed
-    ends(EXIT_WRITE_FAILED, WRITE_STEP_WRITTEN, EXIT_NOT_STARTED),    // Written
-    ends(EXIT_INSTALLED, WRITE_STEP_CANCELLED, EXIT_STARTED),         // Removed
-    ends(EXIT_INSTALLED, WRITE_STEP_CANCELLED, EXIT_NOT_STARTED),     // Installed
-    ends(EXIT_DECLINED, WRITE_STEP_CANCELLED, EXIT_NOT_STARTED),      // ElevationDeclined
-    ends(EXIT_DAMAGED, WRITE_STEP_CANCELLED, EXIT_NOT_STARTED),       // DamagedToldThere
-    ends(EXIT_NOT_FOR_USER, WRITE_STEP_CANCELLED, EXIT_NOT_STARTED),  // NotForUser
-    ends(EXIT_NAME_UNUSABLE, WRITE_STEP_CANCELLED, EXIT_NOT_STARTED), // NameNotInSystemCodePage
-    ends(EXIT_ANOTHER_RUN, WRITE_STEP_CANCELLED, EXIT_NOT_STARTED),   // AnotherRun
+    {EXIT_DECLINED, EXIT_NOT_STARTED},      // Declined
+    {EXIT_NO_PLAYER, EXIT_NOT_STARTED},     // PlayerMissing
+    {EXIT_DAMAGED, EXIT_NOT_STARTED},       // Damaged
+    {EXIT_WRITE_FAILED, EXIT_NOT_STARTED},  // WriteCancelled: nobody could retry
+    {EXIT_INSTALLED, EXIT_STARTED},         // Started
+    {EXIT_WRITE_FAILED, EXIT_NOT_STARTED},  // StartFailed
+    {EXIT_WRITE_FAILED, EXIT_NOT_STARTED},  // Written
+    {EXIT_INSTALLED, EXIT_STARTED},         // Removed
+    {EXIT_INSTALLED, EXIT_NOT_STARTED},     // Installed
+    {EXIT_DECLINED, EXIT_NOT_STARTED},      // ElevationDeclined
+    {EXIT_DAMAGED, EXIT_NOT_STARTED},       // DamagedToldThere
+    {EXIT_NOT_FOR_USER, EXIT_NOT_STARTED},  // NotForUser
+    {EXIT_NAME_UNUSABLE, EXIT_NOT_STARTED}, // NameNotInSystemCodePage
+    {EXIT_ANOTHER_RUN, EXIT_NOT_STARTED},   // AnotherRun
 };
 static_assert(sizeof END_STATUSES / sizeof *END_STATUSES == static_cast<size_t>(RouteOutcome::AnotherRun) + 1,
               "one row for each RouteOutcome");
-// The write step's statuses differ in their low byte only.
-static_assert((WRITE_STEP_WRITTEN | WRITE_STEP_CANCELLED | WRITE_STEP_DAMAGED | WRITE_STEP_NO_PLAYER |
-               WRITE_STEP_STOPPED) >> 8 == WRITE_STEP_WRITTEN >> 8,
-              "the write step's statuses share their upper bytes");
 
 // The one place where a route's end becomes a message and a status. A
 // removal's end is confirmed; the other ends need no word: the user chose
@@ -63,10 +56,10 @@ static_assert((WRITE_STEP_WRITTEN | WRITE_STEP_CANCELLED | WRITE_STEP_DAMAGED | 
 static int finish(RouteOutcome outcome) {
     // In an unattended run, none shows a box.
     showBoxForEnd(outcome);
+    if (run.route.mode == RunMode::WriteStep)
+        return writeStepStatusFor(outcome);
     const EndStatuses &statuses = END_STATUSES[static_cast<size_t>(outcome)];
-    if (run.mode == RunMode::WriteStep)
-        return static_cast<int>((WRITE_STEP_WRITTEN & ~0xFFu) | statuses.writeStep);
-    return isUnattended(run.switches) ? statuses.unattended : statuses.interactive;
+    return run.route.unattended ? statuses.unattended : statuses.interactive;
 }
 
 // The package file as the container reader reads it.
@@ -91,9 +84,10 @@ static OwnFile openOwnFile(uint32_t *error) {
     // The copy that removes a remover is a file of the write step's own
     // making, in the temporary folder: it opens itself as the user's run
     // does, sharing the deletion that removes it when it ends.
-    if (run.mode != RunMode::WriteStep)
-        return openPackageFile(ownPath, run.mode == RunMode::RemoveRemover) ? OwnFile::Opened : OwnFile::Unopened;
-    switch (openOwnImage(run.shownFile, error)) {
+    if (run.route.mode != RunMode::WriteStep)
+        return openPackageFile(run.route.ownPath, run.route.mode == RunMode::RemoveRemover) ? OwnFile::Opened
+                                                                                      : OwnFile::Unopened;
+    switch (openShownImage(run.shownFile, error)) {
     case OwnImage::Opened:
         return OwnFile::Opened;
     case OwnImage::NotTheShownFile:
@@ -104,21 +98,36 @@ static OwnFile openOwnFile(uint32_t *error) {
     return OwnFile::Failed;
 }
 
-// The write step's status for an own file that it could not open or read:
-// the code in its low half (a code that does not fit there, or none, reads
-// as the system's "cannot read from the specified device").
-static int ownFileFailed(uint32_t error) {
-    if (error == 0 || error > WRITE_STEP_ERROR_MASK)
-        error = ERROR_READ_FAULT_CODE;
-    return static_cast<int>(WRITE_STEP_OWN_FILE_FAILED | error);
+// The scope, decided once: the write step's is everyone's (it exists for
+// that); otherwise as the switches say, and without them for everyone
+// unless the user cannot have administrator rights (a standard user, who
+// could only give another person's password).
+static bool installsForEveryone() {
+    const Switches &switches = run.route.switches;
+    if (run.route.mode == RunMode::WriteStep)
+        return true;
+    if (switches.currentUser || switches.allUsers)
+        return !switches.currentUser;
+    return run.canElevate;
+}
+
+const RouteRun &decideRun() {
+    RouteRun &route = run.route;
+    route.unattended = isUnattended(route.switches);
+    route.forEveryone = installsForEveryone();
+    // The remover's copy is nobody's to watch: it shows nothing.
+    audience.unattended = route.unattended || route.mode == RunMode::RemoveRemover;
+    audience.silent = route.switches.silent;
+    return route;
 }
 
 int runInstaller() {
+    const RouteRun &route = decideRun();
     // A command line that starts like the write step's but is not its
     // whole form is nobody's: nothing is read or written for it.
-    if (run.mode == RunMode::Refused)
+    if (route.mode == RunMode::Refused)
         return EXIT_NOT_STARTED;
-    if (run.switches.help && run.mode == RunMode::Confirm) {
+    if (route.switches.help && route.mode == RunMode::Confirm) {
         showSwitches();
         return EXIT_STARTED;
     }
@@ -129,7 +138,7 @@ int runInstaller() {
     case OwnFile::Unopened:
         return EXIT_NOT_STARTED; // an own file that cannot be opened ends the run silently
     case OwnFile::Failed:
-        return ownFileFailed(error); // the user's run says so
+        return ownFileFailedStatus(error); // the user's run says so
     case OwnFile::NotShown:
         return finish(RouteOutcome::Damaged);
     }
@@ -142,7 +151,7 @@ int runInstaller() {
     ContainerStatus status = ContainerStatus::UnknownKind;
     // Nor does one that cannot be read.
     if (!readPackage(readFromPackageFile, nullptr, packageFileLength(), &header, &table, &status))
-        return run.mode == RunMode::WriteStep ? ownFileFailed(packageFileError()) : EXIT_NOT_STARTED;
+        return route.mode == RunMode::WriteStep ? ownFileFailedStatus(packageFileError()) : EXIT_NOT_STARTED;
     switch (status) {
     case ContainerStatus::UnknownKind:
         return EXIT_NOT_STARTED;
@@ -151,16 +160,16 @@ int runInstaller() {
     case ContainerStatus::Valid:
         break;
     }
-    run.removing = isRemoverKind(header.kind);
+    audience.removing = isRemoverKind(header.kind);
     switch (header.kind) {
     case PackageKind::ScreenSaver:
-        return finish(installScreenSaver(header, run.mode));
+        return finish(installScreenSaver(header, route));
     case PackageKind::Module:
-        return finish(installModule(header, run.mode));
+        return finish(installModule(header, route));
     case PackageKind::ScreenSaverRemover:
     case PackageKind::UserScreenSaverRemover:
-        return finish(removeScreenSaver(header, run.mode));
+        return finish(removeScreenSaver(header, route));
     default:
-        return finish(removeModule(header, run.mode));
+        return finish(removeModule(header, route));
     }
 }

@@ -5,7 +5,6 @@
 
 #include "core/bounded_text.h"
 #include "core/display_name.h"
-#include "core/run_state.h"
 #include "module/module_paths.h"
 #include "module/player_record.h"
 #include "steps/one_run.h"
@@ -45,11 +44,11 @@ static bool composePaths(const char *playerDirectory, const char *displayName, M
            appendTextInto(paths->hostPath, PATH_BUFFER_SIZE, HOST_PROGRAM);
 }
 
-static void offerDownloadPage() {
+static void offerDownloadPage(const RouteRun &run) {
     // "INSTALL" may have been confirmed already, when the record went away
     // while it was open: only this dialog's answer counts.
     confirmed = false;
-    if (isUnattended(run.switches))
+    if (run.unattended)
         return; // no dialog, no browser: the exit status says it
     if (showDialog("ERR"))
         shellOpen(DOWNLOAD_PAGE_URL, nullptr);
@@ -93,38 +92,36 @@ static RouteOutcome writeModuleAndRecord(const ContainerHeader &header, const Mo
     }
 }
 
-RouteOutcome installModule(const ContainerHeader &header, RunMode mode) {
+RouteOutcome installModule(const ContainerHeader &header, const RouteRun &run) {
     // The player is looked for before the user is asked anything, and again
     // by the write step: the record it patches is the one on disk then, with
     // whatever the player wrote while "INSTALL" was open.
     ModulePaths paths;
     RouteOutcome stopped;
     // The player's record is the machine's: a module is for everyone.
-    if (mode != RunMode::WriteStep && run.switches.currentUser)
+    if (run.mode != RunMode::WriteStep && run.switches.currentUser)
         return RouteOutcome::NotForUser;
     bool found = findPlayer(header, &paths, &stopped);
-    if (found && !claimForThisRun(paths.removal.fileName))
+    if (found && !claimForThisRun(run, paths.removal.fileName))
         return RouteOutcome::AnotherRun;
-    if (mode == RunMode::WriteStep)
+    if (run.mode == RunMode::WriteStep)
         return found ? writeModuleAndRecord(header, paths) : stopped;
     if (!found) {
         if (stopped == RouteOutcome::PlayerMissing)
-            offerDownloadPage();
+            offerDownloadPage(run);
         return stopped;
     }
 
-    bool unattended = isUnattended(run.switches);
-    bool here = writesHere(true);
-    run.willElevate = !here && !run.elevated;
-    if (!unattended && !showDialog("INSTALL"))
+    bool here = writesHere(run, true);
+    if (!run.unattended && !showDialog("INSTALL", !here && !run.elevated))
         return RouteOutcome::Declined;
 
-    stopped = here ? writeModuleAndRecord(header, paths) : runWriteStep(paths.moduleFile, header.payloadLength);
+    stopped = here ? writeModuleAndRecord(header, paths) : runWriteStep(run, paths.moduleFile, header.payloadLength);
     if (stopped == RouteOutcome::PlayerMissing)
-        offerDownloadPage(); // the record went away while "INSTALL" was open
+        offerDownloadPage(run); // the record went away while "INSTALL" was open
     if (stopped != RouteOutcome::Written)
         return stopped;
-    if (unattended)
+    if (run.unattended)
         return RouteOutcome::Installed; // nothing is started
 
     // The record is saved before the host is started; the host's path comes

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "core/container.h"
-#include "core/own_path.h"
+#include "steps/route_run.h"
 #include "system/route_outcome.h"
 
 // The user's run (RunMode::Confirm) detects the player, asks, has the write
 // step write the module and the record, and starts the player's host; the
 // write step detects the player again and only writes. Says what happened.
-RouteOutcome installModule(const ContainerHeader &header, RunMode mode);
+RouteOutcome installModule(const ContainerHeader &header, const RouteRun &run);

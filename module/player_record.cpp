@@ -2,11 +2,15 @@
 #include "module/player_record.h"
 
 #include "core/bounded_text.h"
-#include "core/run_state.h"
 #include "core/windows_error_codes.h"
 #include "system/code_page.h"
 #include "system/services.h"
 #include "ui/messages.h"
+
+unsigned char *playerRecord;
+char playerFolder[PLAYER_DIRECTORY_SIZE + 1];
+// The path the record was loaded from, where it is saved back.
+static char loadedFrom[256];
 
 bool recordPath(char (&path)[256]) {
     return windowsPath("KORVEL.ini", path);
@@ -52,7 +56,7 @@ int loadPlayerRecord() {
         !convertText(CodePage::System, CodePage::Process, playerDirectory, playerFolder, sizeof playerFolder) ||
         !isAbsoluteFolder(playerFolder))
         return PLAYER_NOT_DETECTED;
-    copyText(run.recordPath, path); // same size: always fits
+    copyText(loadedFrom, path); // same size: always fits
     playerRecord = record;
     return PLAYER_DETECTED;
 }
@@ -67,9 +71,9 @@ bool recordModulePath(const char *modulePath) {
 // failed and the user cancelled, -1 for Retry.
 static int writeRecordOnce() {
     uint32_t error = 0;
-    if (writeWholeFile(run.recordPath, playerRecord, PLAYER_RECORD_SIZE, &error))
+    if (writeWholeFile(loadedFrom, playerRecord, PLAYER_RECORD_SIZE, &error))
         return 1;
-    return askRetryAfterFailedWrite(run.recordPath, error) ? -1 : 0;
+    return askRetryAfterFailedWrite(loadedFrom, error) ? -1 : 0;
 }
 
 int savePlayerRecord(const char *modulePath) {

@@ -10,16 +10,16 @@ constexpr int PLAYER_NOT_DETECTED = 5;
 // The record is there but could not be read, and the user pressed Cancel.
 constexpr int PLAYER_RECORD_CANCELLED = 6;
 
-// playerRecord (run state): the record, loaded whole; null until
-// loadPlayerRecord found the player.
+// The record, loaded whole; null until loadPlayerRecord found the player.
+extern unsigned char *playerRecord;
 
 // The record's path: the Windows folder and "KORVEL.ini". False when it
 // would not fit.
 bool recordPath(char (&path)[256]);
 
-// playerFolder (run state): the player's folder from the loaded record, in
-// this process's code page (the record holds it in the system's); set by
-// loadPlayerRecord.
+// The player's folder from the loaded record, in this process's code page
+// (the record holds it in the system's); set by loadPlayerRecord.
+extern char playerFolder[PLAYER_DIRECTORY_SIZE + 1];
 
 // 1 when the player was detected and its record is loaded into
 // playerRecord; 5 when it was not (no file, another length, a folder field

@@ -2,20 +2,20 @@
 // record where it names the module, the entry and the remover go.
 #include "module/remove_module.h"
 
-#include "core/run_state.h"
 #include "module/module_paths.h"
 #include "module/player_record.h"
 #include "steps/payload.h"
 #include "steps/removal.h"
 #include "steps/write_step.h"
 #include "ui/messages.h"
+#include "ui/showing.h"
 
-RouteOutcome removeModule(const ContainerHeader &header, RunMode mode) {
+RouteOutcome removeModule(const ContainerHeader &header, const RouteRun &run) {
     ModulePaths paths;
     RouteOutcome stopped = prepareName(header, &paths.removal);
     if (stopped != RouteOutcome::Written)
         return stopped;
-    stopped = beginRemoval(paths.removal, mode);
+    stopped = beginRemoval(run, paths.removal);
     if (stopped != RouteOutcome::Written)
         return stopped;
     // Without the player the module's place is unknown, and its record is
@@ -23,14 +23,14 @@ RouteOutcome removeModule(const ContainerHeader &header, RunMode mode) {
     bool found = findPlayer(header, &paths, &stopped);
     if (!found && stopped == RouteOutcome::WriteCancelled)
         return stopped;
-    if (mode != RunMode::WriteStep && !isUnattended(run.switches) && !askToRemove(nameBuffer))
+    if (run.mode != RunMode::WriteStep && !run.unattended && !askToRemove(nameBuffer))
         return RouteOutcome::Declined;
-    if (mode == RunMode::WriteStep || writesHere(true)) {
+    if (run.mode == RunMode::WriteStep || writesHere(run, true)) {
         if (found && (!deleteAskingOnFailure(paths.moduleFile) || forgetModulePath(paths.moduleFile) != 1))
             return RouteOutcome::WriteCancelled;
-        stopped = removeEntryAndRemover(paths.removal);
-        return mode == RunMode::WriteStep || stopped != RouteOutcome::Written ? stopped : RouteOutcome::Removed;
+        stopped = removeEntryAndRemover(run, paths.removal);
+        return run.mode == RunMode::WriteStep || stopped != RouteOutcome::Written ? stopped : RouteOutcome::Removed;
     }
-    stopped = runWriteStep(found ? paths.moduleFile : nullptr, FILE_GONE);
+    stopped = runWriteStep(run, found ? paths.moduleFile : nullptr, FILE_GONE);
     return stopped == RouteOutcome::Written ? RouteOutcome::Removed : stopped;
 }

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "core/container.h"
-#include "core/own_path.h"
+#include "steps/route_run.h"
 #include "system/route_outcome.h"
 
 // The remover of a module: asks (unless "/S" was given), has the write step
 // delete the module, empty the record's module path where it names it, and
 // remove the entry and the remover. Without the player, the entry and the
 // remover still go.
-RouteOutcome removeModule(const ContainerHeader &header, RunMode mode);
+RouteOutcome removeModule(const ContainerHeader &header, const RouteRun &run);

@@ -7,7 +7,6 @@
 #include "core/bounded_text.h"
 #include "core/display_name.h"
 #include "core/name_limits.h"
-#include "core/run_state.h"
 #include "screensaver/screen_saver_paths.h"
 #include "steps/one_run.h"
 #include "steps/payload.h"
@@ -59,35 +58,24 @@ static RouteOutcome writeSaver(const ContainerHeader &header, const ScreenSaverP
                : stopped;
 }
 
-// For everyone, unless the switches say otherwise or the user cannot have
-// administrator rights (a standard user, who could only give another
-// person's password).
-static bool installsForEveryone() {
-    if (run.switches.currentUser || run.switches.allUsers)
-        return !run.switches.currentUser;
-    return run.canElevate;
-}
-
-RouteOutcome installScreenSaver(const ContainerHeader &header, RunMode mode) {
+RouteOutcome installScreenSaver(const ContainerHeader &header, const RouteRun &run) {
     ScreenSaverPaths paths;
-    bool forEveryone = mode == RunMode::WriteStep || installsForEveryone();
+    bool forEveryone = run.forEveryone;
     RouteOutcome stopped = preparePaths(header, forEveryone, &paths);
     if (stopped != RouteOutcome::Written)
         return stopped;
-    if (!claimForThisRun(paths.removal.fileName))
+    if (!claimForThisRun(run, paths.removal.fileName))
         return RouteOutcome::AnotherRun;
     // The write step derives the same paths from the same checked file and
     // writes; everything else is the user's run's, with the user's rights.
-    if (mode == RunMode::WriteStep)
+    if (run.mode == RunMode::WriteStep)
         return writeSaver(header, paths);
 
     // Written for that scope here, or through the elevated write step.
-    bool unattended = isUnattended(run.switches);
-    bool here = writesHere(forEveryone);
-    run.willElevate = !here && !run.elevated;
-    if (!unattended && !showDialog("INSTALL"))
+    bool here = writesHere(run, forEveryone);
+    if (!run.unattended && !showDialog("INSTALL", !here && !run.elevated))
         return RouteOutcome::Declined;
-    stopped = here ? writeSaver(header, paths) : runWriteStep(paths.targetPath, header.payloadLength);
+    stopped = here ? writeSaver(header, paths) : runWriteStep(run, paths.targetPath, header.payloadLength);
     // An administrator who said no to the prompt may still have it for
     // himself or herself alone, without the rights.
     if (stopped == RouteOutcome::ElevationDeclined && !run.switches.allUsers && askToInstallForUserOnly(nameBuffer)) {
@@ -97,7 +85,7 @@ RouteOutcome installScreenSaver(const ContainerHeader &header, RunMode mode) {
     }
     if (stopped != RouteOutcome::Written)
         return stopped;
-    if (unattended)
+    if (run.unattended)
         return RouteOutcome::Installed; // nothing is started
 
     // The control panel's answer is not looked at: the saver is started

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "core/container.h"
-#include "core/own_path.h"
+#include "steps/route_run.h"
 #include "system/route_outcome.h"
 
 // The user's run (RunMode::Confirm) asks, has the write step write the
 // screen saver, hands it to the control panel and starts it; the write step
 // only writes it. Says what happened.
-RouteOutcome installScreenSaver(const ContainerHeader &header, RunMode mode);
+RouteOutcome installScreenSaver(const ContainerHeader &header, const RouteRun &run);

@@ -2,37 +2,37 @@
 // remover go, and the user's setting where it names the saver.
 #include "screensaver/remove_screen_saver.h"
 
-#include "core/run_state.h"
 #include "screensaver/screen_saver_paths.h"
 #include "steps/payload.h"
 #include "steps/removal.h"
 #include "steps/write_step.h"
 #include "system/removal.h"
 #include "ui/messages.h"
+#include "ui/showing.h"
 
-RouteOutcome removeScreenSaver(const ContainerHeader &header, RunMode mode) {
+RouteOutcome removeScreenSaver(const ContainerHeader &header, const RouteRun &run) {
     ScreenSaverPaths paths;
     bool forEveryone = header.kind == PackageKind::ScreenSaverRemover;
     RouteOutcome stopped = preparePaths(header, forEveryone, &paths);
     if (stopped != RouteOutcome::Written)
         return stopped;
-    stopped = beginRemoval(paths.removal, mode);
+    stopped = beginRemoval(run, paths.removal);
     if (stopped != RouteOutcome::Written)
         return stopped;
     // A saver deleted by hand already: the entry still goes.
-    bool removesHere = mode == RunMode::WriteStep || writesHere(forEveryone);
-    if (mode != RunMode::WriteStep && !isUnattended(run.switches) && !askToRemove(nameBuffer))
+    bool removesHere = run.mode == RunMode::WriteStep || writesHere(run, forEveryone);
+    if (run.mode != RunMode::WriteStep && !run.unattended && !askToRemove(nameBuffer))
         return RouteOutcome::Declined;
     // Whether the user's setting names the saver is asked while the saver
     // is there: it may name it by its short name, which goes with the file.
     bool named = screenSaverSettingNames(paths.targetPath);
     if (removesHere) {
-        stopped = deleteAskingOnFailure(paths.targetPath) ? removeEntryAndRemover(paths.removal)
+        stopped = deleteAskingOnFailure(paths.targetPath) ? removeEntryAndRemover(run, paths.removal)
                                                           : RouteOutcome::WriteCancelled;
-        if (mode == RunMode::WriteStep)
+        if (run.mode == RunMode::WriteStep)
             return stopped;
     } else {
-        stopped = runWriteStep(paths.targetPath, FILE_GONE);
+        stopped = runWriteStep(run, paths.targetPath, FILE_GONE);
     }
     if (stopped != RouteOutcome::Written)
         return stopped;

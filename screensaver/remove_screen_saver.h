@@ -2,11 +2,11 @@
 #pragma once
 
 #include "core/container.h"
-#include "core/own_path.h"
+#include "steps/route_run.h"
 #include "system/route_outcome.h"
 
 // The remover of a screen saver: asks (unless "/S" was given), has the
 // write step delete the saver, the entry and the remover, then forgets the
 // user's setting where it names the saver. The remover's copy that removes
 // the remover (RunMode::RemoveRemover) does only that.
-RouteOutcome removeScreenSaver(const ContainerHeader &header, RunMode mode);
+RouteOutcome removeScreenSaver(const ContainerHeader &header, const RouteRun &run);

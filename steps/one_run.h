@@ -2,7 +2,9 @@
 // file, and the word to the user where another run holds it unseen.
 #pragma once
 
+#include "steps/route_run.h"
+
 // Claims the installed file `fileName` for this run (claimInstalledFile);
 // false when another run holds it, which a box then names where that run
 // shows no window of its own to bring to the front.
-bool claimForThisRun(const char *fileName);
+bool claimForThisRun(const RouteRun &run, const char *fileName);

@@ -3,7 +3,7 @@
 #include "steps/payload.h"
 
 #include "core/display_name.h"
-#include "core/run_state.h"
+#include "ui/showing.h"
 #include "system/code_page.h"
 #include "system/package_file.h"
 #include "system/removal.h"

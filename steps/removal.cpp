@@ -3,9 +3,9 @@
 #include "steps/removal.h"
 
 #include "core/bounded_text.h"
-#include "core/run_state.h"
 #include "core/uninstall_entry.h"
 #include "steps/one_run.h"
+#include "ui/showing.h"
 #include "steps/payload.h"
 #include "system/code_page.h"
 #include "system/removal.h"
@@ -77,15 +77,15 @@ bool leaveRemoval(const ContainerHeader &header, const RemovalPaths &paths, cons
     return true;
 }
 
-RouteOutcome beginRemoval(const RemovalPaths &paths, RunMode mode) {
-    if (mode == RunMode::RemoveRemover) {
-        removeRemoverWhenDone(paths.removerPath, paths.removerFolder, paths.removersFolder);
+RouteOutcome beginRemoval(const RouteRun &run, const RemovalPaths &paths) {
+    if (run.mode == RunMode::RemoveRemover) {
+        removeRemoverWhenDone(run, paths);
         return RouteOutcome::Removed;
     }
-    return claimForThisRun(paths.fileName) ? RouteOutcome::Written : RouteOutcome::AnotherRun;
+    return claimForThisRun(run, paths.fileName) ? RouteOutcome::Written : RouteOutcome::AnotherRun;
 }
 
-RouteOutcome removeEntryAndRemover(const RemovalPaths &paths) {
+RouteOutcome removeEntryAndRemover(const RouteRun &run, const RemovalPaths &paths) {
     uint32_t error = 0;
     char key[512];
     entryName(key, paths);

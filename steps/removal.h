@@ -6,6 +6,7 @@
 
 #include "core/container.h"
 #include "core/own_path.h"
+#include "steps/route_run.h"
 #include "core/uninstall_entry.h"
 #include "system/removal.h"
 #include "system/route_outcome.h"
@@ -45,7 +46,7 @@ bool leaveRemoval(const ContainerHeader &header, const RemovalPaths &paths, cons
 // remover's copy only removes the remover, once the removal has ended
 // (Removed); another run for the same installed file ends this one
 // (AnotherRun). Written when the removal goes on.
-RouteOutcome beginRemoval(const RemovalPaths &paths, RunMode mode);
+RouteOutcome beginRemoval(const RouteRun &run, const RemovalPaths &paths);
 
 // Starts what removes the remover and its folder once this process (and,
 // for a write step, the user's run that started it) have ended: a copy of
@@ -53,13 +54,13 @@ RouteOutcome beginRemoval(const RemovalPaths &paths, RunMode mode);
 // False, with the code in *error, when it cannot be started.
 bool startRemoverRemoval(bool waitForParent, uint32_t *error);
 
-// The copy's part: waits for the processes it was given, then deletes the
-// remover at `removerPath`, its `folder`, and `parent` (the removers'
-// folder) once that is empty.
-void removeRemoverWhenDone(const char *removerPath, const char *folder, const char *parent);
+// The copy's part: waits for the processes it was given (the run's
+// copyHandles), then deletes the remover, its folder, and the removers'
+// folder once that is empty.
+void removeRemoverWhenDone(const RouteRun &run, const RemovalPaths &paths);
 
 // The removal's part after the installed file is gone: the entry, then the
 // remover itself once this run (and, for a write step, the one that
 // started it) has ended. WriteCancelled when the user cancelled a box,
 // Written otherwise.
-RouteOutcome removeEntryAndRemover(const RemovalPaths &paths);
+RouteOutcome removeEntryAndRemover(const RouteRun &run, const RemovalPaths &paths);

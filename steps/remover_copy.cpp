@@ -9,7 +9,6 @@
 
 #include "core/bounded_text.h"
 #include "core/own_path.h"
-#include "core/run_state.h"
 #include "core/uninstall_entry.h"
 #include "system/current_process.h"
 #include "system/file_replace.h"
@@ -119,7 +118,7 @@ bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
         *error = GetLastError();
         return false;
     }
-    uint32_t size = static_cast<uint32_t>(run.packageLength);
+    uint32_t size = static_cast<uint32_t>(packageFileLength());
     unsigned char *image = readPackageHead(size, error);
     HANDLE own = image != nullptr ? writeHeldCopy(copy, image, size, error) : nullptr;
     bool started = false;
@@ -169,7 +168,7 @@ bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
 // that). The folder's handle then removes the folder, empty, when the copy
 // ends, and the file's handle the file. Where the move fails, an empty
 // folder stays.
-static void leaveCopyFolder(HANDLE held) {
+static void leaveCopyFolder(HANDLE held, const char *ownPath) {
     struct {
         FILE_RENAME_INFO info;
         WCHAR rest[MAX_PATH];
@@ -186,7 +185,7 @@ static void leaveCopyFolder(HANDLE held) {
     SetFileInformationByHandle(held, FileRenameInfo, &rename, sizeof rename);
 }
 
-void removeRemoverWhenDone(const char *removerPath, const char *folder, const char *parent) {
+void removeRemoverWhenDone(const RouteRun &run, const RemovalPaths &paths) {
     // At most ten minutes each: the removal's runs end at once after
     // starting this; a handle that is none of theirs fails the wait, and
     // then the remover is left alone.
@@ -195,11 +194,11 @@ void removeRemoverWhenDone(const char *removerPath, const char *folder, const ch
             return;
     // The system lets go of a program's file a moment after its process
     // has ended.
-    for (int attempt = 0; attempt < 50 && !DeleteFileA(removerPath) && GetLastError() != ERROR_FILE_NOT_FOUND;
+    for (int attempt = 0; attempt < 50 && !DeleteFileA(paths.removerPath) && GetLastError() != ERROR_FILE_NOT_FOUND;
          ++attempt)
         Sleep(100);
     // The removers' folder goes only once no other remover is in it.
-    if (RemoveDirectoryA(folder))
-        RemoveDirectoryA(parent);
-    leaveCopyFolder(reinterpret_cast<HANDLE>(run.copyHandles[2]));
+    if (RemoveDirectoryA(paths.removerFolder))
+        RemoveDirectoryA(paths.removersFolder);
+    leaveCopyFolder(reinterpret_cast<HANDLE>(run.copyHandles[2]), run.ownPath);
 }

@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include "core/bounded_text.h"
-#include "core/run_state.h"
 #include "core/uninstall_entry.h"
 #include "system/code_page.h"
 
@@ -32,14 +31,14 @@ static BOOL CALLBACK bringToFront(HWND window, LPARAM context) {
 // where it shows one (a run that hangs, a claim of another process, or of
 // other rights, which this run may not read, show none). A run that nobody
 // watches changes nothing on the screen.
-static Claim leaveToAnotherRun(const ClaimHolders *holders) {
-    return isUnattended(run.switches) ||
+static Claim leaveToAnotherRun(const ClaimHolders *holders, bool unattended) {
+    return unattended ||
                    (holders != nullptr && !EnumWindows(bringToFront, reinterpret_cast<LPARAM>(holders)))
                ? Claim::HeldShown
                : Claim::HeldUnseen;
 }
 
-Claim claimInstalledFile(const char *fileName) {
+Claim claimInstalledFile(const char *fileName, bool unattended, bool writeStep) {
     // Named as the remover's folder is: the file name's checksum, whatever
     // its length and characters.
     char hex[REMOVER_FOLDER_NAME_LENGTH + 1];
@@ -54,15 +53,15 @@ Claim claimInstalledFile(const char *fileName) {
     // at all, this run goes on as before.
     HANDLE claim = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ClaimHolders), name);
     if (claim == nullptr)
-        return GetLastError() != ERROR_ACCESS_DENIED ? Claim::Claimed : leaveToAnotherRun(nullptr);
-    bool heldByAnother = GetLastError() == ERROR_ALREADY_EXISTS && run.mode != RunMode::WriteStep;
+        return GetLastError() != ERROR_ACCESS_DENIED ? Claim::Claimed : leaveToAnotherRun(nullptr, unattended);
+    bool heldByAnother = GetLastError() == ERROR_ALREADY_EXISTS && !writeStep;
     ClaimHolders *holders =
         static_cast<ClaimHolders *>(MapViewOfFile(claim, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(ClaimHolders)));
     if (heldByAnother)
-        return leaveToAnotherRun(holders);
+        return leaveToAnotherRun(holders, unattended);
     if (holders == nullptr)
         return Claim::Claimed;
     // The handle stays open, and with it the claim, until the process ends.
-    (run.mode == RunMode::WriteStep ? holders->writeStep : holders->userRun) = GetCurrentProcessId();
+    (writeStep ? holders->writeStep : holders->userRun) = GetCurrentProcessId();
     return Claim::Claimed;
 }

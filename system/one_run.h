@@ -13,8 +13,8 @@ enum class Claim : unsigned char {
 
 // Claims the installed file `fileName` ("Ocean Waves.scr") for this run,
 // until the process ends. Where another run holds it, in a run with
-// windows, the window that run shows now (its dialog, a box, or its write
+// windows (not `unattended`), the window that run shows now (its dialog, a box, or its write
 // step's progress window) is brought to the front. The write step shares
 // the claim of the run that started it and only tells which process it is,
 // so that its window is the one brought to the front.
-Claim claimInstalledFile(const char *fileName);
+Claim claimInstalledFile(const char *fileName, bool unattended, bool writeStep);

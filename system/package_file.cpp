@@ -7,7 +7,6 @@
 
 #include "core/copy_progress.h"
 #include "core/crc32c.h"
-#include "core/run_state.h"
 #include "system/file_replace.h"
 #include "system/current_process.h"
 #include "system/open_file.h"
@@ -26,12 +25,17 @@ constexpr uint32_t COPY_CHUNK_SIZE = 512 << 10;
 // when a payload is copied or the own image's headers are compared.
 alignas(4096) static unsigned char copyBuffer[COPY_CHUNK_SIZE];
 
-static HANDLE packageHandle() {
-    return static_cast<HANDLE>(run.packageFile);
+// The package file, open for the whole run (null until opened), and its
+// length as that handle gives it.
+static HANDLE packageFile;
+static uint64_t packageLength;
+
+HANDLE packageFileHandle() {
+    return packageFile;
 }
 
 // Readers only: nobody may change the file while the run relies on it. The
-// handle and length go into the run state; false when the file cannot be
+// handle and length are kept here; false when the file cannot be
 // opened or is no plain file.
 static bool keepOpenFile(HANDLE file) {
     int64_t length = lengthOfOpenFile(file);
@@ -41,8 +45,8 @@ static bool keepOpenFile(HANDLE file) {
         SetLastError(error == NO_ERROR ? ERROR_INVALID_HANDLE : error);
         return false;
     }
-    run.packageFile = file;
-    run.packageLength = static_cast<uint64_t>(length);
+    packageFile = file;
+    packageLength = static_cast<uint64_t>(length);
     return true;
 }
 
@@ -67,7 +71,7 @@ static bool identityOf(HANDLE file, FileIdentity *identity) {
 // first bytes, but for the load address, which the loader may write into
 // its copy: a file whose headers (its kind tag and payload offset among
 // them) differ is not the image that runs.
-static bool isRunningImage(uint32_t *error) {
+bool isRunningImage(uint32_t *error) {
     uintptr_t base = reinterpret_cast<uintptr_t>(&__ImageBase);
     const unsigned char *image = reinterpret_cast<const unsigned char *>(base);
     const IMAGE_NT_HEADERS *headers = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + __ImageBase.e_lfanew);
@@ -94,7 +98,7 @@ static bool isRunningImage(uint32_t *error) {
 // or under Wine a drive's ("\\??\\C:\\dl\\Setup.exe"), which is a path with
 // its prefix written otherwise. Where the system cannot tell the mapping's
 // name (before Windows 7), the identity check alone decides.
-static bool isMappedImageFile(const FileIdentity &opened) {
+bool isMappedImageFile(const FileIdentity &opened) {
     typedef DWORD(WINAPI * MappedFileName)(HANDLE, void *, WCHAR *, DWORD);
     auto mappedFileName = reinterpret_cast<MappedFileName>(
         reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("kernel32"), "K32GetMappedFileNameW")));
@@ -123,33 +127,32 @@ static bool isMappedImageFile(const FileIdentity &opened) {
     return same;
 }
 
-OwnImage openOwnImage(const FileIdentity &shown, uint32_t *error) {
+bool openOwnImageFile(uint32_t *error) {
     // The path the loader mapped the image from; room for a long one.
     static WCHAR imagePath[1024];
     DWORD length = GetModuleFileNameW(nullptr, imagePath, sizeof imagePath / sizeof *imagePath);
     if (length == 0 || length >= sizeof imagePath / sizeof *imagePath) {
         *error = length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
-        return OwnImage::Failed;
+        return false;
     }
     HANDLE file = CreateFileW(imagePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, PACKAGE_OPEN_FLAGS,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE || !keepOpenFile(file)) {
         *error = GetLastError();
-        return OwnImage::Failed;
+        return false;
     }
-    FileIdentity opened;
-    if (!identityOf(file, &opened)) {
-        *error = GetLastError();
-        return OwnImage::Failed;
-    }
-    *error = 0;
-    if (!isRunningImage(error))
-        return *error != 0 ? OwnImage::Failed : OwnImage::NotTheShownFile;
-    return opened == shown && isMappedImageFile(opened) ? OwnImage::Opened : OwnImage::NotTheShownFile;
+    return true;
+}
+
+bool packageFileIdentity(FileIdentity *identity, uint32_t *error) {
+    if (identityOf(packageFile, identity))
+        return true;
+    *error = GetLastError();
+    return false;
 }
 
 uint64_t packageFileLength() {
-    return run.packageLength;
+    return packageLength;
 }
 
 uint32_t packageFileError() {
@@ -163,7 +166,7 @@ static int64_t readAt(uint64_t offset, unsigned char *buffer, uint32_t count) {
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD got = 0;
-    if (!ReadFile(packageHandle(), buffer, count, &got, &at))
+    if (!ReadFile(packageFile, buffer, count, &got, &at))
         return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
     return got;
 }
@@ -187,9 +190,9 @@ static bool readExactlyAt(uint64_t offset, unsigned char *buffer, uint32_t count
 }
 
 bool readPackageFile(uint64_t offset, void *buffer, uint32_t count) {
-    if (run.packageFile != nullptr && readExactlyAt(offset, static_cast<unsigned char *>(buffer), count))
+    if (packageFile != nullptr && readExactlyAt(offset, static_cast<unsigned char *>(buffer), count))
         return true;
-    lastReadError = run.packageFile == nullptr ? ERROR_INVALID_HANDLE : GetLastError();
+    lastReadError = packageFile == nullptr ? ERROR_INVALID_HANDLE : GetLastError();
     return false;
 }
 
@@ -321,7 +324,7 @@ static bool fillFromPackage(HANDLE temporary, void *context) {
 
 PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t count,
                                  const uint32_t *expectedChecksum, uint32_t *error) {
-    if (run.packageFile == nullptr) {
+    if (packageFile == nullptr) {
         *error = ERROR_INVALID_HANDLE;
         return PayloadCopy::Failed;
     }

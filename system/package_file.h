@@ -16,17 +16,25 @@
 // deletion.
 bool openPackageFile(const char *path, bool sharingDeletion = false);
 
-enum class OwnImage {
-    Opened,
-    Failed,          // it could not be opened or read: *error holds the code
-    NotTheShownFile, // another file than the running image, or than the one shown
-};
+// The write step's own file: opens the file of its own running image (never
+// a file that its command line names) as the package file, as
+// openPackageFile opens a file. False when it cannot be opened, with the
+// code in *error.
+bool openOwnImageFile(uint32_t *error);
 
-// The write step: opens the file of its own running image (never a file
-// that its command line names), as openPackageFile opens a file, and checks
-// that it is the running image and the very file that the user's run holds
-// open, the one of identity `shown`.
-OwnImage openOwnImage(const FileIdentity &shown, uint32_t *error);
+// Whether the opened file's headers are those of the image that runs (but
+// for the load address, which the loader may write). False when they
+// differ, with *error left as it was, or when they cannot be read, with
+// the code in *error.
+bool isRunningImage(uint32_t *error);
+
+// Whether the file that the running image is mapped from is, now, the one
+// of identity `opened`; true where the system cannot tell.
+bool isMappedImageFile(const FileIdentity &opened);
+
+// The opened package's identity: its volume's serial number and its file
+// index. False when the system cannot tell, with its code in *error.
+bool packageFileIdentity(FileIdentity *identity, uint32_t *error);
 
 // The open file's length, as its handle gives it.
 uint64_t packageFileLength();
@@ -50,20 +58,19 @@ enum class PayloadCopy {
     Stopped,          // the user pressed Cancel in the progress window
 };
 
-// How a start of the write step went.
-enum class WriteStepStart {
+// How an elevated run of the package went.
+enum class ElevatedRun {
     Finished, // it ran to its end: *status holds its exit status
     Declined, // the user said no to the elevation prompt
     Failed,   // it could not be started: *error holds the system's code
 };
 
-// Runs the opened package again as the write step: the shell's "runas"
-// (administrator rights, with the system's prompt where the user has none
-// yet) on the opened file's final path (the drive and folders it really
-// lies in, so that a drive letter of this session only still finds it)
-// with the write step's arguments for that file's identity; waits for it
-// to end.
-WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error);
+// Runs the opened package again with administrator rights: the shell's
+// "runas" (with the system's prompt where the user has none yet) on the
+// opened file's final path (the drive and folders it really lies in, so
+// that a drive letter of this session only still finds it) with
+// `arguments` (ASCII); waits for it to end.
+ElevatedRun runPackageElevated(const char *arguments, uint32_t *status, uint32_t *error);
 
 // Replaces the file at `path` with `count` bytes of the package file from
 // `offset`, copied in chunks, as writeWholeFile replaces a file: all of

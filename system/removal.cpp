@@ -7,7 +7,6 @@
 #include "core/bounded_text.h"
 #include "core/own_path.h"
 #include "core/remover_image.h"
-#include "core/run_state.h"
 #include "core/uninstall_entry.h"
 #include "system/package_file.h"
 #include "system/services.h"

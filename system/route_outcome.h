@@ -18,18 +18,3 @@ enum class RouteOutcome {
     NameNotInSystemCodePage, // this computer's code page cannot hold the name: a box says so
     AnotherRun,     // another run for the same installed file is under way: it was brought to the front
 };
-
-// The write step's exit statuses, as the user's run reads them. None of
-// them is a status that a process gets when it is killed (Wine reports 0,
-// TerminateProcess gives the killer's code) or when it crashes (an NTSTATUS
-// such as 0xC0000005): any other status means that the write step did not
-// run to its end.
-constexpr unsigned WRITE_STEP_WRITTEN = 0x53560001;
-constexpr unsigned WRITE_STEP_CANCELLED = 0x53560002; // the user pressed Cancel there
-constexpr unsigned WRITE_STEP_DAMAGED = 0x53560003;   // it showed the damaged-package box
-constexpr unsigned WRITE_STEP_NO_PLAYER = 0x53560004; // the player's record is gone
-constexpr unsigned WRITE_STEP_STOPPED = 0x53560005;   // the user pressed Cancel in its progress window
-// It could not open or read its own file: the system's error code (16 bits,
-// where every code that a file call gives lies) in the low half.
-constexpr unsigned WRITE_STEP_OWN_FILE_FAILED = 0x53570000;
-constexpr unsigned WRITE_STEP_ERROR_MASK = 0xFFFF;

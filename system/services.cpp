@@ -8,7 +8,6 @@
 
 #include "core/bounded_text.h"
 #include "core/own_path.h"
-#include "core/run_state.h"
 #include "system/current_process.h"
 #include "system/file_replace.h"
 #include "system/open_file.h"
@@ -254,33 +253,21 @@ static bool finalPathOf(HANDLE file, WCHAR (&path)[1024]) {
     return true;
 }
 
-WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
-    HANDLE package = static_cast<HANDLE>(run.packageFile);
+ElevatedRun runPackageElevated(const char *arguments, uint32_t *status, uint32_t *error) {
     static WCHAR path[1024];
-    FileIdentity shown;
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(package, &information) || !finalPathOf(package, path)) {
+    if (!finalPathOf(packageFileHandle(), path)) {
         *error = GetLastError() == NO_ERROR ? ERROR_FILENAME_EXCED_RANGE : GetLastError();
-        return WriteStepStart::Failed;
+        return ElevatedRun::Failed;
     }
-    shown.volumeSerial = information.dwVolumeSerialNumber;
-    shown.fileIndex = static_cast<uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
-    char arguments[WRITE_STEP_ARGUMENTS_SIZE];
-    formatWriteStepArguments(shown, arguments);
-    // An unattended run's write step shows no box either, and with
-    // "/SILENT" only its progress.
-    WCHAR wideArguments[WRITE_STEP_ARGUMENTS_SIZE + 8];
-    const char *const pieces[] = {arguments, run.switches.silent ? " /S" : run.switches.progress ? " /SILENT" : ""};
+    WCHAR wideArguments[COMPOSED_SIZE];
     WCHAR *to = wideArguments;
-    // Each piece over the NUL that ended the one before; ASCII throughout.
-    for (const char *from : pieces)
-        while ((*to = static_cast<unsigned char>(*from++)) != 0)
-            ++to;
+    while ((*to++ = static_cast<unsigned char>(*arguments++)) != 0)
+        ;
 
     SHELLEXECUTEINFOW request = {};
     request.cbSize = sizeof request;
     // The user's run checked the file already: a package from the Internet
-    // warns once, at its own start, not again for the write step.
+    // warns once, at its own start, not again for its elevated run.
     request.fMask = prepareShellRequest(SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOZONECHECKS);
     request.lpVerb = L"runas";
     request.lpFile = path;
@@ -288,7 +275,7 @@ WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
     request.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&request)) {
         *error = GetLastError();
-        return *error == ERROR_CANCELLED ? WriteStepStart::Declined : WriteStepStart::Failed;
+        return *error == ERROR_CANCELLED ? ElevatedRun::Declined : ElevatedRun::Failed;
     }
     // A status that cannot be read is none of the write step's: the user's
     // run takes it for one that did not run to its end.
@@ -297,7 +284,7 @@ WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
     GetExitCodeProcess(request.hProcess, &code);
     CloseHandle(request.hProcess);
     *status = code;
-    return WriteStepStart::Finished;
+    return ElevatedRun::Finished;
 }
 
 int replaceSelfWith(const char *programPath, char *commandLine) {

@@ -1,5 +1,4 @@
-// The confirmation dialogs' procedure and the two globals it shares with the
-// routes.
+// The confirmation dialogs' procedure.
 #include "ui/confirm_dialog.h"
 
 #include "ui/dialog_procedure.h"
@@ -12,10 +11,10 @@
 // The program's own module: the linker's symbol for where it is loaded.
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
-bool showDialog(const char *resourceName) {
+bool showDialog(const char *resourceName, bool shield) {
     // The result is not used: both buttons end the dialog with 1, and a
     // dialog that cannot be created simply leaves confirmed false.
-    DialogBoxParamA(reinterpret_cast<HINSTANCE>(&__ImageBase), resourceName, nullptr, confirmDialogProc, 0);
+    DialogBoxParamA(reinterpret_cast<HINSTANCE>(&__ImageBase), resourceName, nullptr, confirmDialogProc, shield);
     return confirmed;
 }
 
@@ -38,7 +37,7 @@ static BOOL CALLBACK stepAsideFrom(HWND window, LPARAM context) {
     return FALSE;
 }
 
-INT_PTR CALLBACK confirmDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK confirmDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG: {
         // The template has no caption bar, and so no title: the window's
@@ -53,9 +52,9 @@ INT_PTR CALLBACK confirmDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         // "ERR" has no control 1018: there this does nothing.
         setItemText(dialog, ITEM_NAME, nameBuffer);
         // Install starts the write step with administrator rights: the
-        // shield says so where the run will ask for them. "ERR" never
-        // elevates, so its first button never carries it.
-        if (GetDlgItem(dialog, ITEM_NAME) != nullptr && run.willElevate)
+        // shield says so where the run will ask for them (showDialog's
+        // `shield`, the dialog's parameter).
+        if (lParam != 0)
             SendDlgItemMessageA(dialog, IDOK, BCM_SETSHIELD, 0, TRUE);
         return TRUE; // the system focuses the first tab stop, button 1
     }

@@ -7,8 +7,8 @@
 #include "core/copy_progress.h"
 #include "core/exit_codes.h"
 #include "core/retry_advice.h"
-#include "core/run_state.h"
 #include "system/window_libraries.h"
+#include "ui/showing.h"
 
 // Every box is the installer's, under its caption, which a remover's boxes
 // give as a removal's. The write step starts without the window libraries:
@@ -16,7 +16,7 @@
 // short call.
 __attribute__((noinline)) static int showBox(HWND owner, const char *text, UINT style) {
     loadWindowLibraries();
-    return MessageBoxA(owner, text, run.removing ? "Screen Saver Removal" : "Screen Saver Installation", style);
+    return MessageBoxA(owner, text, audience.removing ? "Screen Saver Removal" : "Screen Saver Installation", style);
 }
 
 // `before`, the name, `after`, in a box of that style.
@@ -28,25 +28,19 @@ __attribute__((noinline)) static int showAbout(const char *before, const char *n
     return showBox(nullptr, text, style);
 }
 
-// No box at all in a run that nobody answers: each ends as Cancel (or OK)
-// would, and the exit status says why.
-static bool answered() {
-    return !isUnattended(run.switches);
-}
-
 // The box that an end of a route calls for, if any: one call for the
-// errors, the text chosen by the end; and a removal's last word, in the
-// user's run alone (the remover's copy ends as Removed too, unseen).
+// errors, the text chosen by the end; and a removal's last word. None in a
+// run that nobody answers (the remover's copy, which ends as Removed too,
+// is such a run).
 void showBoxForEnd(RouteOutcome outcome) {
-    if (!answered())
+    if (!shows(Shown::Box))
         return;
     if (outcome == RouteOutcome::Removed) {
-        if (run.mode == RunMode::Confirm)
-            showAbout("", nameBuffer, " was removed.", MB_OK | MB_ICONINFORMATION);
+        showAbout("", nameBuffer, " was removed.", MB_OK | MB_ICONINFORMATION);
         return;
     }
     const char *text = outcome == RouteOutcome::Damaged
-                           ? run.removing ? "This removal program is damaged."
+                           ? audience.removing ? "This removal program is damaged."
                                           : "This installation package is damaged and cannot be installed. "
                                             "Please download it again."
                        : outcome == RouteOutcome::NameNotInSystemCodePage
@@ -91,7 +85,7 @@ enum class FileAction { Write, Read, Remove };
 // the system's reason and the advice that fits (a read needs no space and
 // no right to change the file, a removal no space). True for Retry.
 static bool askRetry(const char *path, uint32_t error, FileAction action) {
-    if (!answered())
+    if (!shows(Shown::Box))
         return false;
     char reason[512];
     describeError(error, reason);
@@ -113,7 +107,7 @@ static bool askRetry(const char *path, uint32_t error, FileAction action) {
     appendText(message, reason);
     appendText(message, advice);
     appendText(message, RETRY_TEXTS);
-    appendText(message, run.removing ? "removal." : "installation.");
+    appendText(message, audience.removing ? "removal." : "installation.");
     // A failed copy's box belongs to its progress window, where one is shown.
     return showBox(static_cast<HWND>(copyProgressWindow()), message, MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY;
 }
@@ -142,17 +136,17 @@ bool askToRemove(const char *name) {
 }
 
 bool askToInstallForUserOnly(const char *name) {
-    return answered() && askAbout("Without administrator rights, ", name,
+    return shows(Shown::Box) && askAbout("Without administrator rights, ", name,
                                   " can be installed for you only. Install it for you?");
 }
 
 void tellAnotherRunHolds(const char *fileName) {
-    if (answered())
+    if (shows(Shown::Box))
         showAbout("Another installation or removal of ", fileName, " is running. Try again once it has ended.",
                   MB_OK | MB_ICONWARNING);
 }
 
 void showSwitches() {
-    if (answered())
+    if (shows(Shown::Box))
         showBox(nullptr, SWITCHES_HELP, MB_OK | MB_ICONINFORMATION);
 }

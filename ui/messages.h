@@ -11,8 +11,7 @@
 // system's code page, the language for non-Unicode programs, cannot hold,
 // where a file name or the player's record needs it), the module's box for
 // NotForUser (a module cannot be installed for the current user only);
-// "<name> was removed." for Removed in the user's run. Every other end
-// shows none.
+// "<name> was removed." for Removed. Every other end shows none.
 void showBoxForEnd(RouteOutcome outcome);
 
 // Says that `path` could not be written and why (the system's text for

@@ -9,7 +9,7 @@
 
 #include <commctrl.h>
 
-#include "core/run_state.h"
+#include "ui/showing.h"
 #include "ui/resource_ids.h"
 #include "system/window_libraries.h"
 
@@ -62,7 +62,7 @@ bool copyProgressed(uint64_t done, uint64_t total) {
         // flash. A window that cannot be created leaves the copy to go on
         // without. (No window ever shows for an empty payload, so the bar's
         // division below has a total.)
-        if (run.switches.silent || windowFailed || GetTickCount64() - copyStarted < SHOW_AFTER_MS ||
+        if (!shows(Shown::Progress) || windowFailed || GetTickCount64() - copyStarted < SHOW_AFTER_MS ||
             done * 4 >= total * 3)
             return true;
         createWindow();

@@ -48,7 +48,7 @@ TEST_F(CodePages, TheRecordsFolderIsReadAndTheModulePathWrittenInTheSystemsCodeP
         Package package = makePackage("MOD", c.name, payloadOf("the module"));
         sys().dialogAnswers = {true};
         std::string module = FOLDER + c.name + ".ss";
-        EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::Started) << c.what;
+        EXPECT_EQ(installModule(package.header, fake::route(RunMode::Confirm)), RouteOutcome::Started) << c.what;
         EXPECT_EQ(sys().journal, (Journal{"dialog INSTALL: " + c.name, "write step", "write " + module,
                                           std::string("write ") + RECORD, STEP_WRITTEN,
                                           "start " + HOST + " | "}))
@@ -67,7 +67,7 @@ TEST_F(CodePages, AModuleNameTheRecordCannotHoldIsRefusedBeforeTheDialog) {
     for (RunMode mode : {RunMode::Confirm, RunMode::WriteStep}) {
         for (const std::string name : {u8"夜空", u8"Ночное небо", u8"Ocean \U0001F30A"}) {
             SetUp();
-            std::strcpy(ownPath, OWN_PATH);
+            std::strcpy(run.route.ownPath, OWN_PATH);
             sys().files[OWN_PATH] = buildTestPackage("MOD", name, payloadOf("the module"));
             unsigned cancelled = mode == RunMode::WriteStep ? WRITE_STEP_CANCELLED : 1;
             EXPECT_EQ(static_cast<unsigned>(fake::runInstallerIn(mode)), cancelled) << name;
@@ -86,7 +86,7 @@ TEST_F(CodePages, AFolderTooLongOnceConvertedMeansNoPlayer) {
     sys().files[RECORD] = record = playerRecordWith(longFolder);
     Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
     sys().dialogAnswers = {false};
-    EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::PlayerMissing);
+    EXPECT_EQ(installModule(package.header, fake::route(RunMode::Confirm)), RouteOutcome::PlayerMissing);
     EXPECT_EQ(sys().journal, (Journal{"dialog ERR"}));
     EXPECT_EQ(sys().files[RECORD], record);
 }
@@ -99,7 +99,7 @@ TEST_F(CodePages, WithoutTheUtf8SettingTheNameIsUsedInTheSystemsCodePage) {
     Package package = makePackage("SCR", u8"Nächtliche Strömung", payloadOf("the saver"));
     sys().dialogAnswers = {true};
     const std::string target = "C:\\WINDOWS\\N\xE4" "chtliche Str\xF6mung.scr";
-    EXPECT_EQ(installScreenSaver(package.header, RunMode::Confirm), RouteOutcome::Started);
+    EXPECT_EQ(installScreenSaver(package.header, fake::route(RunMode::Confirm)), RouteOutcome::Started);
     ASSERT_GE(sys().journal.size(), 3u);
     EXPECT_EQ(sys().journal[0], "dialog INSTALL: N\xE4" "chtliche Str\xF6mung");
     EXPECT_EQ(sys().journal[2], "write " + target);
@@ -111,7 +111,7 @@ TEST_F(CodePages, WithoutTheUtf8SettingTheNameIsUsedInTheSystemsCodePage) {
     sys().files[FOLDER_IN_RECORD + "y7 screen savers.scr"] = payloadOf("the host");
     package = makePackage("MOD", u8"Träume", payloadOf("the module"));
     sys().dialogAnswers = {true};
-    EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::Started);
+    EXPECT_EQ(installModule(package.header, fake::route(RunMode::Confirm)), RouteOutcome::Started);
     std::string module = FOLDER_IN_RECORD + "Tr\xE4ume.ss";
     EXPECT_EQ(sys().files[module], payloadOf("the module"));
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(&sys().files[RECORD][MODULE_PATH_OFFSET])), module);
@@ -119,7 +119,7 @@ TEST_F(CodePages, WithoutTheUtf8SettingTheNameIsUsedInTheSystemsCodePage) {
     for (const char *tag : {"SCR", "MOD"}) {
         SetUp();
         sys().utf8Process = false;
-        std::strcpy(ownPath, OWN_PATH);
+        std::strcpy(run.route.ownPath, OWN_PATH);
         sys().files[OWN_PATH] = buildTestPackage(tag, u8"夜空", payloadOf("the payload"));
         auto before = sys().files;
         EXPECT_EQ(fake::runInstallerIn(RunMode::Confirm), 1) << tag;

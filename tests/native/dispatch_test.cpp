@@ -15,7 +15,7 @@ class Dispatch : public RouteTest {
 protected:
     void SetUp() override {
         RouteTest::SetUp();
-        std::strcpy(ownPath, OWN_PATH);
+        std::strcpy(run.route.ownPath, OWN_PATH);
     }
 };
 
@@ -46,7 +46,7 @@ TEST_F(Dispatch, EachEndBecomesItsExitStatus) {
     };
     for (const Case &c : cases) {
         fake::reset();
-        std::strcpy(ownPath, OWN_PATH);
+        std::strcpy(run.route.ownPath, OWN_PATH);
         sys().files[OWN_PATH] = buildTestPackage(c.tag, c.name, payloadOf("the saver"));
         sys().dialogAnswers = c.dialog;
         sys().retryAnswers = c.retry;
@@ -92,7 +92,7 @@ TEST_F(Dispatch, FilesTooShortForTheirHeaderAreReadOnlyAsFarAsTheyGo) {
     EXPECT_EQ(fake::runInstallerIn(RunMode::Confirm), 1);
     EXPECT_EQ(sys().journal, Journal{"damaged box"});
     fake::reset();
-    std::strcpy(ownPath, OWN_PATH);
+    std::strcpy(run.route.ownPath, OWN_PATH);
     sys().files[OWN_PATH] = Bytes(50, 'x');
     EXPECT_EQ(fake::runInstallerIn(RunMode::Confirm), 1);
     EXPECT_TRUE(sys().journal.empty());
@@ -149,7 +149,7 @@ TEST_F(Dispatch, TheRecordAndTheSignatureDecideWhereThePayloadEnds) {
     };
     for (const Case &c : cases) {
         fake::reset();
-        std::strcpy(ownPath, OWN_PATH);
+        std::strcpy(run.route.ownPath, OWN_PATH);
         sys().files[OWN_PATH] = c.package;
         sys().dialogAnswers = {true};
         int status = fake::runInstallerIn(RunMode::Confirm);
@@ -214,7 +214,7 @@ TEST_F(Dispatch, TheWriteStepAloneRefusesWhatIsNotItsJob) {
     };
     for (const Case &c : cases) {
         fake::reset();
-        std::strcpy(ownPath, OWN_PATH);
+        std::strcpy(run.route.ownPath, OWN_PATH);
         if (c.packagePresent)
             sys().files[OWN_PATH] = c.package;
         EXPECT_EQ(static_cast<unsigned>(fake::runInstallerIn(c.mode)), c.status) << c.what;

@@ -9,11 +9,12 @@
 #include "core/bounded_text.h"
 #include "core/crc32c.h"
 #include "core/remover_image.h"
-#include "core/run_state.h"
 #include "core/uninstall_entry.h"
 #include "core/utf8.h"
 #include "installer/run_installer.h"
+#include "installer/run_state.h"
 #include "module/player_record.h"
+#include "steps/removal.h"
 #include "system/code_page.h"
 #include "system/one_run.h"
 #include "system/package_file.h"
@@ -21,6 +22,7 @@
 #include "system/services.h"
 #include "ui/confirm_dialog.h"
 #include "ui/messages.h"
+#include "ui/showing.h"
 
 namespace fake {
 
@@ -31,6 +33,10 @@ System &system() { return current; }
 void reset() {
     current = System();
     run = RunState();
+    audience = Audience();
+    std::memset(nameBuffer, 0, sizeof nameBuffer);
+    confirmed = false;
+    playerRecord = nullptr;
     // An administrator's run, not elevated yet, as the user starts it.
     run.canElevate = true;
 }
@@ -52,10 +58,15 @@ void renameOver(const std::string &from, const std::string &to) {
     current.identities.erase(from);
 }
 
+const RouteRun &route(RunMode mode) {
+    run.route.mode = mode;
+    return decideRun();
+}
+
 int runInstallerIn(RunMode mode) {
-    run.mode = mode;
+    run.route.mode = mode;
     if (mode == RunMode::WriteStep)
-        run.shownFile = identityOf(ownPath);
+        run.shownFile = identityOf(run.route.ownPath);
     return runInstaller();
 }
 
@@ -77,10 +88,11 @@ constexpr std::uint32_t ERROR_HANDLE_EOF_CODE = 38;
 
 // Dialogs.
 
-bool showDialog(const char *resourceName) {
+bool showDialog(const char *resourceName, bool shield) {
     std::string step = std::string("dialog ") + resourceName;
     if (std::strcmp(resourceName, "INSTALL") == 0)
         step += ": " + std::string(nameBuffer, boundedLength(nameBuffer, NAME_BUFFER_SIZE));
+    current.shield = shield;
     current.journal.push_back(step);
     if (current.whileDialogOpen)
         current.whileDialogOpen();
@@ -100,7 +112,7 @@ bool showDialog(const char *resourceName) {
 // As the real boxes: none in a run that nobody answers, where each ends as
 // Cancel would; the journal says which was not shown.
 static bool unattended(const std::string &step) {
-    if (!isUnattended(run.switches))
+    if (shows(Shown::Box))
         return false;
     current.journal.push_back("no box: " + step);
     return true;
@@ -110,9 +122,8 @@ void showBoxForEnd(RouteOutcome outcome) {
     const char *step = outcome == RouteOutcome::Damaged                   ? "damaged box"
                        : outcome == RouteOutcome::NameNotInSystemCodePage ? "name not in code page box"
                        : outcome == RouteOutcome::NotForUser              ? "module is for everyone box"
-                       : outcome == RouteOutcome::Removed && run.mode == RunMode::Confirm
-                           ? "removed box"
-                           : nullptr;
+                       : outcome == RouteOutcome::Removed              ? "removed box"
+                                                                           : nullptr;
     if (step != nullptr && !unattended(step))
         current.journal.push_back(step);
 }
@@ -269,27 +280,40 @@ bool openPackageFile(const char *path, bool) {
     return true;
 }
 
-// The write step: the file of its running image, which must still be that
-// image and have the identity that the user's run passed.
-OwnImage openOwnImage(const FileIdentity &shown, uint32_t *error) {
+// The write step: the file of its running image.
+bool openOwnImageFile(uint32_t *error) {
     if (current.ownImageFailure != 0) {
         *error = current.ownImageFailure;
-        return OwnImage::Failed;
+        return false;
     }
     // Run alone (not started by a user's run of the fakes), its image is
     // the file its own path names.
-    std::string image = current.imagePath.empty() ? std::string(ownPath) : current.imagePath;
+    std::string image = current.imagePath.empty() ? std::string(run.route.ownPath) : current.imagePath;
     const fake::Bytes *file = fake::find(image.c_str());
     if (file == nullptr) {
         *error = fake::ERROR_FILE_NOT_FOUND_CODE;
-        return OwnImage::Failed;
+        return false;
     }
     current.package = *file;
     current.packageOpen = true;
     current.packagePath = image;
     current.packageIdentity = fake::identityOf(image);
-    bool runningImage = current.imagePath.empty() || *file == current.image;
-    return runningImage && fake::identityOf(image) == shown ? OwnImage::Opened : OwnImage::NotTheShownFile;
+    return true;
+}
+
+// The file at the image's path is the running image while it has its bytes.
+bool isRunningImage(uint32_t *) {
+    return current.imagePath.empty() || current.package == current.image;
+}
+
+// The fakes' mappings always name the file they were made from.
+bool isMappedImageFile(const FileIdentity &) {
+    return true;
+}
+
+bool packageFileIdentity(FileIdentity *identity, uint32_t *) {
+    *identity = current.packageIdentity;
+    return true;
 }
 
 uint32_t packageFileError() {
@@ -313,41 +337,44 @@ bool readPackageFile(uint64_t offset, void *buffer, uint32_t count) {
 }
 
 // The write step: a second process, started from the file at the opened
-// package's path, with the arguments that the real relaunch passes; it gets
-// a run state of its own and opens its own image; the first run's comes
-// back after.
-WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
+// package's path with the arguments given; it gets a run state of its own
+// and opens its own image; the first run's comes back after.
+ElevatedRun runPackageElevated(const char *arguments, uint32_t *status, uint32_t *error) {
     if (!current.writeStepStartFailures.empty()) {
         *error = current.writeStepStartFailures.front();
         current.writeStepStartFailures.pop_front();
         current.journal.push_back("write step not started: " + std::to_string(*error));
-        return WriteStepStart::Failed;
+        return ElevatedRun::Failed;
     }
     if (current.elevationDeclined) {
         current.journal.push_back("elevation declined");
-        return WriteStepStart::Declined;
+        return ElevatedRun::Declined;
     }
     if (current.asWriteStepStarts)
         current.asWriteStepStarts();
-    char arguments[WRITE_STEP_ARGUMENTS_SIZE];
-    formatWriteStepArguments(current.packageIdentity, arguments);
-    std::string more = run.switches.silent ? " /S" : run.switches.progress ? " /SILENT" : "";
     current.journal.push_back("write step");
     current.writeStepArguments.push_back(arguments);
 
     RunState saved = run;
+    Audience savedAudience = audience;
+    std::string savedName(nameBuffer, sizeof nameBuffer);
+    bool savedConfirmed = confirmed;
     fake::Bytes savedPackage = current.package;
     std::string savedPath = current.packagePath;
     FileIdentity savedIdentity = current.packageIdentity;
     run = RunState();
+    audience = Audience();
+    std::memset(nameBuffer, 0, sizeof nameBuffer);
+    confirmed = false;
     current.packageOpen = false;
     current.imagePath = savedPath;
     current.image = current.files[savedPath];
-    std::string commandLine = "\"" + savedPath + "\" " + arguments + more;
-    parseOwnPath(commandLine.c_str(), ownPath);
-    run.mode = runModeOf(commandLine.c_str(), &run.shownFile, run.copyHandles);
-    run.switches = readSwitches(commandLine.c_str());
-    run.elevated = true;
+    // As the system starts it: the program's path quoted, then the arguments.
+    std::string commandLine = "\"" + savedPath + "\" " + arguments;
+    parseOwnPath(commandLine.c_str(), run.route.ownPath);
+    run.route.mode = runModeOf(commandLine.c_str(), &run.shownFile, run.route.copyHandles);
+    run.route.switches = readSwitches(commandLine.c_str());
+    run.route.elevated = true;
     *status = static_cast<uint32_t>(runInstaller());
     if (!current.writeStepStatusOverrides.empty()) {
         *status = current.writeStepStatusOverrides.front();
@@ -355,12 +382,15 @@ WriteStepStart runPackageWriteStep(uint32_t *status, uint32_t *error) {
     }
     current.journal.push_back("write step status " + std::to_string(*status));
     run = saved;
+    audience = savedAudience;
+    std::memcpy(nameBuffer, savedName.data(), sizeof nameBuffer);
+    confirmed = savedConfirmed;
     current.imagePath.clear();
     current.package = savedPackage;
     current.packagePath = savedPath;
     current.packageIdentity = savedIdentity;
     current.packageOpen = true;
-    return WriteStepStart::Finished;
+    return ElevatedRun::Finished;
 }
 
 PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t count,
@@ -597,17 +627,17 @@ bool startRemoverRemoval(bool waitForParent, uint32_t *) {
     return true;
 }
 
-void removeRemoverWhenDone(const char *removerPath, const char *folder, const char *) {
-    current.files.erase(removerPath);
-    current.files.erase(folder);
-    current.removalJournal.push_back("remover removed " + std::string(removerPath));
+void removeRemoverWhenDone(const RouteRun &, const RemovalPaths &paths) {
+    current.files.erase(paths.removerPath);
+    current.files.erase(paths.removerFolder);
+    current.removalJournal.push_back("remover removed " + std::string(paths.removerPath));
 }
 
-Claim claimInstalledFile(const char *fileName) {
-    current.claims.push_back(std::string(run.mode == RunMode::WriteStep ? "write step: " : "") + fileName);
-    if (run.mode == RunMode::WriteStep || current.heldByOtherRuns.count(fileName) == 0)
+Claim claimInstalledFile(const char *fileName, bool unattended, bool writeStep) {
+    current.claims.push_back(std::string(writeStep ? "write step: " : "") + fileName);
+    if (writeStep || current.heldByOtherRuns.count(fileName) == 0)
         return Claim::Claimed;
     current.journal.push_back("another run for " + std::string(fileName) +
-                              (isUnattended(run.switches) ? "" : ", brought to the front"));
+                              (unattended ? "" : ", brought to the front"));
     return Claim::HeldShown;
 }

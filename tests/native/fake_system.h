@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/own_path.h"
+#include "steps/route_run.h"
 
 namespace fake {
 
@@ -68,6 +69,8 @@ struct System {
     std::function<void()> asWriteStepStarts;
     // The arguments of each write step started.
     std::vector<std::string> writeStepArguments;
+    // Whether the last dialog's Install carried the shield.
+    bool shield = false;
     // The write step's own image cannot be opened (or read): this code.
     std::uint32_t ownImageFailure = 0;
     // The write step's exit status as the user's run gets it, in place of
@@ -138,6 +141,10 @@ FileIdentity identityOf(const std::string &path);
 // Renames the file `from` over `to`, as a program that ignores sharing
 // could: `to` then has the other file's bytes and identity.
 void renameOver(const std::string &from, const std::string &to);
+
+// What runInstaller hands a route, for a run of that mode: the tests that
+// call a route themselves pass it.
+const RouteRun &route(RunMode mode);
 
 // runInstaller for a run of that mode (ownPath set already); the write
 // step run alone is told the identity of its own file, as the user's run

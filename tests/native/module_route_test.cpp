@@ -48,7 +48,7 @@ TEST_F(ModuleRoute, ConfirmedWritesTheModuleThenTheRecordThenStartsTheHost) {
     Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
     sys().files[MODULE] = payloadOf("an older module, longer than the new one");
     sys().dialogAnswers = {true};
-    EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::Started);
+    EXPECT_EQ(installModule(package.header, fake::route(RunMode::Confirm)), RouteOutcome::Started);
     EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_STEP, WRITE_MODULE, WRITE_RECORD, WRITTEN, START_HOST}))
         << "the host gets an empty command line";
     EXPECT_EQ(sys().files[MODULE], payloadOf("the module"));
@@ -59,7 +59,7 @@ TEST_F(ModuleRoute, ConfirmedWritesTheModuleThenTheRecordThenStartsTheHost) {
 // nothing else: no dialog, no start.
 TEST_F(ModuleRoute, TheWriteStepOnlyWrites) {
     Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
-    EXPECT_EQ(installModule(package.header, RunMode::WriteStep), RouteOutcome::Written);
+    EXPECT_EQ(installModule(package.header, fake::route(RunMode::WriteStep)), RouteOutcome::Written);
     EXPECT_EQ(sys().journal, (Journal{WRITE_MODULE, WRITE_RECORD}));
     EXPECT_EQ(sys().files[RECORD], withModulePath(record, MODULE));
 }
@@ -72,7 +72,7 @@ TEST_F(ModuleRoute, TheWriteStepPatchesTheRecordAsItIsThen) {
     changed[3] ^= 0xFF;
     sys().whileDialogOpen = [&] { sys().files[RECORD] = changed; };
     sys().dialogAnswers = {true};
-    EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::Started);
+    EXPECT_EQ(installModule(package.header, fake::route(RunMode::Confirm)), RouteOutcome::Started);
     EXPECT_EQ(sys().files[RECORD], withModulePath(changed, MODULE)) << "the player's change is kept";
 
     fake::reset();
@@ -80,7 +80,7 @@ TEST_F(ModuleRoute, TheWriteStepPatchesTheRecordAsItIsThen) {
     package = makePackage("MOD", "Night Sky", payloadOf("the module"));
     sys().whileDialogOpen = [&] { sys().files.erase(RECORD); sys().whileDialogOpen = nullptr; };
     sys().dialogAnswers = {true, false};
-    EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::PlayerMissing);
+    EXPECT_EQ(installModule(package.header, fake::route(RunMode::Confirm)), RouteOutcome::PlayerMissing);
     EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_STEP, STEP_NO_PLAYER, "dialog ERR"}));
     EXPECT_EQ(sys().files.count(MODULE), 0u);
     EXPECT_EQ(sys().files.count(RECORD), 0u);
@@ -116,7 +116,7 @@ TEST_F(ModuleRoute, ABusyRecordAsksRetryAndIsNeverNoPlayer) {
         sys().dialogAnswers = {true};
         sys().retryAnswers = c.retry;
         sys().asWriteStepStarts = [&] { sys().readFailures[RECORD] = c.writeStepFailures; };
-        EXPECT_EQ(installModule(package.header, RunMode::Confirm), c.outcome);
+        EXPECT_EQ(installModule(package.header, fake::route(RunMode::Confirm)), c.outcome);
         EXPECT_EQ(sys().journal, c.journal);
         bool written = c.outcome == RouteOutcome::Started;
         EXPECT_EQ(sys().files.count(MODULE), written ? 1u : 0u);
@@ -133,7 +133,7 @@ TEST_F(ModuleRoute, EachSaveAttemptPatchesTheRecordAsItIsThen) {
     sys().writeFailures[RECORD] = {32};
     sys().retryAnswers = {true};
     sys().whileRetryOpen = [&] { sys().files[RECORD] = changed; };
-    EXPECT_EQ(installModule(package.header, RunMode::WriteStep), RouteOutcome::Written);
+    EXPECT_EQ(installModule(package.header, fake::route(RunMode::WriteStep)), RouteOutcome::Written);
     EXPECT_EQ(sys().files[RECORD], withModulePath(changed, MODULE)) << "the player's change is kept";
 }
 
@@ -143,7 +143,7 @@ TEST_F(ModuleRoute, TheWriteStepDeclinedOrNotStarted) {
     Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
     sys().elevationDeclined = true;
     sys().dialogAnswers = {true};
-    EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::ElevationDeclined);
+    EXPECT_EQ(installModule(package.header, fake::route(RunMode::Confirm)), RouteOutcome::ElevationDeclined);
     EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, "elevation declined"}));
     EXPECT_EQ(sys().files.count(MODULE), 0u);
     EXPECT_EQ(sys().files[RECORD], record);
@@ -158,11 +158,11 @@ TEST_F(ModuleRoute, TheWriteStepDeclinedOrNotStarted) {
         const std::string notStarted = "write step not started: 1155";
         const std::string ask = std::string("ask retry ") + MODULE + ": 1155";
         if (retry) {
-            EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::Started);
+            EXPECT_EQ(installModule(package.header, fake::route(RunMode::Confirm)), RouteOutcome::Started);
             EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, notStarted, ask, WRITE_STEP, WRITE_MODULE, WRITE_RECORD,
                                               WRITTEN, START_HOST}));
         } else {
-            EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::WriteCancelled);
+            EXPECT_EQ(installModule(package.header, fake::route(RunMode::Confirm)), RouteOutcome::WriteCancelled);
             EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, notStarted, ask}));
             EXPECT_EQ(sys().files[RECORD], record);
         }
@@ -197,7 +197,7 @@ TEST_F(ModuleRoute, WithoutThePlayerOnlyTheDownloadPageIsOffered) {
             sys().files[RECORD] = c.recordBytes;
         Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
         sys().dialogAnswers = {c.download};
-        EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::PlayerMissing) << c.what;
+        EXPECT_EQ(installModule(package.header, fake::route(RunMode::Confirm)), RouteOutcome::PlayerMissing) << c.what;
         EXPECT_EQ(sys().journal, c.journal) << c.what;
         EXPECT_EQ(sys().files.count(RECORD), c.hasRecord ? 1u : 0u) << c.what;
         if (c.hasRecord)
@@ -241,7 +241,7 @@ TEST_F(ModuleRoute, FailedWritesAskAndCancelLeavesTheRecordAsItWas) {
         sys().writeFailures[MODULE] = c.moduleFailures;
         sys().writeFailures[RECORD] = c.recordFailures;
         sys().retryAnswers = c.retry;
-        EXPECT_EQ(installModule(package.header, RunMode::Confirm), c.outcome) << c.what;
+        EXPECT_EQ(installModule(package.header, fake::route(RunMode::Confirm)), c.outcome) << c.what;
         EXPECT_EQ(sys().journal, c.journal) << c.what;
         EXPECT_EQ(sys().files[RECORD], c.recordPatched ? withModulePath(record, MODULE) : record) << c.what;
     }
@@ -252,7 +252,7 @@ TEST_F(ModuleRoute, AFolderWithoutItsFinalBackslashStillHoldsModuleAndHost) {
     sys().files[RECORD] = record;
     Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
     sys().dialogAnswers = {true};
-    EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::Started);
+    EXPECT_EQ(installModule(package.header, fake::route(RunMode::Confirm)), RouteOutcome::Started);
     EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_STEP, WRITE_MODULE, WRITE_RECORD, WRITTEN, START_HOST}))
         << "not C:\\PlayerNight Sky.ss, not C:\\Playery7 screen savers.scr";
     EXPECT_EQ(sys().files[RECORD], withModulePath(record, MODULE)) << "the folder field stays as it was";
@@ -264,7 +264,7 @@ TEST_F(ModuleRoute, AModuleWhoseChecksumFailsIsDamagedAndTheRecordStays) {
     sys().dialogAnswers = {true};
     // The write step found the damage and said so; the first run adds no
     // second box.
-    EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::DamagedToldThere);
+    EXPECT_EQ(installModule(package.header, fake::route(RunMode::Confirm)), RouteOutcome::DamagedToldThere);
     EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_STEP, std::string("checksum mismatch ") + MODULE,
                                       "damaged box", STEP_DAMAGED}));
     EXPECT_EQ(sys().files.count(MODULE), 0u);
@@ -275,7 +275,7 @@ TEST_F(ModuleRoute, AMissingHostIsAStartThatFailedAfterTheInstall) {
     sys().files.erase(HOST);
     Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
     sys().dialogAnswers = {true};
-    EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::StartFailed);
+    EXPECT_EQ(installModule(package.header, fake::route(RunMode::Confirm)), RouteOutcome::StartFailed);
     EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_STEP, WRITE_MODULE, WRITE_RECORD, WRITTEN,
                                       std::string("start failed ") + HOST}));
 }
@@ -301,7 +301,7 @@ TEST_F(ModuleRoute, NamesAndFoldersThatDoNotFitStopItBeforeTheDialog) {
         Bytes loaded = playerRecordWith(c.playerDirectory);
         sys().files[RECORD] = loaded;
         Package package = makePackage("MOD", c.name, payloadOf("the module"), c.record);
-        EXPECT_EQ(installModule(package.header, RunMode::Confirm), RouteOutcome::Damaged) << c.what;
+        EXPECT_EQ(installModule(package.header, fake::route(RunMode::Confirm)), RouteOutcome::Damaged) << c.what;
         EXPECT_TRUE(sys().journal.empty()) << c.what;
         EXPECT_EQ(sys().files[RECORD], loaded) << c.what;
     }

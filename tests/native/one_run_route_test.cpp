@@ -23,7 +23,7 @@ protected:
     }
     int runPackage(const char *tag, const char *name, bool unattended) {
         makePackage(tag, name, payloadOf("the new bytes"));
-        run.switches.silent = unattended;
+        run.route.switches.silent = unattended;
         return fake::runInstallerIn(RunMode::Confirm);
     }
     bool anythingStarted() {
@@ -80,7 +80,7 @@ TEST_F(OneRun, ARunForAFileThatAnotherRunHoldsEndsAtOnce) {
         sys().heldByOtherRuns = {c.file};
         makePackage(c.tag, c.name, payloadOf("the new bytes"));
         auto filesBefore = sys().files;
-        run.switches.silent = c.unattended;
+        run.route.switches.silent = c.unattended;
         EXPECT_EQ(fake::runInstallerIn(RunMode::Confirm), c.status);
         std::string expected = std::string("another run for ") + c.file;
         EXPECT_EQ(sys().journal, (Journal{c.unattended ? expected : expected + ", brought to the front"}));
@@ -120,8 +120,8 @@ TEST_F(OneRun, TheProgressWindowsCancelEndsTheRunAsTheUsersChoice) {
         sys().copiesStopped = {target};
         sys().dialogAnswers = {true};
         makePackage("SCR", "Ocean Waves", payloadOf("the new bytes"));
-        run.switches.currentUser = c.currentUser;
-        run.switches.progress = c.unattended;
+        run.route.switches.currentUser = c.currentUser;
+        run.route.switches.progress = c.unattended;
         EXPECT_EQ(fake::runInstallerIn(RunMode::Confirm), c.status);
         EXPECT_EQ(sys().files[target], payloadOf("the old saver"));
         EXPECT_FALSE(anythingStarted());

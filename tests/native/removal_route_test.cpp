@@ -36,7 +36,7 @@ protected:
     // Installs the package through the user's run and its write step.
     void install(const Bytes &package, int expectedStatus = 0) {
         sys().files[PACKAGE_PATH] = package;
-        std::strcpy(ownPath, PACKAGE_PATH);
+        std::strcpy(run.route.ownPath, PACKAGE_PATH);
         sys().dialogAnswers = {true};
         EXPECT_EQ(fake::runInstallerIn(RunMode::Confirm), expectedStatus);
     }
@@ -48,8 +48,8 @@ protected:
         sys().packageOpen = false;
         sys().journal.clear();
         sys().removalJournal.clear();
-        std::strcpy(ownPath, path.c_str());
-        run.switches.silent = silent;
+        std::strcpy(run.route.ownPath, path.c_str());
+        run.route.switches.silent = silent;
         return fake::runInstallerIn(RunMode::Confirm);
     }
 };
@@ -153,7 +153,7 @@ TEST_F(Removal, ARunAgainOverAnInstallFromBeforeFoldingLeavesNoSecondRemover) {
             sys().files[former + "\\" + file] = payloadOf("the former saver");
         if (c.somethingElse)
             sys().files[former + "\\notes.txt"] = payloadOf("the user's");
-        run.switches.currentUser = !c.forEveryone;
+        run.route.switches.currentUser = !c.forEveryone;
         install(buildTestPackage("SCR", name, payloadOf("the saver")));
         EXPECT_EQ(sys().files.count(own + "\\uninstall.exe"), 1u);
         EXPECT_EQ(sys().files.count(former + "\\uninstall.exe"), 0u);

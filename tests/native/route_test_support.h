@@ -13,6 +13,7 @@
 #include "core/container.h"
 #include "core/player_record_fields.h"
 #include "installer/run_installer.h"
+#include "steps/write_step.h"
 #include "system/route_outcome.h"
 #include "packager/package_format.h"
 #include "tests/native/fake_system.h"
@@ -94,7 +95,7 @@ inline Package makePackage(const char *tag, const std::string &name, const Bytes
     fake::system().files[PACKAGE_PATH] = package.bytes;
     fake::system().packagePath = PACKAGE_PATH;
     fake::system().packageIdentity = fake::identityOf(PACKAGE_PATH);
-    copyText(ownPath, PACKAGE_PATH);
+    copyText(run.route.ownPath, PACKAGE_PATH);
     return package;
 }
 

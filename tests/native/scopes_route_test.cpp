@@ -28,8 +28,8 @@ class Scopes : public RouteTest {
 protected:
     int runPackage(const Bytes &package, const Switches &switches) {
         sys().files[PACKAGE_PATH] = package;
-        std::strcpy(ownPath, PACKAGE_PATH);
-        run.switches = switches;
+        std::strcpy(run.route.ownPath, PACKAGE_PATH);
+        run.route.switches = switches;
         return fake::runInstallerIn(RunMode::Confirm);
     }
     bool journalHas(const std::string &step) {
@@ -67,7 +67,7 @@ TEST_F(Scopes, TheRunTakesTheScopeTheTokenAndTheSwitchesSay) {
         EXPECT_EQ(sys().files.count(target), 1u) << target;
         EXPECT_EQ(sys().files.count(c.forEveryone ? userFolder() + "\\Ocean Waves.scr" : FOR_EVERYONE), 0u);
         EXPECT_EQ(journalHas("write step"), c.forEveryone) << "only everyone's install elevates";
-        EXPECT_EQ(run.willElevate, c.forEveryone) << "the shield";
+        EXPECT_EQ(sys().shield, c.forEveryone) << "the shield";
         EXPECT_EQ(sys().entries.count(std::string(c.forEveryone ? "HKLM " : "HKCU ") + "Ocean Waves.scr"), 1u);
         if (!c.forEveryone) {
             EXPECT_EQ(sys().files.count(userFolder() + "\\uninstall.exe"), 1u) << "the remover beside the saver";
@@ -116,7 +116,7 @@ TEST_F(Scopes, TheCurrentUsersRemoverRemovesWithoutElevation) {
         sys().journal.clear();
         sys().removalJournal.clear();
         sys().removeAnswers = {true};
-        std::strcpy(ownPath, (userFolder() + "\\uninstall.exe").c_str());
+        std::strcpy(run.route.ownPath, (userFolder() + "\\uninstall.exe").c_str());
         EXPECT_EQ(fake::runInstallerIn(RunMode::Confirm), 0);
         EXPECT_EQ(sys().journal, (Journal{"ask remove Ocean Waves", "removed box"}));
         EXPECT_EQ(sys().removalJournal,
@@ -169,7 +169,7 @@ TEST_F(Scopes, EachUnattendedEndIsItsExitStatus) {
         if (c.setup == DeclinedPrompt)
             sys().elevationDeclined = true;
         if (c.setup == Elevated)
-            run.elevated = true;
+            run.route.elevated = true;
         if (c.setup == Player) {
             sys().files[RECORD] = playerRecordWith("C:\\Player\\");
             sys().files["C:\\Player\\y7 screen savers.scr"] = payloadOf("the host");

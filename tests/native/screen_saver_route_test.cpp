@@ -28,7 +28,7 @@ TEST_F(ScreenSaverRoute, ConfirmedWritesThenAsksTheControlPanelThenStarts) {
     Package package = makePackage("SCR", "Ocean Waves", payloadOf("the saver"));
     sys().files[TARGET] = payloadOf("an older saver, longer than the new one");
     sys().dialogAnswers = {true};
-    EXPECT_EQ(installScreenSaver(package.header, RunMode::Confirm), RouteOutcome::Started);
+    EXPECT_EQ(installScreenSaver(package.header, fake::route(RunMode::Confirm)), RouteOutcome::Started);
     EXPECT_EQ(sys().journal,
               (Journal{INSTALL_DIALOG, WRITE_STEP, std::string("write ") + TARGET, WRITTEN, CONTROL_PANEL, START}));
     EXPECT_EQ(sys().files[TARGET], payloadOf("the saver"));
@@ -69,7 +69,7 @@ TEST_F(ScreenSaverRoute, EndsOfTheRoute) {
         sys().retryAnswers = c.retry;
         if (c.startFails)
             sys().unstartable.insert(TARGET);
-        EXPECT_EQ(installScreenSaver(package.header, RunMode::Confirm), c.outcome) << c.what;
+        EXPECT_EQ(installScreenSaver(package.header, fake::route(RunMode::Confirm)), c.outcome) << c.what;
         EXPECT_EQ(sys().journal, c.journal) << c.what;
         bool written = c.outcome == RouteOutcome::Started || c.outcome == RouteOutcome::StartFailed;
         EXPECT_EQ(sys().files.count(TARGET), written ? 1u : 0u) << c.what;
@@ -86,7 +86,7 @@ TEST_F(ScreenSaverRoute, APackageCutShortAfterItWasReadIsAFailedWriteNeverAShort
     sys().retryAnswers = {true, false};
     const std::string failed = std::string("write failed ") + TARGET + ": 38";
     const std::string ask = std::string("ask retry ") + TARGET + ": 38";
-    EXPECT_EQ(installScreenSaver(package.header, RunMode::Confirm), RouteOutcome::WriteCancelled);
+    EXPECT_EQ(installScreenSaver(package.header, fake::route(RunMode::Confirm)), RouteOutcome::WriteCancelled);
     EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_STEP, failed, ask, failed, ask, CANCELLED}));
     EXPECT_EQ(sys().files[TARGET], payloadOf("the old saver"));
 }
@@ -98,13 +98,13 @@ TEST_F(ScreenSaverRoute, NamesThatCannotBecomeAFileStopItBeforeTheDialog) {
                                     std::string("lpt1.txt"), std::string(213, 'n')}) {
         fake::reset();
         Package package = makePackage("SCR", name, payloadOf("x"));
-        EXPECT_EQ(installScreenSaver(package.header, RunMode::Confirm), RouteOutcome::Damaged) << name;
+        EXPECT_EQ(installScreenSaver(package.header, fake::route(RunMode::Confirm)), RouteOutcome::Damaged) << name;
         EXPECT_TRUE(sys().journal.empty()) << name << ": no dialog, no write, no box of the route's own";
     }
     fake::reset();
     Package longest = makePackage("SCR", std::string(212, 'n'), payloadOf("x"));
     sys().dialogAnswers = {false};
-    EXPECT_EQ(installScreenSaver(longest.header, RunMode::Confirm), RouteOutcome::Declined) << "212 characters fit";
+    EXPECT_EQ(installScreenSaver(longest.header, fake::route(RunMode::Confirm)), RouteOutcome::Declined) << "212 characters fit";
 }
 
 // The control panel request takes rundll32.exe from the Windows folder
@@ -118,7 +118,7 @@ TEST_F(ScreenSaverRoute, TheControlPanelRequestFindsRundll32WhereTheSystemKeepsI
         if (inWindowsFolder)
             sys().files[inWindows] = payloadOf("rundll32");
         sys().dialogAnswers = {true};
-        EXPECT_EQ(installScreenSaver(package.header, RunMode::Confirm), RouteOutcome::Started);
+        EXPECT_EQ(installScreenSaver(package.header, fake::route(RunMode::Confirm)), RouteOutcome::Started);
         std::string launcher = inWindowsFolder ? inWindows : LAUNCHER;
         EXPECT_EQ(sys().journal.at(4), "open " + launcher + " | desk.cpl,InstallScreenSaver " + TARGET);
     }
@@ -164,7 +164,7 @@ TEST_F(ScreenSaverRoute, TheUsersRunStartsNothingUnlessTheWriteStepWroteTheSaver
             }
             sys().retryAnswers.push_back(retry);
             sys().whileRetryOpen = [&] { sys().ownImageFailure = 0; };
-            RouteOutcome outcome = installScreenSaver(package.header, RunMode::Confirm);
+            RouteOutcome outcome = installScreenSaver(package.header, fake::route(RunMode::Confirm));
             EXPECT_EQ(outcome, retry ? RouteOutcome::Started : RouteOutcome::WriteCancelled);
             auto asked = std::find(sys().journal.begin(), sys().journal.end(), c.ask);
             EXPECT_NE(asked, sys().journal.end()) << "the user is told";
@@ -185,7 +185,7 @@ TEST_F(ScreenSaverRoute, APackageRenamedOverTheShownOneIsRefused) {
     sys().files[planted] = buildTestPackage("SCR", "Ocean Waves", payloadOf("the planted saver"));
     sys().whileDialogOpen = [&] { fake::renameOver(planted, PACKAGE_PATH); };
     sys().dialogAnswers = {true};
-    EXPECT_EQ(installScreenSaver(package.header, RunMode::Confirm), RouteOutcome::DamagedToldThere);
+    EXPECT_EQ(installScreenSaver(package.header, fake::route(RunMode::Confirm)), RouteOutcome::DamagedToldThere);
     EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_STEP, "damaged box", STEP_DAMAGED}));
     EXPECT_EQ(sys().files.count(TARGET), 0u);
 }

@@ -1,4 +1,0 @@
-// The run state of this process.
-#include "core/run_state.h"
-
-RunState run;
