@@ -8,6 +8,7 @@
 #include "system/package_file.h"
 #include "system/removal.h"
 #include "ui/messages.h"
+#include "ui/progress_window.h"
 
 RouteOutcome takeDisplayName(const ContainerHeader &header) {
     copyNameField(header, nameBuffer);
@@ -24,7 +25,13 @@ bool writePayload(const char *path, const ContainerHeader &header, RouteOutcome 
     const uint32_t *checksum = header.hasIntegrityRecord ? &header.payloadChecksum : nullptr;
     for (;;) {
         uint32_t error = 0;
-        switch (writeFileFromPackage(path, header.payloadStart, header.payloadLength, checksum, &error)) {
+        PayloadCopy copy =
+            writeFileFromPackage(path, header.payloadStart, header.payloadLength, checksum, copyProgressed, &error);
+        // A failed write keeps the progress window for its Retry box, which
+        // belongs to it; every other end closes it.
+        if (copy != PayloadCopy::Failed)
+            endCopyProgress();
+        switch (copy) {
         case PayloadCopy::Written:
             return true;
         case PayloadCopy::ChecksumMismatch:

@@ -5,7 +5,6 @@
 
 #include <stddef.h>
 
-#include "core/copy_progress.h"
 #include "core/crc32c.h"
 #include "system/file_replace.h"
 #include "system/current_process.h"
@@ -200,6 +199,7 @@ struct PayloadSpan {
     uint64_t offset;
     uint64_t count;
     const uint32_t *expectedChecksum;
+    ProgressFunction progressed;
     bool mismatch; // set when the copied bytes' checksum was not the expected one
     bool stopped;  // set when the user pressed Cancel in the progress window
 };
@@ -256,7 +256,7 @@ static bool copySpan(HANDLE temporary, PayloadSpan *span, Flusher *flusher, HAND
     for (;;) {
         // Cancel stops the copy here, between chunks, the last one too: the
         // temporary file goes and the old file stays.
-        if (!copyProgressed(span->count - left, span->count)) {
+        if (!span->progressed(span->count - left, span->count)) {
             span->stopped = true;
             SetLastError(ERROR_CANCELLED);
             return false;
@@ -303,7 +303,7 @@ static bool fillFromPackage(HANDLE temporary, void *context) {
         // A twentieth of a second between turns of the window's messages:
         // what a user's click waits at most.
         while (WaitForSingleObject(thread, 50) == WAIT_TIMEOUT)
-            copyProgressed(span->count, span->count);
+            span->progressed(span->count, span->count);
         CloseHandle(thread);
     }
     if (flusher.wake != nullptr)
@@ -313,7 +313,7 @@ static bool fillFromPackage(HANDLE temporary, void *context) {
         error = flusher.error;
     }
     // The last look at the window before the rename.
-    if (copied && !copyProgressed(span->count, span->count)) {
+    if (copied && !span->progressed(span->count, span->count)) {
         copied = false;
         span->stopped = true;
         error = ERROR_CANCELLED;
@@ -323,21 +323,16 @@ static bool fillFromPackage(HANDLE temporary, void *context) {
 }
 
 PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t count,
-                                 const uint32_t *expectedChecksum, uint32_t *error) {
+                                 const uint32_t *expectedChecksum, ProgressFunction progressed, uint32_t *error) {
     if (packageFile == nullptr) {
         *error = ERROR_INVALID_HANDLE;
         return PayloadCopy::Failed;
     }
-    PayloadSpan span = {offset, count, expectedChecksum, false, false};
-    PayloadCopy copy = replaceFile(path, fillFromPackage, &span, error) ? PayloadCopy::Written
-                       : span.stopped                                   ? PayloadCopy::Stopped
-                       : span.mismatch                                  ? PayloadCopy::ChecksumMismatch
-                                                                        : PayloadCopy::Failed;
-    // A failed write keeps the window for its Retry box, which belongs to
-    // it; every other end closes it.
-    if (copy != PayloadCopy::Failed)
-        endCopyProgress();
-    return copy;
+    PayloadSpan span = {offset, count, expectedChecksum, progressed, false, false};
+    return replaceFile(path, fillFromPackage, &span, error) ? PayloadCopy::Written
+           : span.stopped                                   ? PayloadCopy::Stopped
+           : span.mismatch                                  ? PayloadCopy::ChecksumMismatch
+                                                            : PayloadCopy::Failed;
 }
 
 // The package's first `length` bytes, in a new heap buffer; null when they

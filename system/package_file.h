@@ -51,6 +51,9 @@ uint32_t packageFileError();
 // they cannot be had, with the reason in *error.
 unsigned char *readPackageHead(uint32_t length, uint32_t *error);
 
+// A copy's progress: `done` of `total` bytes. False stops the copy.
+typedef bool (*ProgressFunction)(uint64_t done, uint64_t total);
+
 enum class PayloadCopy {
     Written,
     Failed,           // *error holds the code of the failing call
@@ -78,8 +81,9 @@ ElevatedRun runPackageElevated(const char *arguments, uint32_t *status, uint32_t
 // a failed write (ERROR_HANDLE_EOF), never a short file put in place. With
 // `expectedChecksum`, the CRC-32C of the bytes copied must be that before
 // the file is put in place; otherwise the new file goes and the old stays.
-// A copy that lasts shows the progress window (core/copy_progress.h), whose
-// Cancel stops it between chunks, the old file kept (Stopped); the window
-// stays open after a failed copy, for its Retry box, and closes otherwise.
+// `progressed` is told the bytes done before the first chunk (0), after
+// each chunk and while the last flush runs; when it gives false (the
+// progress window's Cancel) the copy stops between chunks, the old file
+// kept (Stopped).
 PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t count,
-                                 const uint32_t *expectedChecksum, uint32_t *error);
+                                 const uint32_t *expectedChecksum, ProgressFunction progressed, uint32_t *error);

@@ -4,10 +4,10 @@
 #include <windows.h>
 
 #include "core/bounded_text.h"
-#include "core/copy_progress.h"
 #include "core/exit_codes.h"
 #include "core/retry_advice.h"
 #include "system/window_libraries.h"
+#include "ui/progress_window.h"
 #include "ui/showing.h"
 
 // Every box is the installer's, under its caption, which a remover's boxes

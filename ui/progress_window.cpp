@@ -3,7 +3,7 @@
 // saver installs without a flash and a large one says what is happening.
 // The copy runs on this thread and hands the window its messages between
 // chunks, so Cancel takes effect at the next chunk.
-#include "core/copy_progress.h"
+#include "ui/progress_window.h"
 
 #include <windows.h>
 

@@ -22,6 +22,7 @@
 #include "system/services.h"
 #include "ui/confirm_dialog.h"
 #include "ui/messages.h"
+#include "ui/progress_window.h"
 #include "ui/showing.h"
 
 namespace fake {
@@ -105,6 +106,20 @@ bool showDialog(const char *resourceName, bool shield) {
     if (pressedFirst)
         confirmed = true; // as the real procedure: set, never set back
     return confirmed;
+}
+
+// The progress window: the fakes' copies are instant and show none (the
+// journal's "copy stopped" stands for its Cancel), so it has nothing to
+// close.
+
+bool copyProgressed(uint64_t, uint64_t) {
+    return true;
+}
+
+void endCopyProgress() {}
+
+void *copyProgressWindow() {
+    return nullptr;
 }
 
 // Message boxes.
@@ -394,7 +409,7 @@ ElevatedRun runPackageElevated(const char *arguments, uint32_t *status, uint32_t
 }
 
 PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t count,
-                                 const uint32_t *expectedChecksum, uint32_t *error) {
+                                 const uint32_t *expectedChecksum, ProgressFunction, uint32_t *error) {
     if (current.copiesStopped.erase(path) != 0) {
         current.journal.push_back("copy stopped " + std::string(path));
         return PayloadCopy::Stopped;

@@ -14,7 +14,6 @@ cd "$root"
 # defines them. Each line: header, then the folder its functions are
 # defined in.
 known_exceptions='
-core/copy_progress.h ui
 '
 
 # declared FILE: the names of the functions FILE declares at file scope.

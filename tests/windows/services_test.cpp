@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -315,6 +316,33 @@ TEST(PackageFile, OpensPlainFilesOnlyAndReadsExactlyOrNothing) {
     EXPECT_FALSE(readPackageFile(6000, buffer, 1));
 }
 
+// What a copy told its progress callback: the bytes done, each time.
+static std::vector<uint64_t> progressTold;
+static bool tellProgress(uint64_t done, uint64_t) {
+    progressTold.push_back(done);
+    return true;
+}
+
+// A callback that stops the copy once a chunk is done, as Cancel does.
+static bool stopAfterFirstChunk(uint64_t done, uint64_t) {
+    return done == 0;
+}
+
+TEST(WriteFileFromPackage, ACallbackThatSaysStopKeepsTheOldFile) {
+    std::string folder = e2e::workFolder("copy-stopped");
+    e2e::writeBytes(folder + "\\setup.exe", patterned(3u << 20));
+    ASSERT_TRUE(openPackageFile((folder + "\\setup.exe").c_str()));
+    std::string target = folder + "\\Ocean Waves.scr";
+    Bytes old = bytesOf("the old screen saver");
+    e2e::writeBytes(target, old);
+    e2e::Snapshot before = e2e::snapshot(folder);
+    uint32_t error = 0;
+    EXPECT_EQ(writeFileFromPackage(target.c_str(), 0, 3u << 20, nullptr, stopAfterFirstChunk, &error),
+              PayloadCopy::Stopped);
+    EXPECT_TRUE(e2e::readBytes(target) == old);
+    EXPECT_EQ(e2e::snapshot(folder), before) << "no temporary file left";
+}
+
 TEST(WriteFileFromPackage, CopiesTheSpanExactlyAcrossChunks) {
     std::string folder = e2e::workFolder("copy-span");
     // Three and a half copy chunks, from an odd offset.
@@ -324,10 +352,17 @@ TEST(WriteFileFromPackage, CopiesTheSpanExactlyAcrossChunks) {
     std::string target = folder + "\\Ocean Waves.scr";
     e2e::writeBytes(target, Bytes(10, 'o'));
     uint32_t error = 0;
-    ASSERT_EQ(writeFileFromPackage(target.c_str(), 1000, contents.size() - 1000, nullptr, &error),
+    progressTold.clear();
+    ASSERT_EQ(writeFileFromPackage(target.c_str(), 1000, contents.size() - 1000, nullptr, tellProgress, &error),
               PayloadCopy::Written) << error;
     EXPECT_TRUE(e2e::readBytes(target) == Bytes(contents.begin() + 1000, contents.end()));
-    ASSERT_EQ(writeFileFromPackage(target.c_str(), contents.size(), 0, nullptr, &error), PayloadCopy::Written)
+    // The callback hears the start, each chunk and the end, in order.
+    ASSERT_GE(progressTold.size(), 5u);
+    EXPECT_EQ(progressTold.front(), 0u);
+    EXPECT_EQ(progressTold.back(), contents.size() - 1000);
+    EXPECT_TRUE(std::is_sorted(progressTold.begin(), progressTold.end()));
+    ASSERT_EQ(writeFileFromPackage(target.c_str(), contents.size(), 0, nullptr, tellProgress, &error),
+              PayloadCopy::Written)
         << error;
     EXPECT_TRUE(e2e::readBytes(target).empty()) << "an empty payload leaves an empty file";
     EXPECT_EQ(e2e::snapshot(folder).size(), 2u) << "no temporary file left";
@@ -342,7 +377,7 @@ TEST(WriteFileFromPackage, APackageThatEndsEarlyIsAFailedWriteThatKeepsTheOldFil
     e2e::writeBytes(target, old);
     e2e::Snapshot before = e2e::snapshot(folder);
     uint32_t error = 0;
-    EXPECT_EQ(writeFileFromPackage(target.c_str(), 1000, 3u << 20, nullptr, &error), PayloadCopy::Failed);
+    EXPECT_EQ(writeFileFromPackage(target.c_str(), 1000, 3u << 20, nullptr, tellProgress, &error), PayloadCopy::Failed);
     EXPECT_EQ(error, static_cast<uint32_t>(ERROR_HANDLE_EOF));
     EXPECT_EQ(e2e::snapshot(folder), before) << "the old file as it was, no temporary file";
 }

@@ -1,6 +1,6 @@
-// The progress window of a payload's copy, as the copy sees it. The copy
-// lies in the system layer and the window among the dialogs; both know it
-// by these calls alone.
+// The progress window of a payload's copy. The copy (system/) is handed
+// copyProgressed as its progress callback by the payload's step (steps/),
+// which closes the window after the copy.
 #pragma once
 
 #include <stdint.h>
