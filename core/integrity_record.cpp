@@ -13,3 +13,14 @@ bool readIntegrityRecord(const unsigned char *nameField, IntegrityRecord *record
     record->payloadChecksum = static_cast<uint32_t>(littleEndianValue(nameField + INTEGRITY_CHECKSUM_OFFSET, 4));
     return true;
 }
+
+// For the packager and the tests; the installer, which only reads records,
+// keeps none of it (the linker drops what nothing calls).
+void writeIntegrityRecord(unsigned char *nameField, const IntegrityRecord &record) {
+    for (size_t i = 0; i < sizeof INTEGRITY_MARK; ++i)
+        nameField[INTEGRITY_MARK_OFFSET + i] = INTEGRITY_MARK[i];
+    for (int i = 0; i < 8; ++i)
+        nameField[INTEGRITY_LENGTH_OFFSET + i] = static_cast<unsigned char>(record.payloadLength >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        nameField[INTEGRITY_CHECKSUM_OFFSET + i] = static_cast<unsigned char>(record.payloadChecksum >> (8 * i));
+}
