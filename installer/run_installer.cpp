@@ -4,13 +4,13 @@
 
 #include "core/container.h"
 #include "core/exit_codes.h"
+#include "core/route_outcome.h"
 #include "module/install_module.h"
 #include "module/remove_module.h"
 #include "screensaver/install_screen_saver.h"
 #include "screensaver/remove_screen_saver.h"
 #include "steps/write_step.h"
 #include "system/package_file.h"
-#include "system/route_outcome.h"
 #include "ui/messages.h"
 #include "ui/showing.h"
 

@@ -1,8 +1,8 @@
 // The installer's main routine and its own path.
 #pragma once
 
+#include "core/route_outcome.h"
 #include "installer/run_state.h"
-#include "system/route_outcome.h"
 
 // For the run that the run state describes (its ownPath, mode, switches and
 // shown file, set from the command line, and what the token holds): decides

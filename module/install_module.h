@@ -2,8 +2,8 @@
 #pragma once
 
 #include "core/container.h"
+#include "core/route_outcome.h"
 #include "steps/route_run.h"
-#include "system/route_outcome.h"
 
 // The user's run (RunMode::Confirm) detects the player, asks, has the write
 // step write the module and the record, and starts the player's host; the

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "core/container.h"
+#include "core/route_outcome.h"
 #include "steps/route_run.h"
-#include "system/route_outcome.h"
 
 // The remover of a module: asks (unless "/S" was given), has the write step
 // delete the module, empty the record's module path where it names it, and

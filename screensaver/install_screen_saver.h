@@ -2,8 +2,8 @@
 #pragma once
 
 #include "core/container.h"
+#include "core/route_outcome.h"
 #include "steps/route_run.h"
-#include "system/route_outcome.h"
 
 // The user's run (RunMode::Confirm) asks, has the write step write the
 // screen saver, hands it to the control panel and starts it; the write step

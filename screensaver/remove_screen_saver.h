@@ -2,8 +2,8 @@
 #pragma once
 
 #include "core/container.h"
+#include "core/route_outcome.h"
 #include "steps/route_run.h"
-#include "system/route_outcome.h"
 
 // The remover of a screen saver: asks (unless "/S" was given), has the
 // write step delete the saver, the entry and the remover, then forgets the

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/container.h"
+#include "core/route_outcome.h"
 #include "steps/removal.h"
-#include "system/route_outcome.h"
 
 // The route's working buffers: 255 characters and a NUL each.
 struct ScreenSaverPaths {

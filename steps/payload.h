@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #include "core/container.h"
-#include "system/route_outcome.h"
+#include "core/route_outcome.h"
 
 // Takes the package's name into nameBuffer: checked as a plain file name
 // (Damaged when it is not one), then in this process's code page, where

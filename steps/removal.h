@@ -6,10 +6,10 @@
 
 #include "core/container.h"
 #include "core/own_path.h"
-#include "steps/route_run.h"
+#include "core/route_outcome.h"
 #include "core/uninstall_entry.h"
+#include "steps/route_run.h"
 #include "system/removal.h"
-#include "system/route_outcome.h"
 
 // Where an install leaves its removal: the installed file's name (the
 // entry's key), the remover's folder and path under Program Files, and the

@@ -7,8 +7,8 @@
 #include <stdint.h>
 
 #include "core/own_path.h"
+#include "core/route_outcome.h"
 #include "steps/route_run.h"
-#include "system/route_outcome.h"
 
 // The write step's exit statuses, as the user's run reads them. None of
 // them is a status that a process gets when it is killed (Wine reports 0,

@@ -12,7 +12,6 @@
 #include "system/file_replace.h"
 #include "system/open_file.h"
 #include "system/package_file.h"
-#include "system/route_outcome.h"
 
 // Files these services open for reading stay shareable: other programs may
 // read, write or rename them while they are open.

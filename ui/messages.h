@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "system/route_outcome.h"
+#include "core/route_outcome.h"
 
 // The one box that a route's end calls for, with OK: "This installation
 // package is damaged ..." for Damaged, the name's code page box for

@@ -12,10 +12,10 @@
 #include "core/bounded_text.h"
 #include "core/container.h"
 #include "core/player_record_fields.h"
+#include "core/route_outcome.h"
 #include "installer/run_installer.h"
-#include "steps/write_step.h"
-#include "system/route_outcome.h"
 #include "packager/package_format.h"
+#include "steps/write_step.h"
 #include "tests/native/fake_system.h"
 
 namespace route_test {
