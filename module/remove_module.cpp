@@ -23,7 +23,7 @@ RouteOutcome removeModule(const ContainerHeader &header, RunMode mode) {
     bool found = findPlayer(header, &paths, &stopped);
     if (!found && stopped == RouteOutcome::WriteCancelled)
         return stopped;
-    if (mode != RunMode::WriteStep && !isUnattended(run.switches) && !askToRemove(nameBuffer))
+    if (mode != RunMode::WriteStep && !askToRemove(nameBuffer))
         return RouteOutcome::Declined;
     if (mode == RunMode::WriteStep || writesHere(true)) {
         if (found && (!deleteAskingOnFailure(paths.moduleFile) || forgetModulePath(paths.moduleFile) != 1))

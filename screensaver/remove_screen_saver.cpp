@@ -21,7 +21,7 @@ RouteOutcome removeScreenSaver(const ContainerHeader &header, RunMode mode) {
         return stopped;
     // A saver deleted by hand already: the entry still goes.
     bool removesHere = mode == RunMode::WriteStep || writesHere(forEveryone);
-    if (mode != RunMode::WriteStep && !isUnattended(run.switches) && !askToRemove(nameBuffer))
+    if (mode != RunMode::WriteStep && !askToRemove(nameBuffer))
         return RouteOutcome::Declined;
     // Whether the user's setting names the saver is asked while the saver
     // is there: it may name it by its short name, which goes with the file.

@@ -142,7 +142,7 @@ static bool askAbout(const char *before, const char *name, const char *after) {
 }
 
 bool askToRemove(const char *name) {
-    return askAbout("Remove ", name, "?");
+    return !answered() || askAbout("Remove ", name, "?");
 }
 
 bool askToInstallForUserOnly(const char *name) {
