@@ -170,20 +170,17 @@ bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
 // ends, and the file's handle the file. Where the move fails, an empty
 // folder stays.
 static void leaveCopyFolder(HANDLE held) {
-    struct {
-        FILE_RENAME_INFO info;
-        WCHAR rest[MAX_PATH];
-    } rename = {};
-    // "...\ssrXXXX.tmp\uninstall.exe" becomes "...\ssrXXXX.tmp.uninstall.exe".
-    WCHAR *name = rename.rest - (sizeof rename.info - offsetof(FILE_RENAME_INFO, FileName)) / sizeof(WCHAR);
-    int length = MultiByteToWideChar(CP_ACP, 0, ownPath, -1, name, MAX_PATH);
-    // The path is the one the copy was started by, which has a folder.
-    int at = length;
-    while (at > 0 && name[--at] != L'\\')
+    // "...\ssrXXXX.tmp\uninstall.exe" becomes "...\ssrXXXX.tmp.uninstall.exe":
+    // the path is the one the copy was started by, which ends in the
+    // remover's file name after the folder's backslash (no byte of that
+    // name is a backslash, whatever the code page).
+    char moved[OWN_PATH_SIZE];
+    copyText(moved, ownPath);
+    size_t at = boundedLength(moved, sizeof moved);
+    while (at > 0 && moved[--at] != '\\')
         ;
-    name[at] = L'.';
-    rename.info.FileNameLength = static_cast<DWORD>((length - 1) * sizeof(WCHAR));
-    SetFileInformationByHandle(held, FileRenameInfo, &rename, sizeof rename);
+    moved[at] = '.';
+    moveOpenFile(held, moved);
 }
 
 void removeRemoverWhenDone(const char *removerPath, const char *folder, const char *parent) {
