@@ -89,7 +89,7 @@ static HANDLE writeHeldCopy(const char *path, const unsigned char *image, uint32
                               FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     // One byte more than written: a longer file is not the copy either. A
     // buffer that could not be had fails the read.
-    unsigned char *check = static_cast<unsigned char *>(HeapAlloc(GetProcessHeap(), 0, size + 1));
+    unsigned char *check = static_cast<unsigned char *>(LocalAlloc(LMEM_FIXED, size + 1));
     DWORD got = 0;
     bool same = ReadFile(held, check, size + 1, &got, nullptr) && got == size;
     for (uint32_t i = 0; same && i < size; ++i)
