@@ -5,12 +5,12 @@
 #include "steps/removal.h"
 
 #include <windows.h>
-#include <sddl.h>
 
 #include "core/bounded_text.h"
 #include "core/own_path.h"
 #include "core/run_state.h"
 #include "core/uninstall_entry.h"
+#include "steps/copy_folder_security.h"
 #include "system/current_process.h"
 #include "system/file_replace.h"
 #include "system/package_file.h"
@@ -35,11 +35,6 @@ static HANDLE openParentForWaiting() {
         return nullptr;
     return OpenProcess(SYNCHRONIZE, TRUE, static_cast<DWORD>(basic.parentId));
 }
-
-// Who may change the copy's folder of an elevated removal, and the copy in
-// it: SYSTEM and the administrators; everyone else may only read and run
-// it. Protected: nothing is inherited from the user's temporary folder.
-static const char ADMINISTRATORS_ONLY[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;GRGX;;;WD)";
 
 // The copy's folder and file: a new folder in the temporary folder,
 // "ssrXXXX.tmp", with `security` from its creation on, and the remover's
@@ -108,13 +103,12 @@ bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
     // rights, from the user's own temporary folder: only administrators may
     // change its folder, and the copy is held from its writing to its end,
     // so that no program of the user's can take its place.
-    SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
+    // The system only reads the descriptor.
+    SECURITY_ATTRIBUTES security = {
+        sizeof security, waitForParent ? const_cast<void *>(static_cast<const void *>(&COPY_FOLDER_SECURITY)) : nullptr,
+        FALSE};
     char copy[COMPOSED_SIZE];
-    HANDLE heldFolder = nullptr;
-    if (!waitForParent || ConvertStringSecurityDescriptorToSecurityDescriptorA(ADMINISTRATORS_ONLY, SDDL_REVISION_1,
-                                                                               &security.lpSecurityDescriptor, nullptr))
-        heldFolder = createCopyFolder(&security, copy);
-    LocalFree(security.lpSecurityDescriptor);
+    HANDLE heldFolder = createCopyFolder(&security, copy);
     if (heldFolder == nullptr) {
         *error = GetLastError();
         return false;
