@@ -36,6 +36,14 @@ static HANDLE openParentForWaiting() {
     return OpenProcess(SYNCHRONIZE, TRUE, static_cast<DWORD>(basic.parentId));
 }
 
+// The attributes of a handle that the copy inherits (the default access
+// rules), one constant for both of its handles; the system only reads it.
+static const SECURITY_ATTRIBUTES INHERITED = {sizeof INHERITED, nullptr, TRUE};
+
+static SECURITY_ATTRIBUTES *inheritable() {
+    return const_cast<SECURITY_ATTRIBUTES *>(&INHERITED);
+}
+
 // The copy's folder and file: a new folder in the temporary folder,
 // "ssrXXXX.tmp", with `security` from its creation on, and the remover's
 // file name in it. Gives the folder's handle, for its removal once the
@@ -52,14 +60,13 @@ static HANDLE createCopyFolder(SECURITY_ATTRIBUTES *security, char (&copy)[COMPO
     // already (by an earlier copy, or by whoever made it first), or a
     // folder that someone moved away before it was held, is left for the
     // next name.
-    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
     UINT unique = GetCurrentProcessId();
     HANDLE held;
     DWORD error;
     do {
         GetTempFileNameA(temporary, "ssr", ++unique, folder);
         held = CreateDirectoryA(folder, security)
-                   ? CreateFileA(folder, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
+                   ? CreateFileA(folder, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, inheritable(), OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_DELETE_ON_CLOSE, nullptr)
                    : INVALID_HANDLE_VALUE;
     } while (held == INVALID_HANDLE_VALUE &&
@@ -79,8 +86,7 @@ static HANDLE createCopyFolder(SECURITY_ATTRIBUTES *security, char (&copy)[COMPO
 static HANDLE writeHeldCopy(const char *path, const unsigned char *image, uint32_t size, uint32_t *error) {
     if (!writeWholeFile(path, image, size, error))
         return nullptr;
-    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
-    HANDLE held = CreateFileA(path, GENERIC_READ | DELETE, FILE_SHARE_READ, &inherited, OPEN_EXISTING,
+    HANDLE held = CreateFileA(path, GENERIC_READ | DELETE, FILE_SHARE_READ, inheritable(), OPEN_EXISTING,
                               FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     // One byte more than written: a longer file is not the copy either. A
     // buffer that could not be had fails the read.
