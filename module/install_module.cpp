@@ -20,13 +20,7 @@ static const char HOST_PROGRAM[] = "y7 screen savers.scr";
 
 
 RouteOutcome prepareName(const ContainerHeader &header, RemovalPaths *removal) {
-    RouteOutcome taken = takeDisplayName(header);
-    if (taken != RouteOutcome::Written)
-        return taken;
-    char fileName[256];
-    return composeText(fileName, nameBuffer, ".ss", "") && composeRemovalPaths(fileName, true, removal)
-               ? RouteOutcome::Written
-               : RouteOutcome::Damaged;
+    return prepareRemovalPaths(header, ".ss", true, removal);
 }
 
 // Composes both paths, or gives false when either would not fit: nothing is

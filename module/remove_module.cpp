@@ -23,7 +23,7 @@ RouteOutcome removeModule(const ContainerHeader &header, const RouteRun &run) {
     bool found = findPlayer(header, &paths, &stopped);
     if (!found && stopped == RouteOutcome::WriteCancelled)
         return stopped;
-    if (run.mode != RunMode::WriteStep && !run.unattended && !askToRemove(nameBuffer))
+    if (run.mode != RunMode::WriteStep && !askToRemove(nameBuffer))
         return RouteOutcome::Declined;
     if (run.mode == RunMode::WriteStep || writesHere(run, true)) {
         if (found && (!deleteAskingOnFailure(paths.moduleFile) || forgetModulePath(paths.moduleFile) != 1))

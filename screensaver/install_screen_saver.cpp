@@ -19,17 +19,15 @@
 #include "ui/messages.h"
 
 
-// Composes every text (the saver's path, the control panel request, and
-// where its removal goes), or gives false when any would not fit: nothing
-// is ever cut. For the current user the saver goes into the remover's own
-// folder. rundll32.exe is taken from the Windows folder where one is there,
-// and otherwise from the system folder, where every Windows of the NT
-// family keeps it.
-static bool composePaths(const char *displayName, bool forEveryone, ScreenSaverPaths *paths) {
-    char fileName[256];
-    if (!composeText(fileName, displayName, ".scr", "") || !composeRemovalPaths(fileName, forEveryone, &paths->removal))
-        return false;
-    bool target = forEveryone ? windowsPath(fileName, paths->targetPath)
+// Composes the other texts (the saver's path and the control panel request)
+// once the removal's are composed, or gives false when any would not fit:
+// nothing is ever cut. For the current user the saver goes into the
+// remover's own folder. rundll32.exe is taken from the Windows folder where
+// one is there, and otherwise from the system folder, where every Windows
+// of the NT family keeps it.
+static bool composePaths(ScreenSaverPaths *paths) {
+    const char *fileName = paths->removal.fileName;
+    bool target = paths->removal.forEveryone ? windowsPath(fileName, paths->targetPath)
                               : composeText(paths->targetPath, paths->removal.removerFolder, "\\", fileName);
     return target && windowsPath("rundll32.exe", paths->launcherPath) &&
            (fileExists(paths->launcherPath) || systemPath("rundll32.exe", paths->launcherPath)) &&
@@ -37,10 +35,10 @@ static bool composePaths(const char *displayName, bool forEveryone, ScreenSaverP
 }
 
 RouteOutcome preparePaths(const ContainerHeader &header, bool forEveryone, ScreenSaverPaths *paths) {
-    RouteOutcome taken = takeDisplayName(header);
-    if (taken != RouteOutcome::Written)
-        return taken;
-    return composePaths(nameBuffer, forEveryone, paths) ? RouteOutcome::Written : RouteOutcome::Damaged;
+    RouteOutcome prepared = prepareRemovalPaths(header, ".scr", forEveryone, &paths->removal);
+    if (prepared != RouteOutcome::Written)
+        return prepared;
+    return composePaths(paths) ? RouteOutcome::Written : RouteOutcome::Damaged;
 }
 
 // The saver, then what removes it: the write step's part for everyone, the

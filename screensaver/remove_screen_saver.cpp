@@ -21,7 +21,7 @@ RouteOutcome removeScreenSaver(const ContainerHeader &header, const RouteRun &ru
         return stopped;
     // A saver deleted by hand already: the entry still goes.
     bool removesHere = run.mode == RunMode::WriteStep || writesHere(run, forEveryone);
-    if (run.mode != RunMode::WriteStep && !run.unattended && !askToRemove(nameBuffer))
+    if (run.mode != RunMode::WriteStep && !askToRemove(nameBuffer))
         return RouteOutcome::Declined;
     // Whether the user's setting names the saver is asked while the saver
     // is there: it may name it by its short name, which goes with the file.

@@ -35,6 +35,17 @@ bool composeRemovalPaths(const char *fileName, bool forEveryone, RemovalPaths *p
            composeText(paths->quietUninstallString, "\"", paths->removerPath, "\" /S");
 }
 
+RouteOutcome prepareRemovalPaths(const ContainerHeader &header, const char *extension, bool forEveryone,
+                                 RemovalPaths *paths) {
+    RouteOutcome taken = takeDisplayName(header);
+    if (taken != RouteOutcome::Written)
+        return taken;
+    char fileName[256];
+    return composeText(fileName, nameBuffer, extension, "") && composeRemovalPaths(fileName, forEveryone, paths)
+               ? RouteOutcome::Written
+               : RouteOutcome::Damaged;
+}
+
 // The entry's key as the Retry box names it.
 static bool entryName(char (&out)[512], const RemovalPaths &paths) {
     return copyText(out, paths.forEveryone ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\") &&

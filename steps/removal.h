@@ -34,6 +34,13 @@ struct RemovalPaths {
 // any would not fit: the package is then damaged.
 bool composeRemovalPaths(const char *fileName, bool forEveryone, RemovalPaths *paths);
 
+// Both routes' first step: takes the name from the package (checked, in
+// this process's code page, in nameBuffer), and composes the removal's
+// paths for the installed file, the name and `extension` (".scr", ".ss").
+// Damaged when any would not fit; Written when all is ready.
+RouteOutcome prepareRemovalPaths(const ContainerHeader &header, const char *extension, bool forEveryone,
+                                 RemovalPaths *paths);
+
 // The write step's part after the file is in place: the remover, then the
 // entry (its icon the file at `displayIcon`, written as "<path>,0"), each
 // asking Retry/Cancel when it fails, then what an earlier install left in

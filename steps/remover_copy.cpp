@@ -5,11 +5,11 @@
 #include "steps/removal.h"
 
 #include <windows.h>
-#include <sddl.h>
 
 #include "core/bounded_text.h"
 #include "core/own_path.h"
 #include "core/uninstall_entry.h"
+#include "steps/copy_folder_security.h"
 #include "system/current_process.h"
 #include "system/file_replace.h"
 #include "system/package_file.h"
@@ -35,10 +35,13 @@ static HANDLE openParentForWaiting() {
     return OpenProcess(SYNCHRONIZE, TRUE, static_cast<DWORD>(basic.parentId));
 }
 
-// Who may change the copy's folder of an elevated removal, and the copy in
-// it: SYSTEM and the administrators; everyone else may only read and run
-// it. Protected: nothing is inherited from the user's temporary folder.
-static const char ADMINISTRATORS_ONLY[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;GRGX;;;WD)";
+// The attributes of a handle that the copy inherits (the default access
+// rules), one constant for both of its handles; the system only reads it.
+static const SECURITY_ATTRIBUTES INHERITED = {sizeof INHERITED, nullptr, TRUE};
+
+static SECURITY_ATTRIBUTES *inheritable() {
+    return const_cast<SECURITY_ATTRIBUTES *>(&INHERITED);
+}
 
 // The copy's folder and file: a new folder in the temporary folder,
 // "ssrXXXX.tmp", with `security` from its creation on, and the remover's
@@ -56,14 +59,13 @@ static HANDLE createCopyFolder(SECURITY_ATTRIBUTES *security, char (&copy)[COMPO
     // already (by an earlier copy, or by whoever made it first), or a
     // folder that someone moved away before it was held, is left for the
     // next name.
-    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
     UINT unique = GetCurrentProcessId();
     HANDLE held;
     DWORD error;
     do {
         GetTempFileNameA(temporary, "ssr", ++unique, folder);
         held = CreateDirectoryA(folder, security)
-                   ? CreateFileA(folder, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
+                   ? CreateFileA(folder, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, inheritable(), OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_DELETE_ON_CLOSE, nullptr)
                    : INVALID_HANDLE_VALUE;
     } while (held == INVALID_HANDLE_VALUE &&
@@ -83,12 +85,11 @@ static HANDLE createCopyFolder(SECURITY_ATTRIBUTES *security, char (&copy)[COMPO
 static HANDLE writeHeldCopy(const char *path, const unsigned char *image, uint32_t size, uint32_t *error) {
     if (!writeWholeFile(path, image, size, error))
         return nullptr;
-    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
-    HANDLE held = CreateFileA(path, GENERIC_READ | DELETE, FILE_SHARE_READ, &inherited, OPEN_EXISTING,
+    HANDLE held = CreateFileA(path, GENERIC_READ | DELETE, FILE_SHARE_READ, inheritable(), OPEN_EXISTING,
                               FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     // One byte more than written: a longer file is not the copy either. A
     // buffer that could not be had fails the read.
-    unsigned char *check = static_cast<unsigned char *>(HeapAlloc(GetProcessHeap(), 0, size + 1));
+    unsigned char *check = static_cast<unsigned char *>(LocalAlloc(LMEM_FIXED, size + 1));
     DWORD got = 0;
     bool same = ReadFile(held, check, size + 1, &got, nullptr) && got == size;
     for (uint32_t i = 0; same && i < size; ++i)
@@ -107,13 +108,12 @@ bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
     // rights, from the user's own temporary folder: only administrators may
     // change its folder, and the copy is held from its writing to its end,
     // so that no program of the user's can take its place.
-    SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
+    // The system only reads the descriptor.
+    SECURITY_ATTRIBUTES security = {
+        sizeof security, waitForParent ? const_cast<void *>(static_cast<const void *>(&COPY_FOLDER_SECURITY)) : nullptr,
+        FALSE};
     char copy[COMPOSED_SIZE];
-    HANDLE heldFolder = nullptr;
-    if (!waitForParent || ConvertStringSecurityDescriptorToSecurityDescriptorA(ADMINISTRATORS_ONLY, SDDL_REVISION_1,
-                                                                               &security.lpSecurityDescriptor, nullptr))
-        heldFolder = createCopyFolder(&security, copy);
-    LocalFree(security.lpSecurityDescriptor);
+    HANDLE heldFolder = createCopyFolder(&security, copy);
     if (heldFolder == nullptr) {
         *error = GetLastError();
         return false;
@@ -169,20 +169,17 @@ bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
 // ends, and the file's handle the file. Where the move fails, an empty
 // folder stays.
 static void leaveCopyFolder(HANDLE held, const char *ownPath) {
-    struct {
-        FILE_RENAME_INFO info;
-        WCHAR rest[MAX_PATH];
-    } rename = {};
-    // "...\ssrXXXX.tmp\uninstall.exe" becomes "...\ssrXXXX.tmp.uninstall.exe".
-    WCHAR *name = rename.rest - (sizeof rename.info - offsetof(FILE_RENAME_INFO, FileName)) / sizeof(WCHAR);
-    int length = MultiByteToWideChar(CP_ACP, 0, ownPath, -1, name, MAX_PATH);
-    // The path is the one the copy was started by, which has a folder.
-    int at = length;
-    while (at > 0 && name[--at] != L'\\')
+    // "...\ssrXXXX.tmp\uninstall.exe" becomes "...\ssrXXXX.tmp.uninstall.exe":
+    // the path is the one the copy was started by, which ends in the
+    // remover's file name after the folder's backslash (no byte of that
+    // name is a backslash, whatever the code page).
+    char moved[OWN_PATH_SIZE];
+    copyText(moved, ownPath);
+    size_t at = boundedLength(moved, sizeof moved);
+    while (at > 0 && moved[--at] != '\\')
         ;
-    name[at] = L'.';
-    rename.info.FileNameLength = static_cast<DWORD>((length - 1) * sizeof(WCHAR));
-    SetFileInformationByHandle(held, FileRenameInfo, &rename, sizeof rename);
+    moved[at] = '.';
+    moveOpenFile(held, moved);
 }
 
 void removeRemoverWhenDone(const RouteRun &run, const RemovalPaths &paths) {

@@ -147,9 +147,11 @@ static void setRenameFlags(FILE_RENAME_INFO *info, DWORD flags) {
         first[i] = static_cast<unsigned char>(flags);
 }
 
-// Renames the open file over `path`, replacing the target's directory entry
-// (never writing through a link that the target may be).
-static bool renameOver(HANDLE file, const char *path) {
+// Renames the open file to `path` through its handle, with the rename
+// information of class `kind` whose first four bytes are `flags`. False,
+// with the reason in GetLastError, also for a path that this process's
+// code page does not hold.
+static bool renameThrough(HANDLE file, const char *path, FILE_INFO_BY_HANDLE_CLASS kind, DWORD flags) {
     struct {
         FILE_RENAME_INFO info;
         WCHAR rest[MAX_PATH];
@@ -158,8 +160,18 @@ static bool renameOver(HANDLE file, const char *path) {
     if (length == 0)
         return false;
     rename.info.FileNameLength = static_cast<DWORD>((length - 1) * sizeof(WCHAR));
-    setRenameFlags(&rename.info, RENAME_REPLACE_IF_EXISTS | RENAME_IGNORE_READONLY_ATTRIBUTE);
-    if (SetFileInformationByHandle(file, RENAME_INFO_EX, &rename, sizeof rename))
+    setRenameFlags(&rename.info, flags);
+    return SetFileInformationByHandle(file, kind, &rename, sizeof rename);
+}
+
+bool moveOpenFile(HANDLE file, const char *path) {
+    return renameThrough(file, path, FileRenameInfo, 0);
+}
+
+// Renames the open file over `path`, replacing the target's directory entry
+// (never writing through a link that the target may be).
+static bool renameOver(HANDLE file, const char *path) {
+    if (renameThrough(file, path, RENAME_INFO_EX, RENAME_REPLACE_IF_EXISTS | RENAME_IGNORE_READONLY_ATTRIBUTE))
         return true;
     // Older systems have neither: the plain rename, with the read-only bit
     // taken off the target just before and put back should it fail.
@@ -170,9 +182,8 @@ static bool renameOver(HANDLE file, const char *path) {
     bool readOnly = old.exists && (old.attributes & FILE_ATTRIBUTE_READONLY) != 0;
     if (readOnly && !SetFileAttributesA(path, old.attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)))
         return false;
-    setRenameFlags(&rename.info, 0);
-    rename.info.ReplaceIfExists = TRUE;
-    if (SetFileInformationByHandle(file, FileRenameInfo, &rename, sizeof rename))
+    // The older class's first byte is its "replace" flag.
+    if (renameThrough(file, path, FileRenameInfo, TRUE))
         return true;
     error = GetLastError();
     if (readOnly)

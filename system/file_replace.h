@@ -21,3 +21,9 @@ bool replaceFile(const char *path, FillFunction fill, void *context, uint32_t *e
 
 // Writes exactly `count` bytes; false when the system wrote fewer.
 bool writeExactly(HANDLE file, const unsigned char *bytes, uint32_t count);
+
+// Moves the open file to `path` (in this process's code page) through its
+// handle, which works where no other handle could open the file; an
+// existing file at `path` is not replaced. False, with the reason in
+// GetLastError, when it cannot.
+bool moveOpenFile(HANDLE file, const char *path);

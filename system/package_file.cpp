@@ -338,7 +338,7 @@ PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t cou
 // The package's first `length` bytes, in a new heap buffer; null when they
 // cannot be had, with the reason in *error.
 unsigned char *readPackageHead(uint32_t length, uint32_t *error) {
-    unsigned char *image = static_cast<unsigned char *>(HeapAlloc(GetProcessHeap(), 0, length));
+    unsigned char *image = static_cast<unsigned char *>(LocalAlloc(LMEM_FIXED, length));
     if (image != nullptr && readPackageFile(0, image, length))
         return image;
     *error = image == nullptr ? ERROR_NOT_ENOUGH_MEMORY : packageFileError();

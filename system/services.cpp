@@ -18,7 +18,7 @@
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 static void *allocate(size_t size) {
-    return HeapAlloc(GetProcessHeap(), 0, size);
+    return LocalAlloc(LMEM_FIXED, size);
 }
 
 static bool isSeparator(char c) {

@@ -101,9 +101,13 @@ static bool askRetry(const char *path, uint32_t error, FileAction action) {
     char message[1024];
     copyText(message, "The file\n");
     appendText(message, path);
-    appendText(message, action == FileAction::Read     ? "\ncould not be read:\n"
-                        : action == FileAction::Remove ? "\ncould not be removed:\n"
-                                                       : "\ncould not be written:\n");
+    // What could not be done, for each FileAction in its order (a list of
+    // texts).
+    const char *done = "written:\n\0read:\n\0removed:\n";
+    for (int skip = static_cast<int>(action); skip > 0; --skip)
+        done = nextListedText(done);
+    appendText(message, "\ncould not be ");
+    appendText(message, done);
     appendText(message, reason);
     appendText(message, advice);
     appendText(message, RETRY_TEXTS);
@@ -132,7 +136,7 @@ static bool askAbout(const char *before, const char *name, const char *after) {
 }
 
 bool askToRemove(const char *name) {
-    return askAbout("Remove ", name, "?");
+    return !shows(Shown::Box) || askAbout("Remove ", name, "?");
 }
 
 bool askToInstallForUserOnly(const char *name) {

@@ -26,7 +26,8 @@ bool askRetryAfterFailedRead(const char *path, uint32_t error);
 // Says that `path` could not be removed and why. True for Retry.
 bool askRetryAfterFailedRemoval(const char *path, uint32_t error);
 
-// "Remove <name>?" with Yes and No. True for Yes.
+// "Remove <name>?" with Yes and No. True for Yes, and at once in a run
+// that nobody answers: an unattended removal removes.
 bool askToRemove(const char *name);
 
 // After a declined elevation prompt: offers to install the saver for the

@@ -191,6 +191,9 @@ bool askRetryAfterFailedRemoval(const char *path, uint32_t error) {
 }
 
 bool askToRemove(const char *name) {
+    // An unattended removal asks nothing and removes.
+    if (!shows(Shown::Box))
+        return true;
     current.journal.push_back("ask remove " + std::string(name));
     if (current.removeAnswers.empty()) {
         ADD_FAILURE() << "no answer given for Remove " << name;

@@ -3,6 +3,8 @@
 // full administrator token, so the write step's elevation is a second
 // process here, not a prompt.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "steps/copy_folder_security.h"
 #include "tests/tools/ui_driver.h"
 #include "tests/windows/e2e_support.h"
 
@@ -150,6 +153,23 @@ protected:
     std::string folder, windows, saver;
     Bytes payload;
 };
+
+// The elevated removal's copy folder gets its rules from a descriptor laid
+// out by hand: it must be, byte for byte, what the system makes of the
+// rules' SDDL text.
+TEST(RemoverCopyFolder, ItsRulesAreWhatTheSystemMakesOfTheirSddl) {
+    const char sddl[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;GRGX;;;WD)";
+    PSECURITY_DESCRIPTOR made = nullptr;
+    ULONG size = 0;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &made, &size));
+    const unsigned char *madeBytes = static_cast<const unsigned char *>(made);
+    std::vector<unsigned char> expected(madeBytes, madeBytes + size);
+    LocalFree(made);
+    void *ours = const_cast<void *>(static_cast<const void *>(&COPY_FOLDER_SECURITY));
+    const unsigned char *ourBytes = static_cast<const unsigned char *>(ours);
+    EXPECT_EQ(std::vector<unsigned char>(ourBytes, ourBytes + sizeof COPY_FOLDER_SECURITY), expected);
+    EXPECT_TRUE(IsValidSecurityDescriptor(ours));
+}
 
 TEST_F(Removal, TheInstallRegistersAndTheRemoverRemovesEverythingAndItself) {
     Bytes package = withDetails(e2e::packageBytes("SCR", "Removal Saver", payload), "Removal Saver",
