@@ -4,7 +4,7 @@
 # As root it runs apt-get itself; otherwise it prints the command to run.
 set -eu
 
-packages="cmake make g++ clang libclang-rt-14-dev
+packages="cmake make g++ clang clang-format libclang-rt-14-dev
 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 wine wine64 xvfb xauth x11-utils imagemagick
 googletest libgtest-dev time python3 zopfli libgcrypt20-dev libgcrypt-mingw-w64-dev lintian man-db

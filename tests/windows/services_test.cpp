@@ -328,21 +328,6 @@ static bool stopAfterFirstChunk(uint64_t done, uint64_t) {
     return done == 0;
 }
 
-TEST(WriteFileFromPackage, ACallbackThatSaysStopKeepsTheOldFile) {
-    std::string folder = e2e::workFolder("copy-stopped");
-    e2e::writeBytes(folder + "\\setup.exe", patterned(3u << 20));
-    ASSERT_TRUE(openPackageFile((folder + "\\setup.exe").c_str()));
-    std::string target = folder + "\\Ocean Waves.scr";
-    Bytes old = bytesOf("the old screen saver");
-    e2e::writeBytes(target, old);
-    e2e::Snapshot before = e2e::snapshot(folder);
-    uint32_t error = 0;
-    EXPECT_EQ(writeFileFromPackage(target.c_str(), 0, 3u << 20, nullptr, stopAfterFirstChunk, &error),
-              PayloadCopy::Stopped);
-    EXPECT_TRUE(e2e::readBytes(target) == old);
-    EXPECT_EQ(e2e::snapshot(folder), before) << "no temporary file left";
-}
-
 TEST(WriteFileFromPackage, CopiesTheSpanExactlyAcrossChunks) {
     std::string folder = e2e::workFolder("copy-span");
     // Three and a half copy chunks, from an odd offset.
@@ -368,18 +353,34 @@ TEST(WriteFileFromPackage, CopiesTheSpanExactlyAcrossChunks) {
     EXPECT_EQ(e2e::snapshot(folder).size(), 2u) << "no temporary file left";
 }
 
-TEST(WriteFileFromPackage, APackageThatEndsEarlyIsAFailedWriteThatKeepsTheOldFile) {
-    std::string folder = e2e::workFolder("copy-short");
-    e2e::writeBytes(folder + "\\setup.exe", patterned(3u << 20));
-    ASSERT_TRUE(openPackageFile((folder + "\\setup.exe").c_str()));
-    std::string target = folder + "\\Ocean Waves.scr";
-    Bytes old = bytesOf("the old screen saver");
-    e2e::writeBytes(target, old);
-    e2e::Snapshot before = e2e::snapshot(folder);
-    uint32_t error = 0;
-    EXPECT_EQ(writeFileFromPackage(target.c_str(), 1000, 3u << 20, nullptr, tellProgress, &error), PayloadCopy::Failed);
-    EXPECT_EQ(error, static_cast<uint32_t>(ERROR_HANDLE_EOF));
-    EXPECT_EQ(e2e::snapshot(folder), before) << "the old file as it was, no temporary file";
+// A copy that does not end as Written keeps the old file as it was and
+// leaves no temporary file: one whose package ends early (a failed write),
+// and one whose callback says stop after the first chunk (Cancel).
+TEST(WriteFileFromPackage, ACopyThatFailsOrIsStoppedKeepsTheOldFile) {
+    struct Case {
+        const char *what;
+        ProgressFunction progressed;
+        PayloadCopy end;
+        uint32_t error;
+    } cases[] = {
+        {"ends-early", tellProgress, PayloadCopy::Failed, ERROR_HANDLE_EOF},
+        {"stopped", stopAfterFirstChunk, PayloadCopy::Stopped, ERROR_CANCELLED},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string folder = e2e::workFolder(std::string("copy-") + c.what);
+        e2e::writeBytes(folder + "\\setup.exe", patterned(3u << 20));
+        ASSERT_TRUE(openPackageFile((folder + "\\setup.exe").c_str()));
+        std::string target = folder + "\\Ocean Waves.scr";
+        Bytes old = bytesOf("the old screen saver");
+        e2e::writeBytes(target, old);
+        e2e::Snapshot before = e2e::snapshot(folder);
+        uint32_t error = 0;
+        EXPECT_EQ(writeFileFromPackage(target.c_str(), 1000, 3u << 20, nullptr, c.progressed, &error), c.end);
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(e2e::readBytes(target) == old);
+        EXPECT_EQ(e2e::snapshot(folder), before) << "the old file as it was, no temporary file";
+    }
 }
 
 // A file's DACL as SDDL text ("D:P(A;;FA;;;BA)..."), or "" when it cannot
