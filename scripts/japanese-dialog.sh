@@ -3,10 +3,18 @@
 # the sample screen saver as "夜空のスクリーンセーバー" and runs the package
 # under Wine on a virtual display with a Western system locale, so that the
 # name shows through the installer's own UTF-8 code page; the driver takes
-# the picture and presses "Exit". Leaves docs/install-dialog-japanese.png.
+# the picture and presses "Exit". Leaves the picture in
+# build/japanese-dialog/; with --update-picture it also replaces the one
+# that the pages show, docs/install-dialog-japanese.png.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
+update=no
+case "${1:-}" in
+--update-picture) update=yes ;;
+"") ;;
+*) echo "japanese-dialog.sh: unknown argument '$1'; the only one is --update-picture" >&2; exit 2 ;;
+esac
 
 sh scripts/deps.sh
 cmake --preset windows >/dev/null
@@ -43,5 +51,10 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
     "$(windows_path "$root/build/windows/tests/tools/ui_driver.exe")" \
     "$(windows_path "$root/$package")" \
     "$(windows_path "$root/$work/dialog.bmp")"
-convert "$work/dialog.bmp" -trim +repage docs/install-dialog-japanese.png
-echo "Picture: docs/install-dialog-japanese.png"
+convert "$work/dialog.bmp" -trim +repage "$work/install-dialog-japanese.png"
+if [ "$update" = yes ]; then
+    cp "$work/install-dialog-japanese.png" docs/install-dialog-japanese.png
+    echo "Picture: docs/install-dialog-japanese.png (updated from $work)"
+else
+    echo "Picture: $work/install-dialog-japanese.png (--update-picture replaces docs/install-dialog-japanese.png)"
+fi

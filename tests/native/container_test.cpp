@@ -1,5 +1,5 @@
 // Reading the container header: valid packages, each broken invariant, and
-// offsets that would wrap around a 32-bit sum.
+// offsets that would wrap around a 32-bit sum (the layout: docs/format.md).
 #include <gtest/gtest.h>
 
 #include <cstring>

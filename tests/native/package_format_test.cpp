@@ -1,5 +1,6 @@
 // The package writer and reader agree on the layout, byte for byte, with
-// the integrity record and in the older layout without it.
+// the integrity record and in the older layout without it. The layout is
+// stated in docs/format.md.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The winget manifest that the README shows makers: its switches, scopes
+// The winget manifest that docs/administrators.md shows: its switches, scopes
 // and expected return codes are the installer's own (core/exit_codes.h,
 // core/own_path.h's switches), so that a maker who copies it submits what
 // the installer does.
