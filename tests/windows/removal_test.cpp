@@ -388,12 +388,14 @@ TEST_F(Removal, AHeldSaverAsksAndCancelLeavesEverything) {
 class Swapper {
 public:
     explicit Swapper(const Bytes &program) : program_(program), thread_([this] { run(); }) {}
+    // Takes away all the swapper left, its own plants and what it moved
+    // aside, so that what stays in the temporary folder is the removal's.
     ~Swapper() {
         stop_ = true;
         thread_.join();
-        for (const std::string &path : aside_)
-            if (!DeleteFileA(path.c_str()))
-                RemoveDirectoryA(path.c_str());
+        for (const std::vector<std::string> *paths : {&planted_, &aside_})
+            for (auto path = paths->rbegin(); path != paths->rend(); ++path)
+                removeWithFiles(*path);
     }
 
 private:
@@ -411,10 +413,12 @@ private:
                 std::string path = folder + found.cFileName;
                 if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                     swapFilesIn(path);
-                    if (moveAside(path) && CreateDirectoryA(path.c_str(), nullptr))
-                        e2e::writeBytes(path + "\\uninstall.exe", program_);
+                    if (moveAside(path) && CreateDirectoryA(path.c_str(), nullptr)) {
+                        planted_.push_back(path);
+                        plant(path + "\\uninstall.exe");
+                    }
                 } else if (moveAside(path)) {
-                    e2e::writeBytes(path, program_);
+                    plant(path);
                 }
             } while (!stop_ && FindNextFileA(search, &found));
             FindClose(search);
@@ -427,9 +431,27 @@ private:
             return;
         do
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && moveAside(folder + "\\" + found.cFileName))
-                e2e::writeBytes(folder + "\\" + found.cFileName, program_);
+                plant(folder + "\\" + found.cFileName);
         while (FindNextFileA(search, &found));
         FindClose(search);
+    }
+    void plant(const std::string &path) {
+        e2e::writeBytes(path, program_);
+        planted_.push_back(path);
+    }
+    // A file, or a folder with the files in it.
+    static void removeWithFiles(const std::string &path) {
+        if (DeleteFileA(path.c_str()))
+            return;
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do
+                DeleteFileA((path + "\\" + found.cFileName).c_str());
+            while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+        RemoveDirectoryA(path.c_str());
     }
     bool moveAside(const std::string &path) {
         std::string aside = path + ".aside" + std::to_string(aside_.size());
@@ -445,7 +467,7 @@ public:
 
 private:
     Bytes program_;
-    std::vector<std::string> aside_;
+    std::vector<std::string> aside_, planted_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
