@@ -99,7 +99,8 @@ extern "C" void installerEntry() {
     // shell; the write step loads what it needs when it shows one.
     if (run.route.mode != RunMode::WriteStep)
         loadWindowLibraries();
-    run.route.elevated = processIsElevated();
-    run.canElevate = userCanElevate();
+    TokenRights rights = tokenRights();
+    run.route.elevated = rights.elevated;
+    run.canElevate = rights.canElevate;
     ExitProcess(static_cast<UINT>(runInstaller()));
 }
