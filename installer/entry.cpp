@@ -29,16 +29,12 @@ static const char PRELOADED_DLLS[] = "uxtheme\0userenv\0setupapi\0apphelp\0props
 // Loads each of them by its full path in the system folder, so that a
 // later load by name finds the one already loaded.
 static void preloadFromSystemFolder() {
-    char folder[MAX_PATH];
-    UINT length = GetSystemDirectoryA(folder, sizeof folder);
-    if (length == 0 || length >= sizeof folder)
-        return;
     for (const char *name = PRELOADED_DLLS; *name != '\0'; name = nextListedText(name)) {
         char path[COMPOSED_SIZE];
         // A DLL that is not there, or a path that would not fit, is skipped.
         // Altered search: the DLL's own imports are looked for beside it,
         // in the system folder, not beside the package.
-        if (composeText(path, folder, "\\", name) && appendText(path, ".dll"))
+        if (systemPath(name, path) && appendText(path, ".dll"))
             LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     }
 }
