@@ -158,32 +158,24 @@ uint32_t packageFileError() {
     return lastReadError;
 }
 
-// One read at an offset; gives the count read (0 at the end of the file) or
-// -1 on a failure.
-static int64_t readAt(uint64_t offset, unsigned char *buffer, uint32_t count) {
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD got = 0;
-    if (!ReadFile(packageFile, buffer, count, &got, &at))
-        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
-    return got;
-}
-
 // Fills the whole buffer from `offset`; a file that ends first is a failure
-// with ERROR_HANDLE_EOF.
+// with ERROR_HANDLE_EOF (the system's own for a read at the end, and this
+// one's for a read that gives nothing).
 static bool readExactlyAt(uint64_t offset, unsigned char *buffer, uint32_t count) {
     while (count > 0) {
-        int64_t got = readAt(offset, buffer, count);
-        if (got < 0)
+        OVERLAPPED at = {};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD got = 0;
+        if (!ReadFile(packageFile, buffer, count, &got, &at))
             return false;
         if (got == 0) {
             SetLastError(ERROR_HANDLE_EOF);
             return false;
         }
-        offset += static_cast<uint64_t>(got);
+        offset += got;
         buffer += got;
-        count -= static_cast<uint32_t>(got);
+        count -= got;
     }
     return true;
 }
