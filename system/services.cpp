@@ -256,7 +256,8 @@ static bool finalPathOf(HANDLE file, WCHAR (&path)[1024]) {
 ElevatedRun runPackageElevated(const char *arguments, uint32_t *status, uint32_t *error) {
     static WCHAR path[1024];
     if (!finalPathOf(packageFileHandle(), path)) {
-        *error = GetLastError() == NO_ERROR ? ERROR_FILENAME_EXCED_RANGE : GetLastError();
+        DWORD failure = GetLastError();
+        *error = failure == NO_ERROR ? ERROR_FILENAME_EXCED_RANGE : failure;
         return ElevatedRun::Failed;
     }
     WCHAR wideArguments[COMPOSED_SIZE];
