@@ -40,11 +40,11 @@ static void preloadFromSystemFolder() {
 }
 
 // Windows Vista is 6.0 (the manifest's supportedOS list makes the version
-// true up to 10). There the restricted search, where an update added it,
-// makes shell objects fail to load.
+// true up to 10): the low word holds the major version in its low byte and
+// the minor in its high one. There the restricted search, where an update
+// added it, makes shell objects fail to load.
 static bool isVista() {
-    DWORD version = GetVersion();
-    return LOBYTE(LOWORD(version)) == 6 && HIBYTE(LOWORD(version)) == 0;
+    return LOWORD(GetVersion()) == 0x0006;
 }
 
 // A downloaded installer runs from a folder full of other downloads, so DLLs
