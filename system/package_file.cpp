@@ -241,30 +241,29 @@ static DWORD WINAPI flushOnWake(void *context) {
 // of each chunk as it goes and telling the progress window after each; the
 // check comes before the file is flushed and put in place.
 static bool copySpan(HANDLE temporary, PayloadSpan *span, Flusher *flusher, HANDLE thread) {
-    uint64_t offset = span->offset;
-    uint64_t left = span->count;
+    uint64_t done = 0;
     uint64_t flushedAt = 0;
     uint32_t checksum = 0;
     for (;;) {
         // Cancel stops the copy here, between chunks, the last one too: the
         // temporary file goes and the old file stays.
-        if (!span->progressed(span->count - left, span->count)) {
+        if (!span->progressed(done, span->count)) {
             span->stopped = true;
             SetLastError(ERROR_CANCELLED);
             return false;
         }
+        uint64_t left = span->count - done;
         if (left == 0)
             break;
         uint32_t chunk = left < COPY_CHUNK_SIZE ? static_cast<uint32_t>(left) : COPY_CHUNK_SIZE;
-        if (!readExactlyAt(offset, copyBuffer, chunk) || !writeExactly(temporary, copyBuffer, chunk))
+        if (!readExactlyAt(span->offset + done, copyBuffer, chunk) || !writeExactly(temporary, copyBuffer, chunk))
             return false;
         if (span->expectedChecksum != nullptr)
             checksum = crc32cExtend(checksum, copyBuffer, chunk);
-        offset += chunk;
-        left -= chunk;
-        if (thread != nullptr && span->count - left - flushedAt >= FLUSH_STEP) {
+        done += chunk;
+        if (thread != nullptr && done - flushedAt >= FLUSH_STEP) {
             SetEvent(flusher->wake);
-            flushedAt = span->count - left;
+            flushedAt = done;
         }
     }
     if (span->expectedChecksum != nullptr && checksum != *span->expectedChecksum) {
