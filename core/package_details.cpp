@@ -94,9 +94,8 @@ DetailsProblem readPackageDetails(const char *nameField, PackageDetails *details
         problem = checkPackageVersion(nameField + versionAt, versionLength);
     if (problem != DetailsProblem::None)
         return problem;
-    for (size_t i = 0; i <= publisherLength; ++i)
-        details->publisher[i] = nameField[publisherAt + i];
-    for (size_t i = 0; i <= versionLength; ++i)
-        details->version[i] = nameField[versionAt + i];
+    // Both fit: their lengths were checked above.
+    copyText(details->publisher, nameField + publisherAt);
+    copyText(details->version, nameField + versionAt);
     return DetailsProblem::None;
 }
