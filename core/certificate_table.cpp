@@ -16,10 +16,12 @@ constexpr size_t OPTIONAL_HEADER_OFFSET = 4 + 20;
 constexpr uint32_t PE32_MAGIC = 0x10B;
 constexpr uint32_t PE32_PLUS_MAGIC = 0x20B;
 constexpr uint32_t SECURITY_DIRECTORY = 4;
+// "PE" and two zero bytes, as the one number they make.
+constexpr unsigned char PE_SIGNATURE_BYTES[4] = {'P', 'E', 0, 0};
+constexpr uint32_t PE_SIGNATURE = static_cast<uint32_t>(littleEndianOf(PE_SIGNATURE_BYTES));
 
 size_t securityDirectoryEntry(const unsigned char *peHeaders, size_t length) {
-    if (length < OPTIONAL_HEADER_OFFSET + 2 || peHeaders[0] != 'P' || peHeaders[1] != 'E' ||
-        peHeaders[2] != 0 || peHeaders[3] != 0)
+    if (length < OPTIONAL_HEADER_OFFSET + 2 || readLittleEndian(peHeaders, 4) != PE_SIGNATURE)
         return 0;
     size_t optionalSize = readLittleEndian(peHeaders + FILE_HEADER_OFFSET + 16, 2);
     const unsigned char *optional = peHeaders + OPTIONAL_HEADER_OFFSET;

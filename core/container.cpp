@@ -1,6 +1,7 @@
 // Reading and checking the container header of an installer package.
 #include "core/container.h"
 
+#include "core/bounded_text.h"
 #include "core/integrity_record.h"
 #include "core/little_endian.h"
 
@@ -53,10 +54,7 @@ ContainerStatus readNameField(ContainerHeader *header) {
     header->hasIntegrityRecord = readIntegrityRecord(field, &record);
     header->payloadChecksum = record.payloadChecksum;
     size_t nameLimit = header->hasIntegrityRecord ? RECORDED_NAME_LIMIT + 1 : NAME_FIELD_SIZE;
-    bool ended = false;
-    for (size_t i = 0; i < nameLimit && !ended; ++i)
-        ended = field[i] == 0;
-    if (!ended)
+    if (boundedLength(header->nameField, nameLimit) >= nameLimit)
         return damaged(header, ContainerDamage::NameWithoutEnd);
     header->details.publisher[0] = '\0';
     header->details.version[0] = '\0';

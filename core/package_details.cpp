@@ -62,6 +62,14 @@ static bool nextText(const char *field, size_t *at, size_t *length) {
     return true;
 }
 
+// Whether bytes `at` to 238 are all zero.
+static bool isZeroFrom(const char *field, size_t at) {
+    for (size_t i = at; i <= RECORDED_NAME_LIMIT; ++i)
+        if (field[i] != '\0')
+            return false;
+    return true;
+}
+
 DetailsProblem readPackageDetails(const char *nameField, PackageDetails *details) {
     details->publisher[0] = '\0';
     details->version[0] = '\0';
@@ -70,10 +78,7 @@ DetailsProblem readPackageDetails(const char *nameField, PackageDetails *details
     if (!nextText(nameField, &at, &length)) // the display name
         return DetailsProblem::NoEnd;
     // Zero fill: no details, as in every package before them.
-    size_t rest = at;
-    while (rest <= RECORDED_NAME_LIMIT && nameField[rest] == '\0')
-        ++rest;
-    if (rest > RECORDED_NAME_LIMIT)
+    if (isZeroFrom(nameField, at))
         return DetailsProblem::None;
 
     size_t publisherAt = at, publisherLength = 0, versionAt = 0, versionLength = 0, where = 0;
@@ -82,17 +87,15 @@ DetailsProblem readPackageDetails(const char *nameField, PackageDetails *details
     versionAt = at;
     if (!nextText(nameField, &at, &versionLength))
         return DetailsProblem::NoEnd;
-    for (size_t i = at; i <= RECORDED_NAME_LIMIT; ++i)
-        if (nameField[i] != '\0')
-            return DetailsProblem::BytesAfter;
+    if (!isZeroFrom(nameField, at))
+        return DetailsProblem::BytesAfter;
     DetailsProblem problem = checkPublisher(nameField + publisherAt, publisherLength, &where);
     if (problem == DetailsProblem::None && versionLength > 0)
         problem = checkPackageVersion(nameField + versionAt, versionLength);
     if (problem != DetailsProblem::None)
         return problem;
-    for (size_t i = 0; i <= publisherLength; ++i)
-        details->publisher[i] = nameField[publisherAt + i];
-    for (size_t i = 0; i <= versionLength; ++i)
-        details->version[i] = nameField[versionAt + i];
+    // Both fit: their lengths were checked above.
+    copyText(details->publisher, nameField + publisherAt);
+    copyText(details->version, nameField + versionAt);
     return DetailsProblem::None;
 }

@@ -9,13 +9,7 @@ const char *playerDirectoryOf(const unsigned char *record) {
 }
 
 bool writeModulePath(unsigned char *record, const char *modulePath) {
-    size_t length = boundedLength(modulePath, MODULE_PATH_LIMIT);
-    if (length >= MODULE_PATH_LIMIT)
-        return false;
-    char *field = reinterpret_cast<char *>(record + MODULE_PATH_OFFSET);
-    for (size_t i = 0; i <= length; ++i)
-        field[i] = modulePath[i];
-    return true;
+    return copyTextInto(reinterpret_cast<char *>(record + MODULE_PATH_OFFSET), MODULE_PATH_LIMIT, modulePath);
 }
 
 static bool isLetter(char c) {

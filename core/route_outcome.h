@@ -1,8 +1,9 @@
 // What a route did, as it tells runInstaller: the one place that turns it
-// into messages and the exit status.
+// into messages and the exit status. One byte: the routes hand it on
+// through several calls, and a table of outcomes keeps a byte a row.
 #pragma once
 
-enum class RouteOutcome {
+enum class RouteOutcome : unsigned char {
     Declined,       // the user pressed Exit (or Escape) in "INSTALL", or Cancel in the progress window
     PlayerMissing,  // "ERR" was shown, whether or not the page was opened
     Damaged,        // the package cannot be installed: the damaged-package box

@@ -29,26 +29,22 @@ static const char PRELOADED_DLLS[] = "uxtheme\0userenv\0setupapi\0apphelp\0props
 // Loads each of them by its full path in the system folder, so that a
 // later load by name finds the one already loaded.
 static void preloadFromSystemFolder() {
-    char folder[MAX_PATH];
-    UINT length = GetSystemDirectoryA(folder, sizeof folder);
-    if (length == 0 || length >= sizeof folder)
-        return;
     for (const char *name = PRELOADED_DLLS; *name != '\0'; name = nextListedText(name)) {
         char path[COMPOSED_SIZE];
         // A DLL that is not there, or a path that would not fit, is skipped.
         // Altered search: the DLL's own imports are looked for beside it,
         // in the system folder, not beside the package.
-        if (composeText(path, folder, "\\", name) && appendText(path, ".dll"))
+        if (systemPath(name, path) && appendText(path, ".dll"))
             LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     }
 }
 
 // Windows Vista is 6.0 (the manifest's supportedOS list makes the version
-// true up to 10). There the restricted search, where an update added it,
-// makes shell objects fail to load.
+// true up to 10): the low word holds the major version in its low byte and
+// the minor in its high one. There the restricted search, where an update
+// added it, makes shell objects fail to load.
 static bool isVista() {
-    DWORD version = GetVersion();
-    return LOBYTE(LOWORD(version)) == 6 && HIBYTE(LOWORD(version)) == 0;
+    return LOWORD(GetVersion()) == 0x0006;
 }
 
 // A downloaded installer runs from a folder full of other downloads, so DLLs
@@ -99,7 +95,8 @@ extern "C" void installerEntry() {
     // shell; the write step loads what it needs when it shows one.
     if (run.route.mode != RunMode::WriteStep)
         loadWindowLibraries();
-    run.route.elevated = processIsElevated();
-    run.canElevate = userCanElevate();
+    TokenRights rights = tokenRights();
+    run.route.elevated = rights.elevated;
+    run.canElevate = rights.canElevate;
     ExitProcess(static_cast<UINT>(runInstaller()));
 }

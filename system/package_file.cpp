@@ -158,32 +158,24 @@ uint32_t packageFileError() {
     return lastReadError;
 }
 
-// One read at an offset; gives the count read (0 at the end of the file) or
-// -1 on a failure.
-static int64_t readAt(uint64_t offset, unsigned char *buffer, uint32_t count) {
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD got = 0;
-    if (!ReadFile(packageFile, buffer, count, &got, &at))
-        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
-    return got;
-}
-
 // Fills the whole buffer from `offset`; a file that ends first is a failure
-// with ERROR_HANDLE_EOF.
+// with ERROR_HANDLE_EOF (the system's own for a read at the end, and this
+// one's for a read that gives nothing).
 static bool readExactlyAt(uint64_t offset, unsigned char *buffer, uint32_t count) {
     while (count > 0) {
-        int64_t got = readAt(offset, buffer, count);
-        if (got < 0)
+        OVERLAPPED at = {};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD got = 0;
+        if (!ReadFile(packageFile, buffer, count, &got, &at))
             return false;
         if (got == 0) {
             SetLastError(ERROR_HANDLE_EOF);
             return false;
         }
-        offset += static_cast<uint64_t>(got);
+        offset += got;
         buffer += got;
-        count -= static_cast<uint32_t>(got);
+        count -= got;
     }
     return true;
 }
@@ -249,30 +241,29 @@ static DWORD WINAPI flushOnWake(void *context) {
 // of each chunk as it goes and telling the progress window after each; the
 // check comes before the file is flushed and put in place.
 static bool copySpan(HANDLE temporary, PayloadSpan *span, Flusher *flusher, HANDLE thread) {
-    uint64_t offset = span->offset;
-    uint64_t left = span->count;
+    uint64_t done = 0;
     uint64_t flushedAt = 0;
     uint32_t checksum = 0;
     for (;;) {
         // Cancel stops the copy here, between chunks, the last one too: the
         // temporary file goes and the old file stays.
-        if (!span->progressed(span->count - left, span->count)) {
+        if (!span->progressed(done, span->count)) {
             span->stopped = true;
             SetLastError(ERROR_CANCELLED);
             return false;
         }
+        uint64_t left = span->count - done;
         if (left == 0)
             break;
         uint32_t chunk = left < COPY_CHUNK_SIZE ? static_cast<uint32_t>(left) : COPY_CHUNK_SIZE;
-        if (!readExactlyAt(offset, copyBuffer, chunk) || !writeExactly(temporary, copyBuffer, chunk))
+        if (!readExactlyAt(span->offset + done, copyBuffer, chunk) || !writeExactly(temporary, copyBuffer, chunk))
             return false;
         if (span->expectedChecksum != nullptr)
             checksum = crc32cExtend(checksum, copyBuffer, chunk);
-        offset += chunk;
-        left -= chunk;
-        if (thread != nullptr && span->count - left - flushedAt >= FLUSH_STEP) {
+        done += chunk;
+        if (thread != nullptr && done - flushedAt >= FLUSH_STEP) {
             SetEvent(flusher->wake);
-            flushedAt = span->count - left;
+            flushedAt = done;
         }
     }
     if (span->expectedChecksum != nullptr && checksum != *span->expectedChecksum) {

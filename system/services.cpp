@@ -144,7 +144,8 @@ bool systemPath(const char *name, char (&out)[COMPOSED_SIZE]) {
 
 
 // The token's elevation type, TokenElevationTypeDefault when it cannot be
-// read. *linked, when given and the token is filtered, is its full token.
+// read. For a filtered token (TokenElevationTypeLimited) *linked is its
+// full token, null when that cannot be had; otherwise it is not set.
 static TOKEN_ELEVATION_TYPE elevationType(HANDLE *linked) {
     HANDLE token;
     TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
@@ -153,8 +154,8 @@ static TOKEN_ELEVATION_TYPE elevationType(HANDLE *linked) {
     DWORD size;
     if (!GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size))
         type = TokenElevationTypeDefault;
-    if (linked != nullptr && (type != TokenElevationTypeLimited ||
-                              !GetTokenInformation(token, TokenLinkedToken, linked, sizeof *linked, &size)))
+    if (type == TokenElevationTypeLimited &&
+        !GetTokenInformation(token, TokenLinkedToken, linked, sizeof *linked, &size))
         *linked = nullptr;
     CloseHandle(token);
     return type;
@@ -180,22 +181,22 @@ static bool holdsAdministrators(HANDLE token) {
     return member;
 }
 
-bool processIsElevated() {
-    TOKEN_ELEVATION_TYPE type = elevationType(nullptr);
-    // No split token: the rights are the groups it holds.
-    return type == TokenElevationTypeDefault ? holdsAdministrators(nullptr) : type == TokenElevationTypeFull;
-}
-
-bool userCanElevate() {
-    HANDLE linked = nullptr;
+// One look at the token answers both: where it is not filtered, the
+// rights it has are the rights its user can have.
+TokenRights tokenRights() {
+    HANDLE linked;
     TOKEN_ELEVATION_TYPE type = elevationType(&linked);
-    if (type != TokenElevationTypeLimited)
-        return type == TokenElevationTypeFull || holdsAdministrators(nullptr);
-    if (linked == nullptr)
-        return false;
-    bool member = holdsAdministrators(linked);
-    CloseHandle(linked);
-    return member;
+    if (type == TokenElevationTypeLimited) {
+        // A filtered token is never elevated; its user can elevate when its
+        // full token holds the group.
+        bool member = linked != nullptr && holdsAdministrators(linked);
+        if (linked != nullptr)
+            CloseHandle(linked);
+        return {false, member};
+    }
+    // No split token: the rights are the groups it holds.
+    bool administrator = type == TokenElevationTypeFull || holdsAdministrators(nullptr);
+    return {administrator, administrator};
 }
 
 // What every shell request here asks for: no error boxes of the shell's
@@ -255,7 +256,8 @@ static bool finalPathOf(HANDLE file, WCHAR (&path)[1024]) {
 ElevatedRun runPackageElevated(const char *arguments, uint32_t *status, uint32_t *error) {
     static WCHAR path[1024];
     if (!finalPathOf(packageFileHandle(), path)) {
-        *error = GetLastError() == NO_ERROR ? ERROR_FILENAME_EXCED_RANGE : GetLastError();
+        DWORD failure = GetLastError();
+        *error = failure == NO_ERROR ? ERROR_FILENAME_EXCED_RANGE : failure;
         return ElevatedRun::Failed;
     }
     WCHAR wideArguments[COMPOSED_SIZE];

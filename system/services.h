@@ -43,17 +43,20 @@ bool windowsPath(const char *name, char (&out)[COMPOSED_SIZE]);
 // programs), a backslash and the name, as windowsPath gives it.
 bool systemPath(const char *name, char (&out)[COMPOSED_SIZE]);
 
-// True when this process holds administrator rights already, as its token
-// says: an elevated token, or (with no split token: user account control
-// off, or a standard user) one in which the administrators group is
-// enabled. A filtered administrator's token is not elevated.
-bool processIsElevated();
-
-// True when this process's user can have administrator rights: an elevated
-// token, a filtered one whose linked (full) token holds the administrators
-// group, or, with no split token, the group itself. A standard user could
-// elevate only with another person's password: false.
-bool userCanElevate();
+// What this process's token says of administrator rights.
+struct TokenRights {
+    // The process holds them already: an elevated token, or (with no split
+    // token: user account control off, or a standard user) one in which the
+    // administrators group is enabled. A filtered administrator's token is
+    // not elevated.
+    bool elevated;
+    // Its user can have them: an elevated token, a filtered one whose
+    // linked (full) token holds the administrators group, or, with no split
+    // token, the group itself. A standard user could elevate only with
+    // another person's password: false.
+    bool canElevate;
+};
+TokenRights tokenRights();
 
 // The shell's "open" on the target with the parameters (or none), no owner
 // window, the system folder as the working directory, show command 5, and

@@ -74,6 +74,8 @@ INT_PTR CALLBACK confirmDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 }
 
 void setItemText(HWND dialog, int id, const char *text) {
-    // A missing control gives a null window, on which the call fails harmlessly.
-    SetWindowTextA(GetDlgItem(dialog, id), text);
+    // What SetWindowTextA sends a window of this thread, through the call
+    // that sends the dialog's controls their other messages. A missing
+    // control fails harmlessly.
+    SendDlgItemMessageA(dialog, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
 }

@@ -544,8 +544,9 @@ TEST(CurrentProcess, IsTheSystemsOwnPseudoHandle) {
 // Every Wine process holds a full administrator token: it is elevated, and
 // its user can elevate, whichever way the token's type leads the checks.
 TEST(Elevation, AnAdministratorsTokenIsElevatedAndCanElevate) {
-    EXPECT_TRUE(processIsElevated());
-    EXPECT_TRUE(userCanElevate());
+    TokenRights rights = tokenRights();
+    EXPECT_TRUE(rights.elevated);
+    EXPECT_TRUE(rights.canElevate);
 }
 
 } // namespace

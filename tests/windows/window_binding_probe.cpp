@@ -11,6 +11,6 @@ int main(int argc, char **argv) {
     guardWindowLibraries();
     if (argc > 1 && std::strcmp(argv[1], "after") == 0)
         loadWindowLibraries();
-    // There is no window 1 of no dialog: null, once the call is bound.
-    return GetDlgItem(nullptr, 1) == nullptr ? 0 : 2;
+    // No window is no visible window: FALSE, once the call is bound.
+    return IsWindowVisible(nullptr) == FALSE ? 0 : 2;
 }
