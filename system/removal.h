@@ -53,7 +53,8 @@ struct UninstallEntry {
 };
 
 // Writes the entry, replacing one of the same key (with the install date of
-// today). False with the code in *error.
+// today). False with the code in *error; a key that it made for the entry
+// is then deleted again.
 bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error);
 
 // Removes the entry of that key, for everyone or the current user; true
