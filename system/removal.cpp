@@ -102,6 +102,10 @@ void removeFormerRemover(const char *removersFolder, const char *name, const cha
     RemoveDirectoryA(folder);
 }
 
+void removeFolderIfEmpty(const char *folder) {
+    RemoveDirectoryA(folder); // refused for a folder that holds anything
+}
+
 // The entry's key path under its root; false when it would not fit.
 static bool entryPath(const char *key, char (&path)[512]) {
     return copyText(path, UNINSTALL_KEY_PREFIX) && appendText(path, key);

@@ -39,6 +39,9 @@ bool writeRemover(const char *path, const ContainerHeader &header, bool forEvery
 // would have without this.
 void removeFormerRemover(const char *removersFolder, const char *name, const char *fileName);
 
+// Deletes the folder where it is empty; one that holds anything stays.
+void removeFolderIfEmpty(const char *folder);
+
 // The values of the entry; null texts are left out.
 struct UninstallEntry {
     const char *key; // the installed file's name, "Ocean Waves.scr"

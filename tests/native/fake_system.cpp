@@ -631,6 +631,14 @@ void putBackReplacedFiles() {
     }
 }
 
+void removeFolderIfEmpty(const char *folder) {
+    std::string inside = std::string(folder) + "\\";
+    auto next = current.files.lower_bound(inside);
+    bool empty = next == current.files.end() || next->first.compare(0, inside.size(), inside) != 0;
+    if (empty && current.files.erase(folder) > 0)
+        current.journal.push_back("folder removed " + std::string(folder));
+}
+
 bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error) {
     if (fake::failureGiven(entry.key, error))
         return false;

@@ -88,7 +88,8 @@ struct System {
     // <code>", "remover <path> for <tag>", "entry <key>", "entry removed
     // <key>", "delete <path>", "ask remove <name>", "forget setting",
     // "remover removal started", "remover removed <path>", "former folder
-    // removed <folder>", "put back <path>", "deleted new <path>".
+    // removed <folder>", "put back <path>", "deleted new <path>", "folder
+    // removed <folder>".
     std::vector<std::string> journal;
     // The code pages: the system's is ISO 8859-1 here (every byte is the
     // character of that number, nothing beyond U+00FF); the process's is
