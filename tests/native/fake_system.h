@@ -88,6 +88,7 @@ struct System {
     // <code>", "remover <path> for <tag>", "entry <key>", "entry removed
     // <key>", "delete <path>", "ask remove <name>", "forget setting",
     // "remover removal started", "remover removed <path>", "former folder
+    // removed <folder>", "put back <path>", "deleted new <path>", "folder
     // removed <folder>".
     std::vector<std::string> journal;
     // The code pages: the system's is ISO 8859-1 here (every byte is the
@@ -117,6 +118,12 @@ struct System {
     std::deque<bool> removeAnswers;
     // Files that cannot be deleted, with the code, one a try.
     std::map<std::string, std::deque<std::uint32_t>> deleteFailures;
+    // What this process's writes replaced since keepReplacedFiles, in order:
+    // each path and the file that was there (none for a path that had
+    // none). putBackReplacedFiles puts them back, latest first; the end of
+    // a write step's process lets them go.
+    std::vector<std::pair<std::string, std::unique_ptr<Bytes>>> replaced;
+    bool keepingReplaced = false; // since keepReplacedFiles
     // What the services handed out; the installer never frees it.
     std::vector<std::unique_ptr<unsigned char[]>> allocations;
 
