@@ -93,7 +93,7 @@ RouteOutcome beginRemoval(const RouteRun &run, const RemovalPaths &paths) {
         removeRemoverWhenDone(run, paths);
         return RouteOutcome::Removed;
     }
-    return claimForThisRun(run, paths.fileName) ? RouteOutcome::Written : RouteOutcome::AnotherRun;
+    return claimForThisRun(run, paths.fileName, true) ? RouteOutcome::Written : RouteOutcome::AnotherRun;
 }
 
 RouteOutcome removeEntryAndRemover(const RouteRun &run, const RemovalPaths &paths) {

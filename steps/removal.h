@@ -57,8 +57,9 @@ RouteOutcome beginRemoval(const RouteRun &run, const RemovalPaths &paths);
 
 // Starts what removes the remover and its folder once this process (and,
 // for a write step, the user's run that started it) have ended: a copy of
-// the remover in the temporary folder that goes itself when it ends.
-// False, with the code in *error, when it cannot be started.
+// the remover in the temporary folder that goes itself when it ends, and
+// holds this run's claim until then. False, with the code in *error, when
+// it cannot be started.
 bool startRemoverRemoval(bool waitForParent, uint32_t *error);
 
 // The copy's part: waits for the processes it was given (the run's

@@ -148,6 +148,8 @@ bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
         // In the system folder: its own is held for its removal, which
         // keeps any process from making it its current folder.
         char systemFolder[COMPOSED_SIZE];
+        // It inherits the removal's claim too (claimForThisRun), and holds
+        // it until it has ended.
         started = systemPath("", systemFolder) && startProgram(copy, commandLine, systemFolder);
         if (!started)
             *error = GetLastError();

@@ -651,7 +651,7 @@ void removeRemoverWhenDone(const RouteRun &, const RemovalPaths &paths) {
     current.removalJournal.push_back("remover removed " + std::string(paths.removerPath));
 }
 
-Claim claimInstalledFile(const char *fileName, bool unattended, bool writeStep) {
+Claim claimInstalledFile(const char *fileName, bool unattended, bool writeStep, bool) {
     current.claims.push_back(std::string(writeStep ? "write step: " : "") + fileName);
     if (writeStep || current.heldByOtherRuns.count(fileName) == 0)
         return Claim::Claimed;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <sddl.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/own_path.h"
 #include "steps/copy_folder_security.h"
 #include "tests/tools/ui_driver.h"
 #include "tests/windows/e2e_support.h"
@@ -490,6 +492,86 @@ TEST_F(Removal, AProgramOfTheUsersNeverRunsInPlaceOfTheElevatedRemoversCopy) {
     }
     EXPECT_GT(seen, 0) << "the swapper never saw a copy: the race was not run";
     EXPECT_LT(failed, 4) << "no removal got through the race";
+}
+
+// The remover's copy that is running now (started with the copy's
+// argument), opened to be suspended, resumed and waited for; null when
+// there is none.
+HANDLE openRemoverCopy(DWORD *id) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    HANDLE found = nullptr;
+    for (BOOL more = Process32First(snapshot, &entry); more && found == nullptr;
+         more = Process32Next(snapshot, &entry))
+        if (e2e::commandLineOf(entry.th32ProcessID).find(REMOVE_REMOVER_ARGUMENT) != std::string::npos) {
+            found = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+            *id = entry.th32ProcessID;
+        }
+    CloseHandle(snapshot);
+    return found;
+}
+
+// Suspends or resumes every thread of the process.
+void suspendProcess(DWORD id, bool suspend) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != id)
+            continue;
+        HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+        if (suspend)
+            SuspendThread(thread);
+        else
+            ResumeThread(thread);
+        CloseHandle(thread);
+    }
+    CloseHandle(snapshot);
+}
+
+// A package run while an earlier removal's copy still waits to delete the
+// remover (its runs have ended; the copy is held suspended, so that the
+// window stays open) finds the file claimed and ends 1618, writing
+// nothing; the copy then finishes the removal, and the package, run again,
+// installs a remover that stays. Never an entry whose remover is gone.
+TEST_F(Removal, APackageRunWhileTheRemoversCopyWaitsEnds1618AndKeepsItsRemover) {
+    const Bytes package = e2e::packageBytes("SCR", "Removal Saver", payload);
+    ASSERT_EQ(install(package), 0u);
+    const std::string remover = programOf(entryValue("Removal Saver.scr", "UninstallString"));
+    uidriver::Process removal = runEntry("UninstallString");
+    HWND question = uidriver::waitForDialog(removal, TIMEOUT);
+    ASSERT_NE(question, nullptr);
+    uidriver::pressButton(question, IDYES);
+    // The user's run says that the saver was removed; the copy, started by
+    // its write step, waits for it.
+    HWND told = uidriver::waitForNextDialog(removal, question, TIMEOUT);
+    ASSERT_NE(told, nullptr);
+    DWORD copyId = 0;
+    HANDLE copy = openRemoverCopy(&copyId);
+    ASSERT_NE(copy, nullptr) << "no copy waits for the removal's runs";
+    suspendProcess(copyId, true);
+    uidriver::pressButton(told, IDOK);
+    EXPECT_EQ(uidriver::waitForExit(removal, TIMEOUT), 0u);
+    EXPECT_EQ(entryValue("Removal Saver.scr", "DisplayName"), "<no entry>");
+
+    const std::string setup = folder + "\\Quiet Setup.exe";
+    e2e::writeBytes(setup, package);
+    uidriver::Process quiet = uidriver::startProgram(setup, "\"" + setup + "\" /S", folder);
+    DWORD status = uidriver::waitForExit(quiet, TIMEOUT);
+    suspendProcess(copyId, false);
+    EXPECT_EQ(WaitForSingleObject(copy, TIMEOUT), WAIT_OBJECT_0) << "the copy did not end";
+    CloseHandle(copy);
+    EXPECT_EQ(status, 1618u) << "the package ran while the removal was not finished";
+    if (entryValue("Removal Saver.scr", "DisplayName") != "<no entry>")
+        EXPECT_TRUE(e2e::exists(remover)) << "the entry names a remover that the copy deleted";
+
+    uidriver::Process again = uidriver::startProgram(setup, "\"" + setup + "\" /S", folder);
+    EXPECT_EQ(uidriver::waitForExit(again, TIMEOUT), 0u);
+    EXPECT_EQ(programOf(entryValue("Removal Saver.scr", "UninstallString")), remover);
+    EXPECT_TRUE(e2e::exists(remover));
+    EXPECT_TRUE(e2e::exists(saver));
+    e2e::removeFile(setup);
 }
 
 // A second install of a newer package rewrites the entry: its version
