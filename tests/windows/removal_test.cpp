@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -572,6 +573,96 @@ TEST_F(Removal, APackageRunWhileTheRemoversCopyWaitsEnds1618AndKeepsItsRemover) 
     EXPECT_TRUE(e2e::exists(remover));
     EXPECT_TRUE(e2e::exists(saver));
     e2e::removeFile(setup);
+}
+
+// Points the temporary folder of the programs this test starts at a
+// folder that is not there, while it lives.
+class NoTemporaryFolder {
+public:
+    explicit NoTemporaryFolder(const std::string &missing) {
+        for (int i = 0; i < 2; ++i) {
+            GetEnvironmentVariableA(NAMES[i], saved_[i], MAX_PATH);
+            SetEnvironmentVariableA(NAMES[i], missing.c_str());
+        }
+    }
+    ~NoTemporaryFolder() {
+        for (int i = 0; i < 2; ++i)
+            SetEnvironmentVariableA(NAMES[i], saved_[i]);
+    }
+
+private:
+    static constexpr const char *NAMES[2] = {"TMP", "TEMP"};
+    char saved_[2][MAX_PATH] = {};
+};
+
+// A removal that cannot finish keeps what Settings needs to finish it
+// later: with no temporary folder for the remover's copy it stops before
+// anything goes, in the removal's words; with an entry that cannot be
+// removed (a key that holds a subkey) the saver goes, but the copy, once
+// the removal's run has ended, keeps the remover that the entry names.
+// Unattended, both end 1603; then, with the cause gone, the remover run
+// again finishes and leaves nothing.
+TEST_F(Removal, ARemovalThatCannotFinishKeepsTheEntryAndItsRemover) {
+    const std::string key = std::string(ENTRIES) + "Removal Saver.scr";
+    struct Case {
+        const char *what;
+        bool noTemporaryFolder;
+        bool saverLeft;
+    } cases[] = {
+        {"no temporary folder", true, true},
+        {"an entry that cannot be removed", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(install(e2e::packageBytes("SCR", "Removal Saver", payload)), 0u);
+        const std::string remover = programOf(entryValue("Removal Saver.scr", "UninstallString"));
+        int copiesBefore = removerCopies();
+        {
+            std::unique_ptr<NoTemporaryFolder> noFolder;
+            if (c.noTemporaryFolder) {
+                noFolder.reset(new NoTemporaryFolder(folder + "\\no such folder"));
+            } else {
+                HKEY held = nullptr;
+                ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (key + "\\held").c_str(), 0, nullptr, 0,
+                                          KEY_ALL_ACCESS, nullptr, &held, nullptr),
+                          ERROR_SUCCESS);
+                RegCloseKey(held);
+            }
+            uidriver::Process quiet = runEntry("QuietUninstallString");
+            EXPECT_EQ(uidriver::waitForExit(quiet, TIMEOUT), 1603u);
+            // Whatever copy was started has ended once its folder is gone.
+            DWORD started = GetTickCount();
+            while (removerCopies() > copiesBefore && GetTickCount() - started < 10000)
+                Sleep(50);
+            EXPECT_EQ(e2e::exists(saver), c.saverLeft);
+            EXPECT_EQ(entryValue("Removal Saver.scr", "DisplayName"), "Removal Saver");
+            EXPECT_TRUE(e2e::exists(remover)) << "the entry names a remover that is gone";
+            if (c.noTemporaryFolder && e2e::exists(remover)) {
+                // Interactively, the box names the remover and stops the
+                // removal, under the removal's caption; Cancel keeps it all.
+                uidriver::Process asked = runEntry("UninstallString");
+                HWND question = uidriver::waitForDialog(asked, TIMEOUT);
+                ASSERT_NE(question, nullptr);
+                uidriver::pressButton(question, IDYES);
+                HWND box = e2e::waitForWriteStepWindow(asked.id, TIMEOUT);
+                ASSERT_NE(box, nullptr);
+                std::string text = uidriver::messageBoxText(box);
+                EXPECT_NE(text.find(remover + "\ncould not be removed"), std::string::npos) << text;
+                EXPECT_NE(text.find("Cancel to stop the removal."), std::string::npos) << text;
+                EXPECT_EQ(uidriver::windowText(box), REMOVAL_CAPTION);
+                uidriver::pressButton(box, IDCANCEL);
+                EXPECT_EQ(uidriver::waitForExit(asked, TIMEOUT), 1u);
+                EXPECT_TRUE(e2e::exists(saver));
+                EXPECT_EQ(entryValue("Removal Saver.scr", "DisplayName"), "Removal Saver");
+            }
+        }
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, (key + "\\held").c_str());
+        uidriver::Process again = runEntry("QuietUninstallString");
+        EXPECT_EQ(uidriver::waitForExit(again, TIMEOUT), 0u);
+        EXPECT_FALSE(e2e::exists(saver));
+        EXPECT_EQ(entryValue("Removal Saver.scr", "DisplayName"), "<no entry>");
+        EXPECT_TRUE(goneWithin(remover.substr(0, remover.rfind('\\')), 10000)) << "the remover's folder stays";
+    }
 }
 
 // A second install of a newer package rewrites the entry: its version
