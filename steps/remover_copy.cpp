@@ -63,7 +63,10 @@ static HANDLE createCopyFolder(SECURITY_ATTRIBUTES *security, char (&copy)[COMPO
     HANDLE held;
     DWORD error;
     do {
-        GetTempFileNameA(temporary, "ssr", ++unique, folder);
+        // A temporary folder that is not there fails the naming (the
+        // system's code then says why), and the name is not made.
+        if (GetTempFileNameA(temporary, "ssr", ++unique, folder) == 0)
+            return nullptr;
         held = CreateDirectoryA(folder, security)
                    ? CreateFileA(folder, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, inheritable(), OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_DELETE_ON_CLOSE, nullptr)

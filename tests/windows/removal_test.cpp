@@ -575,6 +575,24 @@ TEST_F(Removal, APackageRunWhileTheRemoversCopyWaitsEnds1618AndKeepsItsRemover) 
     e2e::removeFile(setup);
 }
 
+// The system's words for why nothing can be made in a temporary folder
+// that is not there: the naming of a file in it, or else the folder's
+// creation, fails with them.
+std::string missingFolderReason() {
+    const char missing[] = "C:\\no such folder\\";
+    char name[MAX_PATH];
+    DWORD code = GetTempFileNameA(missing, "ssr", 1, name) == 0 || !CreateDirectoryA(name, nullptr)
+                     ? GetLastError()
+                     : ERROR_SUCCESS;
+    char text[512] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
+                   nullptr);
+    std::string reason = text;
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
+        reason.pop_back();
+    return reason;
+}
+
 // Points the temporary folder of the programs this test starts at a
 // folder that is not there, while it lives.
 class NoTemporaryFolder {
@@ -647,7 +665,8 @@ TEST_F(Removal, ARemovalThatCannotFinishKeepsTheEntryAndItsRemover) {
                 HWND box = e2e::waitForWriteStepWindow(asked.id, TIMEOUT);
                 ASSERT_NE(box, nullptr);
                 std::string text = uidriver::messageBoxText(box);
-                EXPECT_NE(text.find(remover + "\ncould not be removed"), std::string::npos) << text;
+                EXPECT_NE(text.find(remover + "\ncould not be removed:\n" + missingFolderReason()), std::string::npos)
+                    << text;
                 EXPECT_NE(text.find("Cancel to stop the removal."), std::string::npos) << text;
                 EXPECT_EQ(uidriver::windowText(box), REMOVAL_CAPTION);
                 uidriver::pressButton(box, IDCANCEL);
