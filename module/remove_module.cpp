@@ -26,9 +26,11 @@ RouteOutcome removeModule(const ContainerHeader &header, const RouteRun &run) {
     if (run.mode != RunMode::WriteStep && !askToRemove(nameBuffer))
         return RouteOutcome::Declined;
     if (run.mode == RunMode::WriteStep || writesHere(run, true)) {
-        if (found && (!deleteAskingOnFailure(paths.moduleFile) || forgetModulePath(paths.moduleFile) != 1))
+        // As a saver's removal: the remover's copy first, the entry last.
+        if (!startRemoverCopy(run, paths.removal) ||
+            (found && (!deleteAskingOnFailure(paths.moduleFile) || forgetModulePath(paths.moduleFile) != 1)))
             return RouteOutcome::WriteCancelled;
-        stopped = removeEntryAndRemover(run, paths.removal);
+        stopped = removeEntry(paths.removal);
         return run.mode == RunMode::WriteStep || stopped != RouteOutcome::Written ? stopped : RouteOutcome::Removed;
     }
     stopped = runWriteStep(run, found ? paths.moduleFile : nullptr, FILE_GONE);

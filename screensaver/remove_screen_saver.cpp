@@ -27,8 +27,11 @@ RouteOutcome removeScreenSaver(const ContainerHeader &header, const RouteRun &ru
     // is there: it may name it by its short name, which goes with the file.
     bool named = screenSaverSettingNames(paths.targetPath);
     if (removesHere) {
-        stopped = deleteAskingOnFailure(paths.targetPath) ? removeEntryAndRemover(run, paths.removal)
-                                                          : RouteOutcome::WriteCancelled;
+        // The copy that removes the remover first, the entry last: at every
+        // point the entry names a remover that is there, or one that goes.
+        stopped = startRemoverCopy(run, paths.removal) && deleteAskingOnFailure(paths.targetPath)
+                      ? removeEntry(paths.removal)
+                      : RouteOutcome::WriteCancelled;
         if (run.mode == RunMode::WriteStep)
             return stopped;
     } else {

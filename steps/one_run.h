@@ -7,4 +7,7 @@
 // Claims the installed file `fileName` for this run (claimInstalledFile);
 // false when another run holds it, which a box then names where that run
 // shows no window of its own to bring to the front.
-bool claimForThisRun(const RouteRun &run, const char *fileName);
+// A removal's claim is held by the programs it starts too (its write step,
+// the remover's copy), so that the claim lasts until the copy has deleted
+// the remover: no run for that file writes one before.
+bool claimForThisRun(const RouteRun &run, const char *fileName, bool removal = false);

@@ -100,18 +100,29 @@ RouteOutcome beginRemoval(const RouteRun &run, const RemovalPaths &paths) {
         removeRemoverWhenDone(run, paths);
         return RouteOutcome::Removed;
     }
-    return claimForThisRun(run, paths.fileName) ? RouteOutcome::Written : RouteOutcome::AnotherRun;
+    return claimForThisRun(run, paths.fileName, true) ? RouteOutcome::Written : RouteOutcome::AnotherRun;
 }
 
-RouteOutcome removeEntryAndRemover(const RouteRun &run, const RemovalPaths &paths) {
+bool startRemoverCopy(const RouteRun &run, const RemovalPaths &paths) {
+    uint32_t error = 0;
+    while (!startRemoverRemoval(run.mode == RunMode::WriteStep, &error))
+        if (!askRetryAfterFailedRemoval(paths.removerPath, error))
+            return false;
+    return true;
+}
+
+RouteOutcome removeEntry(const RemovalPaths &paths) {
     uint32_t error = 0;
     char key[512];
     entryName(key, paths);
     while (!removeUninstallEntry(paths.fileName, paths.forEveryone, &error))
         if (!askRetryAfterFailedRemoval(key, error))
             return RouteOutcome::WriteCancelled;
-    while (!startRemoverRemoval(run.mode == RunMode::WriteStep, &error))
-        if (!askRetryAfterFailedRemoval(paths.removerPath, error))
-            return RouteOutcome::WriteCancelled;
     return RouteOutcome::Written;
+}
+
+void removeRemoverWhenDone(const RouteRun &run, const RemovalPaths &paths) {
+    // The removal ended when its runs did; it was finished only if the
+    // entry went, its last step.
+    endRemoverCopy(run, paths, waitForRemovalRuns(run) && uninstallEntryGone(paths.fileName, paths.forEveryone));
 }

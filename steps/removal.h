@@ -64,17 +64,29 @@ RouteOutcome beginRemoval(const RouteRun &run, const RemovalPaths &paths);
 
 // Starts what removes the remover and its folder once this process (and,
 // for a write step, the user's run that started it) have ended: a copy of
-// the remover in the temporary folder that goes itself when it ends.
-// False, with the code in *error, when it cannot be started.
+// the remover in the temporary folder that goes itself when it ends, and
+// holds this run's claim until then. False, with the code in *error, when
+// it cannot be started.
 bool startRemoverRemoval(bool waitForParent, uint32_t *error);
 
-// The copy's part: waits for the processes it was given (the run's
-// copyHandles), then deletes the remover, its folder, and the removers'
-// folder once that is empty.
+// The copy's part: once the removal's runs have ended, and only where the
+// removal removed the entry, deletes the remover, its folder, and the
+// removers' folder once that is empty. A removal that stopped or was cut
+// before its entry went keeps its remover, so that it can be finished.
 void removeRemoverWhenDone(const RouteRun &run, const RemovalPaths &paths);
 
-// The removal's part after the installed file is gone: the entry, then the
-// remover itself once this run (and, for a write step, the one that
-// started it) has ended. WriteCancelled when the user cancelled a box,
-// Written otherwise.
-RouteOutcome removeEntryAndRemover(const RouteRun &run, const RemovalPaths &paths);
+// The copy's Win32 ends: waits for the processes it was given (the run's
+// copyHandles), true once they have ended; and ends the copy, deleting the
+// remover and its folders first where `removeRemover`.
+bool waitForRemovalRuns(const RouteRun &run);
+void endRemoverCopy(const RouteRun &run, const RemovalPaths &paths, bool removeRemover);
+
+// The removal's first step, before anything is deleted: starts the copy
+// that will remove the remover once the removal has ended, asking
+// Retry/Cancel when it cannot. False once the user cancelled: nothing is
+// deleted then, and the entry stays.
+bool startRemoverCopy(const RouteRun &run, const RemovalPaths &paths);
+
+// The removal's last step, once the installed file is gone: the entry.
+// WriteCancelled when the user cancelled its box, Written otherwise.
+RouteOutcome removeEntry(const RemovalPaths &paths);

@@ -63,7 +63,10 @@ static HANDLE createCopyFolder(SECURITY_ATTRIBUTES *security, char (&copy)[COMPO
     HANDLE held;
     DWORD error;
     do {
-        GetTempFileNameA(temporary, "ssr", ++unique, folder);
+        // A temporary folder that is not there fails the naming (the
+        // system's code then says why), and the name is not made.
+        if (GetTempFileNameA(temporary, "ssr", ++unique, folder) == 0)
+            return nullptr;
         held = CreateDirectoryA(folder, security)
                    ? CreateFileA(folder, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, inheritable(), OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_DELETE_ON_CLOSE, nullptr)
@@ -129,9 +132,11 @@ bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
         // the copy empties at its end (leaveCopyFolder). Nothing stays
         // behind, and nothing waits for a restart.
         // This process, for the copy to wait for, which the access rules
-        // that its token gives its own process allow. Where the handle
-        // cannot be had, the copy does not wait, and deletes the remover
-        // once this process lets go of it (it tries for five seconds).
+        // that its token gives its own process allow. Without it the copy
+        // could not tell when the removal has ended: it is not started.
+        // Where the parent's cannot be had, the copy does not wait for it,
+        // and deletes the remover once it lets go (it tries for five
+        // seconds).
         HANDLE self = OpenProcess(SYNCHRONIZE, TRUE, GetCurrentProcessId());
         HANDLE parent = waitForParent ? openParentForWaiting() : nullptr;
         uint64_t handles[REMOVER_COPY_HANDLES] = {reinterpret_cast<uint64_t>(self), reinterpret_cast<uint64_t>(parent),
@@ -148,7 +153,9 @@ bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
         // In the system folder: its own is held for its removal, which
         // keeps any process from making it its current folder.
         char systemFolder[COMPOSED_SIZE];
-        started = systemPath("", systemFolder) && startProgram(copy, commandLine, systemFolder);
+        // It inherits the removal's claim too (claimForThisRun), and holds
+        // it until it has ended.
+        started = self != nullptr && systemPath("", systemFolder) && startProgram(copy, commandLine, systemFolder);
         if (!started)
             *error = GetLastError();
         // Either may be null, which closing passes over.
@@ -182,20 +189,27 @@ static void leaveCopyFolder(HANDLE held, const char *ownPath) {
     moveOpenFile(held, moved);
 }
 
-void removeRemoverWhenDone(const RouteRun &run, const RemovalPaths &paths) {
-    // At most ten minutes each: the removal's runs end at once after
-    // starting this; a handle that is none of theirs fails the wait, and
-    // then the remover is left alone.
+bool waitForRemovalRuns(const RouteRun &run) {
+    // A handle that is none of theirs fails the wait: the remover is then
+    // left alone. No time limit: a run that waits for its user (the box
+    // that says the saver was removed) still runs from the remover.
     for (int i = 0; i < 2; ++i)
-        if (run.copyHandles[i] != 0 && WaitForSingleObject(reinterpret_cast<HANDLE>(run.copyHandles[i]), 600000) != WAIT_OBJECT_0)
-            return;
-    // The system lets go of a program's file a moment after its process
-    // has ended.
-    for (int attempt = 0; attempt < 50 && !DeleteFileA(paths.removerPath) && GetLastError() != ERROR_FILE_NOT_FOUND;
-         ++attempt)
-        Sleep(100);
-    // The removers' folder goes only once no other remover is in it.
-    if (RemoveDirectoryA(paths.removerFolder))
-        RemoveDirectoryA(paths.removersFolder);
+        if (run.copyHandles[i] != 0 &&
+            WaitForSingleObject(reinterpret_cast<HANDLE>(run.copyHandles[i]), INFINITE) != WAIT_OBJECT_0)
+            return false;
+    return true;
+}
+
+void endRemoverCopy(const RouteRun &run, const RemovalPaths &paths, bool removeRemover) {
+    if (removeRemover) {
+        // The system lets go of a program's file a moment after its
+        // process has ended.
+        for (int attempt = 0;
+             attempt < 50 && !DeleteFileA(paths.removerPath) && GetLastError() != ERROR_FILE_NOT_FOUND; ++attempt)
+            Sleep(100);
+        // The removers' folder goes only once no other remover is in it.
+        if (RemoveDirectoryA(paths.removerFolder))
+            RemoveDirectoryA(paths.removersFolder);
+    }
     leaveCopyFolder(reinterpret_cast<HANDLE>(run.copyHandles[2]), run.ownPath);
 }

@@ -38,7 +38,7 @@ static Claim leaveToAnotherRun(const ClaimHolders *holders, bool unattended) {
                : Claim::HeldUnseen;
 }
 
-Claim claimInstalledFile(const char *fileName, bool unattended, bool writeStep) {
+Claim claimInstalledFile(const char *fileName, bool unattended, bool writeStep, bool inherited) {
     // Named as the remover's folder is: the file name's checksum, whatever
     // its length and characters.
     char hex[REMOVER_FOLDER_NAME_LENGTH + 1];
@@ -51,7 +51,9 @@ Claim claimInstalledFile(const char *fileName, bool unattended, bool writeStep) 
     // open): this run ends, with no window to bring to the front. (The
     // write step, elevated, may open any.) Where the claim cannot be made
     // at all, this run goes on as before.
-    HANDLE claim = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ClaimHolders), name);
+    SECURITY_ATTRIBUTES inheritance = {sizeof inheritance, nullptr, inherited};
+    HANDLE claim =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, &inheritance, PAGE_READWRITE, 0, sizeof(ClaimHolders), name);
     if (claim == nullptr)
         return GetLastError() != ERROR_ACCESS_DENIED ? Claim::Claimed : leaveToAnotherRun(nullptr, unattended);
     bool heldByAnother = GetLastError() == ERROR_ALREADY_EXISTS && !writeStep;

@@ -16,5 +16,6 @@ enum class Claim : unsigned char {
 // windows (not `unattended`), the window that run shows now (its dialog, a box, or its write
 // step's progress window) is brought to the front. The write step shares
 // the claim of the run that started it and only tells which process it is,
-// so that its window is the one brought to the front.
-Claim claimInstalledFile(const char *fileName, bool unattended, bool writeStep);
+// so that its window is the one brought to the front. An `inherited` claim
+// is held also by every program this run starts, until that one ends too.
+Claim claimInstalledFile(const char *fileName, bool unattended, bool writeStep, bool inherited);

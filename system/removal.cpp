@@ -131,6 +131,11 @@ static LSTATUS setNumber(HKEY key, const char *name, DWORD value) {
     return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value);
 }
 
+// The names of the entry's values, one text, in the order writeUninstallEntry
+// sets them: DisplayName first, which the list of installed programs needs.
+static const char ENTRY_VALUE_NAMES[] = "DisplayName\0DisplayIcon\0DisplayVersion\0Publisher\0InstallDate\0"
+                                        "UninstallString\0QuietUninstallString\0EstimatedSize\0NoModify\0NoRepair";
+
 bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error) {
     char path[512];
     HKEY key = nullptr;
@@ -151,8 +156,7 @@ bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error) {
     const char *const texts[] = {entry.displayName, entry.displayIcon,     entry.displayVersion, entry.publisher,
                                  date,              entry.uninstallString, entry.quietUninstallString};
     const DWORD numbers[] = {estimatedSizeKiB(entry.installedBytes), 1, 1};
-    const char *name = "DisplayName\0DisplayIcon\0DisplayVersion\0Publisher\0InstallDate\0UninstallString\0"
-                       "QuietUninstallString\0EstimatedSize\0NoModify\0NoRepair";
+    const char *name = ENTRY_VALUE_NAMES;
     constexpr size_t TEXTS = sizeof texts / sizeof *texts;
     status = ERROR_SUCCESS;
     for (size_t i = 0; i < TEXTS + sizeof numbers / sizeof *numbers && status == ERROR_SUCCESS; ++i) {
@@ -177,6 +181,15 @@ bool removeUninstallEntry(const char *key, bool forEveryone, uint32_t *error) {
     LSTATUS status = RegDeleteKeyA(rootFor(forEveryone), path);
     *error = static_cast<uint32_t>(status);
     return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
+bool uninstallEntryGone(const char *key, bool forEveryone) {
+    // The first of the names is the text "DisplayName": an entry without
+    // it is listed nowhere. Any other answer (no rights, a damaged key)
+    // keeps the entry as there.
+    char path[512];
+    return entryPath(key, path) && RegGetValueA(rootFor(forEveryone), path, ENTRY_VALUE_NAMES, RRF_RT_ANY, nullptr,
+                                                nullptr, nullptr) == ERROR_FILE_NOT_FOUND;
 }
 
 static const char DESKTOP[] = "Control Panel\\Desktop";

@@ -64,6 +64,11 @@ bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error);
 // also when there was none.
 bool removeUninstallEntry(const char *key, bool forEveryone, uint32_t *error);
 
+// Whether the entry of that key is gone from the list of installed
+// programs (no DisplayName, or no key at all); false while it is listed or
+// its state cannot be read.
+bool uninstallEntryGone(const char *key, bool forEveryone);
+
 // Whether the user's screen saver setting names the file at `path`: the
 // same path in any letter case, also where it holds short (8.3) names in
 // place of long ones, as the Display control panel may write it. Asked

@@ -659,7 +659,14 @@ bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error) {
     return true;
 }
 
-bool removeUninstallEntry(const char *key, bool forEveryone, uint32_t *) {
+bool removeUninstallEntry(const char *key, bool forEveryone, uint32_t *error) {
+    auto failures = current.deleteFailures.find(key);
+    if (failures != current.deleteFailures.end() && !failures->second.empty()) {
+        *error = failures->second.front();
+        failures->second.pop_front();
+        current.removalJournal.push_back("entry not removed " + std::string(key) + ": " + std::to_string(*error));
+        return false;
+    }
     current.entries.erase(std::string(forEveryone ? "HKLM " : "HKCU ") + key);
     current.removalJournal.push_back(std::string(forEveryone ? "entry removed " : "user entry removed ") + key);
     return true;
@@ -678,18 +685,39 @@ void forgetScreenSaverSetting() {
     current.screenSaverSetting.clear();
 }
 
-bool startRemoverRemoval(bool waitForParent, uint32_t *) {
+bool startRemoverRemoval(bool waitForParent, uint32_t *error) {
+    auto &failures = current.copyStartFailures;
+    if (!failures.empty()) {
+        *error = failures.front();
+        failures.pop_front();
+        current.removalJournal.push_back("remover removal not started: " + std::to_string(*error));
+        return false;
+    }
     current.removalJournal.push_back(waitForParent ? "remover removal started" : "remover removal started here");
     return true;
 }
 
-void removeRemoverWhenDone(const RouteRun &, const RemovalPaths &paths) {
+bool uninstallEntryGone(const char *key, bool forEveryone) {
+    return current.entries.count(std::string(forEveryone ? "HKLM " : "HKCU ") + key) == 0;
+}
+
+// The copy's Win32 ends: the runs it waits for have ended once the copy
+// runs here.
+bool waitForRemovalRuns(const RouteRun &) {
+    return true;
+}
+
+void endRemoverCopy(const RouteRun &, const RemovalPaths &paths, bool removeRemover) {
+    if (!removeRemover) {
+        current.removalJournal.push_back("remover kept " + std::string(paths.removerPath));
+        return;
+    }
     current.files.erase(paths.removerPath);
     current.files.erase(paths.removerFolder);
     current.removalJournal.push_back("remover removed " + std::string(paths.removerPath));
 }
 
-Claim claimInstalledFile(const char *fileName, bool unattended, bool writeStep) {
+Claim claimInstalledFile(const char *fileName, bool unattended, bool writeStep, bool) {
     current.claims.push_back(std::string(writeStep ? "write step: " : "") + fileName);
     if (writeStep || current.heldByOtherRuns.count(fileName) == 0)
         return Claim::Claimed;

@@ -87,9 +87,10 @@ struct System {
     // <code>", "ask retry read <path>: <code>", "ask retry remove <path>:
     // <code>", "remover <path> for <tag>", "entry <key>", "entry removed
     // <key>", "delete <path>", "ask remove <name>", "forget setting",
-    // "remover removal started", "remover removed <path>", "former folder
-    // removed <folder>", "put back <path>", "deleted new <path>", "folder
-    // removed <folder>".
+    // "remover removal started", "remover removal not started: <code>",
+    // "remover removed <path>", "remover kept <path>", "entry not removed
+    // <key>: <code>", "former folder removed <folder>", "put back <path>",
+    // "deleted new <path>", "folder removed <folder>".
     std::vector<std::string> journal;
     // The code pages: the system's is ISO 8859-1 here (every byte is the
     // character of that number, nothing beyond U+00FF); the process's is
@@ -116,7 +117,11 @@ struct System {
     std::map<std::string, std::string> shortPaths;
     // The answer to "Remove <name>?": true for Yes.
     std::deque<bool> removeAnswers;
-    // Files that cannot be deleted, with the code, one a try.
+    // The next starts of the remover's copy fail, with these codes, one a
+    // start (a temporary folder that is full or missing).
+    std::deque<std::uint32_t> copyStartFailures;
+    // Files that cannot be deleted, and entries (by key) that cannot be
+    // removed, with the code, one a try.
     std::map<std::string, std::deque<std::uint32_t>> deleteFailures;
     // What this process's writes replaced since keepReplacedFiles, in order:
     // each path and the file that was there (none for a path that had

@@ -1,5 +1,6 @@
 // What an install leaves for its removal (the remover, the entry in the
 // list of installed programs) and the remover's run, on the fake system.
+#include <algorithm>
 #include <cstring>
 
 #include "core/container.h"
@@ -51,6 +52,25 @@ protected:
         std::strcpy(run.route.ownPath, path.c_str());
         run.route.switches.silent = silent;
         return fake::runInstallerIn(RunMode::Confirm);
+    }
+    // Runs the copy that a removal started, as the system does once the
+    // removal's runs have ended: the remover's bytes, from the temporary
+    // folder.
+    void runCopy(const std::string &remover) {
+        const std::string copy = "C:\\Users\\someone\\AppData\\Local\\Temp\\ssr1.tmp\\uninstall.exe";
+        sys().files[copy] = sys().files[remover];
+        run = RunState();
+        sys().packageOpen = false;
+        std::strcpy(run.route.ownPath, copy.c_str());
+        fake::runInstallerIn(RunMode::RemoveRemover);
+        sys().files.erase(copy);
+    }
+    // Whether a removal started its copy, as the journal says.
+    bool copyStarted() const {
+        for (const std::string &step : fake::system().removalJournal)
+            if (step.rfind("remover removal started", 0) == 0)
+                return true;
+        return false;
     }
 };
 
@@ -184,10 +204,10 @@ TEST_F(Removal, ARunAgainRewritesTheEntry) {
     EXPECT_EQ(sys().files[SAVER], payloadOf("two!"));
 }
 
-// The remover asks, then its write step deletes the saver, the entry and
-// (once both runs have ended) itself, and the user's run forgets the
-// setting where it names the saver and says that it was removed. No keeps
-// everything; /S neither asks nor tells.
+// The remover asks, then its write step starts the copy that removes the
+// remover once both runs have ended, deletes the saver, then the entry;
+// the user's run forgets the setting where it names the saver and says
+// that it was removed. No keeps everything; /S neither asks nor tells.
 TEST_F(Removal, TheRemoverAsksThenRemovesEverything) {
     const std::string remover = removerOf("Ocean Waves.scr");
     struct Case {
@@ -214,8 +234,8 @@ TEST_F(Removal, TheRemoverAsksThenRemovesEverything) {
         EXPECT_EQ(sys().entries.count("HKLM Ocean Waves.scr"), removed ? 0u : 1u);
         EXPECT_EQ(sys().screenSaverSetting, removed ? "" : SAVER);
         if (removed)
-            EXPECT_EQ(sys().removalJournal, (Journal{"delete " + std::string(SAVER), "entry removed Ocean Waves.scr",
-                                                     "remover removal started", "forget setting"}));
+            EXPECT_EQ(sys().removalJournal, (Journal{"remover removal started", "delete " + std::string(SAVER),
+                                                     "entry removed Ocean Waves.scr", "forget setting"}));
     }
 }
 
@@ -272,6 +292,109 @@ TEST_F(Removal, AMissingSaverStillGoesAndAHeldOneAsks) {
     EXPECT_EQ(sys().files.count(SAVER), 1u);
     EXPECT_EQ(sys().entries.count("HKLM Ocean Waves.scr"), 1u);
     EXPECT_EQ(sys().files.count(remover), 1u);
+}
+
+// Wherever a removal stops, what is left can be finished from Settings:
+// the copy that removes the remover is started before anything is
+// deleted, the entry goes last, and the copy deletes the remover only once
+// the entry is gone. A copy that cannot be started (the temporary folder
+// missing or full) stops the removal with the removal's Retry/Cancel box,
+// before anything goes. Then the remover, run again, finishes.
+TEST_F(Removal, ARemovalThatStopsAnywhereLeavesWhatSettingsCanFinish) {
+    enum class Failing { Nothing, Copy, Saver, Entry };
+    struct Case {
+        const char *what;
+        Failing failing;
+        std::uint32_t code;
+        bool saverLeft;
+    } cases[] = {
+        {"nothing fails", Failing::Nothing, 0, false},
+        {"the temporary folder is missing", Failing::Copy, 3, true},
+        {"the temporary folder is full", Failing::Copy, 112, true},
+        {"the saver is held", Failing::Saver, 32, true},
+        {"the entry cannot be removed", Failing::Entry, 5, false},
+    };
+    for (bool forEveryone : {true, false})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (forEveryone ? ", for everyone" : ", for the current user"));
+            fake::reset();
+            char folderName[9];
+            removerFolderName("Ocean Waves.scr", folderName);
+            const std::string folder = (forEveryone ? sys().programFiles : sys().userPrograms) +
+                                       "\\Screen Savers\\" + folderName;
+            const std::string remover = folder + "\\uninstall.exe";
+            const std::string saver = forEveryone ? std::string(SAVER) : folder + "\\Ocean Waves.scr";
+            const std::string entry = (forEveryone ? "HKLM " : "HKCU ") + std::string("Ocean Waves.scr");
+            run.route.switches.currentUser = !forEveryone;
+            install(buildTestPackage("SCR", "Ocean Waves", payloadOf("the saver")));
+            ASSERT_EQ(sys().files.count(remover), 1u);
+            ASSERT_EQ(sys().files.count(saver), 1u);
+            std::string asked;
+            if (c.failing == Failing::Copy) {
+                sys().copyStartFailures = {c.code};
+                asked = "ask retry remove " + remover + ": " + std::to_string(c.code);
+            } else if (c.failing == Failing::Saver) {
+                sys().deleteFailures[saver] = {c.code};
+                asked = "ask retry remove " + saver + ": " + std::to_string(c.code);
+            } else if (c.failing == Failing::Entry) {
+                sys().deleteFailures["Ocean Waves.scr"] = {c.code};
+                asked = "ask retry remove " + std::string(forEveryone ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\") +
+                        UNINSTALL_KEY_PREFIX + "Ocean Waves.scr: " + std::to_string(c.code);
+            }
+            sys().removeAnswers = {true};
+            sys().retryAnswers = {false};
+            EXPECT_EQ(runRemover(remover, false), c.failing == Failing::Nothing ? 0 : 1);
+            if (c.failing != Failing::Nothing)
+                EXPECT_EQ(std::count(sys().journal.begin(), sys().journal.end(), asked), 1) << asked;
+            if (c.failing == Failing::Copy)
+                EXPECT_EQ(sys().removalJournal, (Journal{"remover removal not started: " + std::to_string(c.code)}))
+                    << "nothing may go before the copy is there";
+            EXPECT_EQ(copyStarted(), c.failing != Failing::Copy);
+            if (copyStarted())
+                runCopy(remover);
+            EXPECT_EQ(sys().files.count(saver), c.saverLeft ? 1u : 0u);
+            EXPECT_EQ(sys().entries.count(entry), c.failing == Failing::Nothing ? 0u : 1u);
+            EXPECT_EQ(sys().files.count(remover), c.failing == Failing::Nothing ? 0u : 1u)
+                << "the entry and its remover stay or go together";
+            if (c.failing == Failing::Nothing)
+                continue;
+            // Settings runs the remover again, and it finishes.
+            sys().removeAnswers = {true};
+            EXPECT_EQ(runRemover(remover, false), 0);
+            ASSERT_TRUE(copyStarted());
+            runCopy(remover);
+            EXPECT_EQ(sys().files.count(saver), 0u);
+            EXPECT_EQ(sys().entries.count(entry), 0u);
+            EXPECT_EQ(sys().files.count(remover), 0u);
+            EXPECT_EQ(sys().files.count(folder), 0u);
+        }
+}
+
+// A module's removal in the same order: a copy that cannot be started
+// leaves the module, the record's path, the entry and the remover; an
+// entry that cannot be removed keeps the remover once the copy runs.
+TEST_F(Removal, AModulesRemovalThatStopsKeepsItsEntryAndRemover) {
+    const std::string remover = removerOf("Night Sky.ss");
+    for (bool copyFails : {true, false}) {
+        SCOPED_TRACE(copyFails ? "the copy cannot be started" : "the entry cannot be removed");
+        fake::reset();
+        sys().files[RECORD] = playerRecordWith("C:\\Player\\");
+        sys().files["C:\\Player\\y7 screen savers.scr"] = payloadOf("the host");
+        install(buildTestPackage("MOD", "Night Sky", payloadOf("the module")));
+        Bytes record = sys().files[RECORD];
+        if (copyFails)
+            sys().copyStartFailures = {3};
+        else
+            sys().deleteFailures["Night Sky.ss"] = {5};
+        EXPECT_EQ(runRemover(remover, true), 1603);
+        EXPECT_EQ(copyStarted(), !copyFails);
+        if (copyStarted())
+            runCopy(remover);
+        EXPECT_EQ(sys().files.count(MODULE), copyFails ? 1u : 0u);
+        EXPECT_EQ(sys().files[RECORD][MODULE_PATH_OFFSET] != '\0', copyFails);
+        EXPECT_EQ(sys().entries.count("HKLM Night Sky.ss"), 1u);
+        EXPECT_EQ(sys().files.count(remover), 1u);
+    }
 }
 
 // A module's remover empties the record's module path where it names that

@@ -120,8 +120,8 @@ TEST_F(Scopes, TheCurrentUsersRemoverRemovesWithoutElevation) {
         EXPECT_EQ(fake::runInstallerIn(RunMode::Confirm), 0);
         EXPECT_EQ(sys().journal, (Journal{"ask remove Ocean Waves", "removed box"}));
         EXPECT_EQ(sys().removalJournal,
-                  (Journal{"delete " + userFolder() + "\\Ocean Waves.scr", "user entry removed Ocean Waves.scr",
-                           "remover removal started here", "forget setting"}));
+                  (Journal{"remover removal started here", "delete " + userFolder() + "\\Ocean Waves.scr",
+                           "user entry removed Ocean Waves.scr", "forget setting"}));
         EXPECT_EQ(sys().screenSaverSetting, "");
     }
 }

@@ -407,7 +407,7 @@ TEST_F(Progress, ARunHeldUpByAClaimWithoutAWindowSaysSo) {
     const std::string held = windows + "\\Held Copy.scr";
     e2e::removeFile(held);
     // Held until this test program ends: no other test uses this name.
-    ASSERT_EQ(claimInstalledFile("Held Copy.scr", false, false), Claim::Claimed);
+    ASSERT_EQ(claimInstalledFile("Held Copy.scr", false, false, false), Claim::Claimed);
     std::string package = e2e::writePackage(folder, "Held.exe", "SCR", "Held Copy", e2e::recorderBytes());
 
     uidriver::Process process = uidriver::startAsExplorer(package);

@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <sddl.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/own_path.h"
 #include "steps/copy_folder_security.h"
 #include "tests/tools/ui_driver.h"
 #include "tests/windows/e2e_support.h"
@@ -512,6 +515,195 @@ TEST_F(Removal, AProgramOfTheUsersNeverRunsInPlaceOfTheElevatedRemoversCopy) {
     }
     EXPECT_GT(seen, 0) << "the swapper never saw a copy: the race was not run";
     EXPECT_LT(failed, 4) << "no removal got through the race";
+}
+
+// The remover's copy that is running now (started with the copy's
+// argument), opened to be suspended, resumed and waited for; null when
+// there is none.
+HANDLE openRemoverCopy(DWORD *id) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    HANDLE found = nullptr;
+    for (BOOL more = Process32First(snapshot, &entry); more && found == nullptr;
+         more = Process32Next(snapshot, &entry))
+        if (e2e::commandLineOf(entry.th32ProcessID).find(REMOVE_REMOVER_ARGUMENT) != std::string::npos) {
+            found = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+            *id = entry.th32ProcessID;
+        }
+    CloseHandle(snapshot);
+    return found;
+}
+
+// Suspends or resumes every thread of the process.
+void suspendProcess(DWORD id, bool suspend) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != id)
+            continue;
+        HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+        if (suspend)
+            SuspendThread(thread);
+        else
+            ResumeThread(thread);
+        CloseHandle(thread);
+    }
+    CloseHandle(snapshot);
+}
+
+// A package run while an earlier removal's copy still waits to delete the
+// remover (its runs have ended; the copy is held suspended, so that the
+// window stays open) finds the file claimed and ends 1618, writing
+// nothing; the copy then finishes the removal, and the package, run again,
+// installs a remover that stays. Never an entry whose remover is gone.
+TEST_F(Removal, APackageRunWhileTheRemoversCopyWaitsEnds1618AndKeepsItsRemover) {
+    const Bytes package = e2e::packageBytes("SCR", "Removal Saver", payload);
+    ASSERT_EQ(install(package), 0u);
+    const std::string remover = programOf(entryValue("Removal Saver.scr", "UninstallString"));
+    uidriver::Process removal = runEntry("UninstallString");
+    HWND question = uidriver::waitForDialog(removal, TIMEOUT);
+    ASSERT_NE(question, nullptr);
+    uidriver::pressButton(question, IDYES);
+    // The user's run says that the saver was removed; the copy, started by
+    // its write step, waits for it.
+    HWND told = uidriver::waitForNextDialog(removal, question, TIMEOUT);
+    ASSERT_NE(told, nullptr);
+    DWORD copyId = 0;
+    HANDLE copy = openRemoverCopy(&copyId);
+    ASSERT_NE(copy, nullptr) << "no copy waits for the removal's runs";
+    suspendProcess(copyId, true);
+    uidriver::pressButton(told, IDOK);
+    EXPECT_EQ(uidriver::waitForExit(removal, TIMEOUT), 0u);
+    EXPECT_EQ(entryValue("Removal Saver.scr", "DisplayName"), "<no entry>");
+
+    const std::string setup = folder + "\\Quiet Setup.exe";
+    e2e::writeBytes(setup, package);
+    uidriver::Process quiet = uidriver::startProgram(setup, "\"" + setup + "\" /S", folder);
+    DWORD status = uidriver::waitForExit(quiet, TIMEOUT);
+    suspendProcess(copyId, false);
+    EXPECT_EQ(WaitForSingleObject(copy, TIMEOUT), WAIT_OBJECT_0) << "the copy did not end";
+    CloseHandle(copy);
+    EXPECT_EQ(status, 1618u) << "the package ran while the removal was not finished";
+    if (entryValue("Removal Saver.scr", "DisplayName") != "<no entry>")
+        EXPECT_TRUE(e2e::exists(remover)) << "the entry names a remover that the copy deleted";
+
+    uidriver::Process again = uidriver::startProgram(setup, "\"" + setup + "\" /S", folder);
+    EXPECT_EQ(uidriver::waitForExit(again, TIMEOUT), 0u);
+    EXPECT_EQ(programOf(entryValue("Removal Saver.scr", "UninstallString")), remover);
+    EXPECT_TRUE(e2e::exists(remover));
+    EXPECT_TRUE(e2e::exists(saver));
+    e2e::removeFile(setup);
+}
+
+// The system's words for why nothing can be made in a temporary folder
+// that is not there: the naming of a file in it, or else the folder's
+// creation, fails with them.
+std::string missingFolderReason() {
+    const char missing[] = "C:\\no such folder\\";
+    char name[MAX_PATH];
+    DWORD code = GetTempFileNameA(missing, "ssr", 1, name) == 0 || !CreateDirectoryA(name, nullptr)
+                     ? GetLastError()
+                     : ERROR_SUCCESS;
+    char text[512] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
+                   nullptr);
+    std::string reason = text;
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
+        reason.pop_back();
+    return reason;
+}
+
+// Points the temporary folder of the programs this test starts at a
+// folder that is not there, while it lives.
+class NoTemporaryFolder {
+public:
+    explicit NoTemporaryFolder(const std::string &missing) {
+        for (int i = 0; i < 2; ++i) {
+            GetEnvironmentVariableA(NAMES[i], saved_[i], MAX_PATH);
+            SetEnvironmentVariableA(NAMES[i], missing.c_str());
+        }
+    }
+    ~NoTemporaryFolder() {
+        for (int i = 0; i < 2; ++i)
+            SetEnvironmentVariableA(NAMES[i], saved_[i]);
+    }
+
+private:
+    static constexpr const char *NAMES[2] = {"TMP", "TEMP"};
+    char saved_[2][MAX_PATH] = {};
+};
+
+// A removal that cannot finish keeps what Settings needs to finish it
+// later: with no temporary folder for the remover's copy it stops before
+// anything goes, in the removal's words; with an entry that cannot be
+// removed (a key that holds a subkey) the saver goes, but the copy, once
+// the removal's run has ended, keeps the remover that the entry names.
+// Unattended, both end 1603; then, with the cause gone, the remover run
+// again finishes and leaves nothing.
+TEST_F(Removal, ARemovalThatCannotFinishKeepsTheEntryAndItsRemover) {
+    const std::string key = std::string(ENTRIES) + "Removal Saver.scr";
+    struct Case {
+        const char *what;
+        bool noTemporaryFolder;
+        bool saverLeft;
+    } cases[] = {
+        {"no temporary folder", true, true},
+        {"an entry that cannot be removed", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(install(e2e::packageBytes("SCR", "Removal Saver", payload)), 0u);
+        const std::string remover = programOf(entryValue("Removal Saver.scr", "UninstallString"));
+        int copiesBefore = removerCopies();
+        {
+            std::unique_ptr<NoTemporaryFolder> noFolder;
+            if (c.noTemporaryFolder) {
+                noFolder.reset(new NoTemporaryFolder(folder + "\\no such folder"));
+            } else {
+                HKEY held = nullptr;
+                ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (key + "\\held").c_str(), 0, nullptr, 0,
+                                          KEY_ALL_ACCESS, nullptr, &held, nullptr),
+                          ERROR_SUCCESS);
+                RegCloseKey(held);
+            }
+            uidriver::Process quiet = runEntry("QuietUninstallString");
+            EXPECT_EQ(uidriver::waitForExit(quiet, TIMEOUT), 1603u);
+            // Whatever copy was started has ended once its folder is gone.
+            DWORD started = GetTickCount();
+            while (removerCopies() > copiesBefore && GetTickCount() - started < 10000)
+                Sleep(50);
+            EXPECT_EQ(e2e::exists(saver), c.saverLeft);
+            EXPECT_EQ(entryValue("Removal Saver.scr", "DisplayName"), "Removal Saver");
+            EXPECT_TRUE(e2e::exists(remover)) << "the entry names a remover that is gone";
+            if (c.noTemporaryFolder && e2e::exists(remover)) {
+                // Interactively, the box names the remover and stops the
+                // removal, under the removal's caption; Cancel keeps it all.
+                uidriver::Process asked = runEntry("UninstallString");
+                HWND question = uidriver::waitForDialog(asked, TIMEOUT);
+                ASSERT_NE(question, nullptr);
+                uidriver::pressButton(question, IDYES);
+                HWND box = e2e::waitForWriteStepWindow(asked.id, TIMEOUT);
+                ASSERT_NE(box, nullptr);
+                std::string text = uidriver::messageBoxText(box);
+                EXPECT_NE(text.find(remover + "\ncould not be removed:\n" + missingFolderReason()), std::string::npos)
+                    << text;
+                EXPECT_NE(text.find("Cancel to stop the removal."), std::string::npos) << text;
+                EXPECT_EQ(uidriver::windowText(box), REMOVAL_CAPTION);
+                uidriver::pressButton(box, IDCANCEL);
+                EXPECT_EQ(uidriver::waitForExit(asked, TIMEOUT), 1u);
+                EXPECT_TRUE(e2e::exists(saver));
+                EXPECT_EQ(entryValue("Removal Saver.scr", "DisplayName"), "Removal Saver");
+            }
+        }
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, (key + "\\held").c_str());
+        uidriver::Process again = runEntry("QuietUninstallString");
+        EXPECT_EQ(uidriver::waitForExit(again, TIMEOUT), 0u);
+        EXPECT_FALSE(e2e::exists(saver));
+        EXPECT_EQ(entryValue("Removal Saver.scr", "DisplayName"), "<no entry>");
+        EXPECT_TRUE(goneWithin(remover.substr(0, remover.rfind('\\')), 10000)) << "the remover's folder stays";
+    }
 }
 
 // A second install of a newer package rewrites the entry: its version
