@@ -30,7 +30,7 @@ static bool knownFolderPath(int which, const char *middle, const char *name, cha
     char folder[MAX_PATH];
     if (which != CSIDL_PROGRAM_FILES || !recordedProgramFiles(folder)) {
         loadWindowLibraries();
-        if (SHGetFolderPathA(nullptr, which, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK)
+        if (SHGetFolderPathA(nullptr, which | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK)
             return false;
     }
     return copyTextInto(out, PATH_BUFFER_SIZE, folder) && appendTextInto(out, PATH_BUFFER_SIZE, middle) &&

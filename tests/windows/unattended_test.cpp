@@ -130,6 +130,47 @@ TEST_F(Unattended, ACurrentUserInstallWritesOnlyUnderTheProfile) {
     EXPECT_FALSE(e2e::exists(removerFolder)) << "the folder of its own goes";
 }
 
+// Deletes the folder and everything in it.
+void removeTree(const std::string &path) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                removeTree(path + "\\" + name);
+            else
+                DeleteFileA((path + "\\" + name).c_str());
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+// A profile whose local application-data folder is missing (deleted, or
+// never made): the install for the current user makes it, as the system
+// does for a program that asks for it, and installs there.
+TEST_F(Unattended, ACurrentUserInstallMakesAMissingLocalApplicationDataFolder) {
+    char local[MAX_PATH];
+    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local), S_OK);
+    const std::string aside = std::string(local) + ".aside";
+    removeTree(aside);
+    ASSERT_TRUE(MoveFileA(local, aside.c_str()));
+    bool windowShown = false;
+    DWORD status = runUnattended(e2e::packageBytes("SCR", "Quiet Saver", payload), "/S /CURRENTUSER", &windowShown);
+    std::string uninstall = entryText(HKEY_CURRENT_USER, "Quiet Saver.scr", "QuietUninstallString");
+    bool installed = e2e::exists(userPrograms());
+    if (status == 0)
+        uidriver::waitForExit(uidriver::start(uninstall, folder), TIMEOUT);
+    removeTree(local);
+    ASSERT_TRUE(MoveFileA(aside.c_str(), local)) << "the profile's folder is left at " << aside;
+    EXPECT_EQ(status, 0u) << "1620: the package said to be damaged";
+    EXPECT_FALSE(windowShown);
+    EXPECT_TRUE(installed) << "nothing under the made folder";
+}
+
 // Each unattended end as its exit status, with no window of the run at any
 // time and nothing started.
 TEST_F(Unattended, EachEndIsItsExitStatusAndNothingShows) {
