@@ -48,8 +48,8 @@ static void offerDownloadPage(const RouteRun &run) {
         shellOpen(DOWNLOAD_PAGE_URL, nullptr);
 }
 
-bool findPlayer(const ContainerHeader &header, ModulePaths *paths, RouteOutcome *stopped) {
-    int found = loadPlayerRecord();
+bool findPlayer(const ContainerHeader &header, ModulePaths *paths, RouteOutcome *stopped, bool askWhenHeld) {
+    int found = loadPlayerRecord(askWhenHeld);
     *stopped = found == PLAYER_RECORD_CANCELLED ? RouteOutcome::WriteCancelled : RouteOutcome::PlayerMissing;
     if (found != PLAYER_DETECTED)
         return false;
@@ -106,8 +106,21 @@ RouteOutcome installModule(const ContainerHeader &header, const RouteRun &run) {
     }
 
     bool here = writesHere(run, true);
-    if (!run.unattended && !showDialog("INSTALL", !here && !run.elevated))
-        return RouteOutcome::Declined;
+    if (!run.unattended) {
+        if (!showDialog("INSTALL", !here && !run.elevated))
+            return RouteOutcome::Declined;
+        // The player may have moved its folder while "INSTALL" was open:
+        // the write step writes where the record says then, and this run
+        // looks for the module there. A record that cannot be read now, or
+        // is gone, is the write step's to ask about or report; this run
+        // keeps the paths it had.
+        // In .bss: more than a page of stack would need the run-time's
+        // stack probe, which this program does without.
+        static ModulePaths now;
+        RouteOutcome unread;
+        if (findPlayer(header, &now, &unread, false))
+            paths = now;
+    }
 
     stopped = here ? writeModuleAndRecord(header, paths) : runWriteStep(run, paths.moduleFile, header.payloadLength);
     if (stopped == RouteOutcome::PlayerMissing)

@@ -24,4 +24,6 @@ RouteOutcome prepareName(const ContainerHeader &header, RemovalPaths *removal);
 // could not be read and the user cancelled (WriteCancelled), the name or
 // the paths are unusable (Damaged), or the name or the record's copy of the
 // path cannot be had in this computer's code page (NameNotInSystemCodePage).
-bool findPlayer(const ContainerHeader &header, ModulePaths *paths, RouteOutcome *stopped);
+// A record that cannot be read asks Retry/Cancel where `askWhenHeld` is
+// true, and otherwise is WriteCancelled at once.
+bool findPlayer(const ContainerHeader &header, ModulePaths *paths, RouteOutcome *stopped, bool askWhenHeld = true);

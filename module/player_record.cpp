@@ -24,8 +24,9 @@ static bool isMissing(uint32_t error) {
 // Reads the record whole into *record. PLAYER_DETECTED once read;
 // PLAYER_NOT_DETECTED for no file or one of another length; a record that
 // is there but cannot be opened or read (another program holds it) gets
-// the Retry/Cancel box, and PLAYER_RECORD_CANCELLED for Cancel.
-static int readRecord(const char *path, unsigned char **record) {
+// the Retry/Cancel box, and PLAYER_RECORD_CANCELLED for Cancel (at once,
+// with no box, when the caller does not ask).
+static int readRecord(const char *path, unsigned char **record, bool askWhenHeld) {
     for (;;) {
         uint32_t error = 0;
         *record = readFileOfLength(path, PLAYER_RECORD_SIZE, &error);
@@ -34,17 +35,17 @@ static int readRecord(const char *path, unsigned char **record) {
         if (error == 0 || isMissing(error))
             return PLAYER_NOT_DETECTED;
         // Opened or read, the failure is the same box.
-        if (!askRetryAfterFailedRead(path, error))
+        if (!askWhenHeld || !askRetryAfterFailedRead(path, error))
             return PLAYER_RECORD_CANCELLED;
     }
 }
 
-int loadPlayerRecord() {
+int loadPlayerRecord(bool askWhenHeld) {
     char path[256];
     if (!recordPath(path))
         return PLAYER_NOT_DETECTED;
     unsigned char *record = nullptr;
-    int found = readRecord(path, &record);
+    int found = readRecord(path, &record, askWhenHeld);
     if (found != PLAYER_DETECTED)
         return found;
     // The folder must say where the player is: an empty or relative one

@@ -26,8 +26,9 @@ extern char playerFolder[PLAYER_DIRECTORY_SIZE + 1];
 // without its NUL, a folder that the system's code page does not read or
 // that is too long once converted, or a folder that is not absolute). A
 // record that is there but cannot be opened or read gets the Retry/Cancel
-// box: 6 when the user cancelled. The file is never changed here.
-int loadPlayerRecord();
+// box: 6 when the user cancelled (at once, with no box, where
+// `askWhenHeld` is false). The file is never changed here.
+int loadPlayerRecord(bool askWhenHeld = true);
 
 // Puts the module's path, converted to the system's code page, into the
 // loaded record in memory. False, changing nothing, when that code page

@@ -86,6 +86,29 @@ TEST_F(ModuleRoute, TheWriteStepPatchesTheRecordAsItIsThen) {
     EXPECT_EQ(sys().files.count(RECORD), 0u);
 }
 
+// The player moved its folder while "INSTALL" was open: the write step
+// writes the module where the record says then, and the user's run looks
+// for it there, starts the host from there, and reports success; nothing
+// names the old folder.
+TEST_F(ModuleRoute, AFolderMovedWhileInstallIsOpenIsWhereTheModuleIsWrittenAndFound) {
+    const char MOVED_MODULE[] = "C:\\Player 2\\Night Sky.ss";
+    const char MOVED_HOST[] = "C:\\Player 2\\y7 screen savers.scr";
+    Package package = makePackage("MOD", "Night Sky", payloadOf("the module"));
+    Bytes moved = playerRecordWith("C:\\Player 2\\");
+    sys().whileDialogOpen = [&] {
+        sys().files[RECORD] = moved;
+        sys().files[MOVED_HOST] = payloadOf("the host");
+    };
+    sys().dialogAnswers = {true};
+    sys().retryAnswers = {false};
+    EXPECT_EQ(installModule(package.header, fake::route(RunMode::Confirm)), RouteOutcome::Started);
+    EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_STEP, std::string("write ") + MOVED_MODULE, WRITE_RECORD,
+                                      WRITTEN, std::string("start ") + MOVED_HOST + " | "}));
+    EXPECT_EQ(sys().files[MOVED_MODULE], payloadOf("the module"));
+    EXPECT_EQ(sys().files.count(MODULE), 0u);
+    EXPECT_EQ(sys().files[RECORD], withModulePath(moved, MOVED_MODULE));
+}
+
 // A record that is there but held by another program is no missing player:
 // the user's run (before the dialog) and the write step (before it writes)
 // ask with Retry/Cancel, naming it. Cancel ends the run with nothing written

@@ -273,6 +273,27 @@ TEST_F(ModuleRoute, UnsafeOrTooLongNamesAreADamagedPackage) {
     EXPECT_FALSE(e2e::exists(folder + "\\Up.ss"));
 }
 
+// The player moved its folder while "INSTALL" was open: the module is
+// written where the record says then, the run finds it there and starts
+// the host from there, and ends as a success, with no box.
+TEST_F(ModuleRoute, AFolderMovedWhileInstallIsOpenIsWhereTheModuleGoes) {
+    const std::string moved = folder + "\\Moved Player\\";
+    CreateDirectoryA(moved.c_str(), nullptr);
+    e2e::writeBytes(moved + "y7 screen savers.scr", e2e::recorderBytes());
+    Bytes record = makeRecord(playerFolder);
+    e2e::writeBytes(recordFile, record);
+    Bytes movedRecord = makeRecord(moved);
+    uidriver::Process process = startPackage("Night Sky", payload);
+    DWORD status = press(process, IDOK, [&](HWND) { e2e::writeBytes(recordFile, movedRecord); });
+    EXPECT_EQ(status, 0u) << "the move was reported as a failed write";
+    EXPECT_EQ(e2e::readBytes(moved + "Night Sky.ss"), payload);
+    EXPECT_FALSE(e2e::exists(playerFolder + "Night Sky.ss"));
+    EXPECT_EQ(e2e::readBytes(recordFile), recordWithModule(movedRecord, moved + "Night Sky.ss"));
+    std::vector<e2e::Started> started = startedPrograms(1);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].program, moved + "y7 screen savers.scr");
+}
+
 // A record that another program holds with no sharing at all, so that it
 // cannot even be read, is no missing player: the user's run (before the
 // dialog) and the write step (before it writes) each say that it could not
