@@ -237,7 +237,8 @@ TEST_F(Removal, TheInstallRegistersAndTheRemoverRemovesEverythingAndItself) {
     DWORD started = GetTickCount();
     while (removerCopies() > copiesBefore && GetTickCount() - started < 10000)
         Sleep(50);
-    EXPECT_EQ(removerCopies(), copiesBefore) << "the copy that removed the remover stays";
+    // At most as many: an earlier test's copy may have ended meanwhile.
+    EXPECT_LE(removerCopies(), copiesBefore) << "the copy that removed the remover stays";
 }
 
 // "/S" removes without a box, also when the saver was deleted by hand;
@@ -511,7 +512,7 @@ TEST_F(Removal, AProgramOfTheUsersNeverRunsInPlaceOfTheElevatedRemoversCopy) {
         DWORD started = GetTickCount();
         while (removerCopies() > copiesBefore && GetTickCount() - started < 10000)
             Sleep(50);
-        EXPECT_EQ(removerCopies(), copiesBefore) << "the copy or its folder stays";
+        EXPECT_LE(removerCopies(), copiesBefore) << "the copy or its folder stays";
     }
     EXPECT_GT(seen, 0) << "the swapper never saw a copy: the race was not run";
     EXPECT_LT(failed, 4) << "no removal got through the race";

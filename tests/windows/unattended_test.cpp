@@ -131,6 +131,19 @@ TEST_F(Unattended, ACurrentUserInstallWritesOnlyUnderTheProfile) {
 }
 
 // Deletes the folder and everything in it.
+// Whether a remover's copy (a folder "ssr*.tmp" in the temporary folder)
+// is still there.
+static bool copiesRunning() {
+    char temporary[MAX_PATH];
+    GetTempPathA(MAX_PATH, temporary);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((std::string(temporary) + "ssr*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    return true;
+}
+
 void removeTree(const std::string &path) {
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
@@ -162,8 +175,17 @@ TEST_F(Unattended, ACurrentUserInstallMakesAMissingLocalApplicationDataFolder) {
     DWORD status = runUnattended(e2e::packageBytes("SCR", "Quiet Saver", payload), "/S /CURRENTUSER", &windowShown);
     std::string uninstall = entryText(HKEY_CURRENT_USER, "Quiet Saver.scr", "QuietUninstallString");
     bool installed = e2e::exists(userPrograms());
-    if (status == 0)
+    if (status == 0) {
         uidriver::waitForExit(uidriver::start(uninstall, folder), TIMEOUT);
+        // The removal's copy holds the saver's claim until it has deleted
+        // the remover: the next test's install of the same saver waits
+        // for that rather than end as another run (1618).
+        // Its own file and folder go as it ends, with the claim.
+        std::string remover = uninstall.substr(1, uninstall.find('"', 1) - 1);
+        for (DWORD started = GetTickCount(); (e2e::exists(remover) || copiesRunning()) && GetTickCount() - started < 10000;)
+            Sleep(50);
+        EXPECT_FALSE(e2e::exists(remover)) << "the remover stays";
+    }
     removeTree(local);
     ASSERT_TRUE(MoveFileA(aside.c_str(), local)) << "the profile's folder is left at " << aside;
     EXPECT_EQ(status, 0u) << "1620: the package said to be damaged";
