@@ -556,14 +556,10 @@ void installedFileFolderName(const char *fileName, char (&out)[REMOVER_FOLDER_NA
 
 // Removal.
 
-// These two fill the caller's buffer, as the real ones do: at most 254
+// It fills the caller's buffer, as the real one does: at most 254
 // characters and the NUL, or false when the text would not fit.
-bool programFilesPath(const char *name, char (&out)[COMPOSED_SIZE]) {
-    return folderPath(current.programFiles, name, out);
-}
-
-bool userProgramsPath(const char *name, char (&out)[COMPOSED_SIZE]) {
-    return folderPath(current.userPrograms, name, out);
+bool programsPath(bool forEveryone, const char *name, char (&out)[COMPOSED_SIZE]) {
+    return folderPath(forEveryone ? current.programFiles : current.userPrograms, name, out);
 }
 
 bool createFolders(const char *folder, uint32_t *) {
