@@ -25,8 +25,7 @@ bool composeRemovalPaths(const char *fileName, bool forEveryone, RemovalPaths *p
     if (sameText(own, paths->formerFolderName))
         paths->formerFolderName[0] = '\0';
     paths->forEveryone = forEveryone;
-    bool removers = forEveryone ? programFilesPath(REMOVERS_FOLDER, paths->removersFolder)
-                                : userProgramsPath(REMOVERS_FOLDER, paths->removersFolder);
+    bool removers = programsPath(forEveryone, REMOVERS_FOLDER, paths->removersFolder);
     // The entry's command lines: the remover's path in quotes, then " /S"
     // for the quiet one.
     return removers && copyText(paths->fileName, fileName) &&

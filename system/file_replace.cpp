@@ -199,12 +199,11 @@ static bool renameOver(HANDLE file, const char *path, DWORD targetAttributes) {
 
 // What each replacing write puts aside: the old file, renamed beside its
 // target under the temporary's name with a "k" (kept) for its last digit,
-// and marked for deletion. Once the new file is in place it is let go of,
-// which deletes it; once keepReplacedFiles was called it is held instead,
-// so that the system deletes it when this process ends (at the run's end,
-// or by a crash or a kill) unless putBackReplacedFiles returned it first. A
-// target that was not there has no old file: putting it back deletes the
-// new one.
+// marked for deletion and held, so that the system deletes it when this
+// process ends (at the run's end, or by a crash or a kill) unless
+// putBackReplacedFiles returned it first. Every run is short, so keeping
+// costs nothing. A target that was not there has no old file: putting it
+// back deletes the new one.
 struct Replaced {
     HANDLE old; // null for a target that was not there
     DWORD attributes;
@@ -212,14 +211,12 @@ struct Replaced {
 };
 
 // A run replaces at most three files: the saver or module, the remover and
-// the player's record.
-static Replaced replaced[4];
+// the player's record. The last slot takes what any further write replaces
+// (a removal's retried copies), which then goes as soon as the new file is
+// in place.
+constexpr unsigned KEPT_FILES = 3;
+static Replaced replaced[KEPT_FILES + 1];
 static unsigned replacedCount;
-static bool keeping;
-
-void keepReplacedFiles() {
-    keeping = true;
-}
 
 // Returns a file put aside to its target's name, over what is there now (the
 // new file, which took its attributes), with its own attributes again, and
@@ -238,9 +235,10 @@ static void putBack(const Replaced &kept) {
 // Puts the old file at `path` (see Replaced) aside before the new one takes
 // its name: renamed through a handle of its own, so that a link stays a
 // link, then marked, its read-only attribute off since that would refuse
-// the mark. A file that cannot be marked (a running program's) is put back:
-// it is refused as the rename over it would have been. False, with the
-// reason in GetLastError and the old file where it was, when it cannot.
+// the mark. A file that cannot be marked (a running program's) is refused
+// as the rename over it would have been. False, with the reason in
+// GetLastError, when it cannot: the old file where it was, or put aside
+// (kept->old set) for the caller to put back.
 static bool putAside(const char *path, const Temporary &temporary, Replaced *kept) {
     kept->old = nullptr;
     kept->attributes = old.attributes;
@@ -261,12 +259,7 @@ static bool putAside(const char *path, const Temporary &temporary, Replaced *kep
         return false;
     }
     kept->old = file;
-    if (setAttributes(file, FILE_ATTRIBUTE_NORMAL) && markForDeletion(file, true))
-        return true;
-    DWORD error = GetLastError();
-    putBack(*kept);
-    SetLastError(error);
-    return false;
+    return setAttributes(file, FILE_ATTRIBUTE_NORMAL) && markForDeletion(file, true);
 }
 
 void putBackReplacedFiles() {
@@ -288,13 +281,11 @@ bool replaceFile(const char *path, FillFunction fill, void *context, uint32_t *e
         // free by then: the rename replaces nothing.
         marked = false;
         Replaced *kept = &replaced[replacedCount];
-        SetLastError(ERROR_TOO_MANY_OPEN_FILES);
-        if (replacedCount < sizeof replaced / sizeof *replaced && markForDeletion(temporary.file, false) &&
-            putAside(path, temporary, kept)) {
-            if (moveOpenFile(temporary.file, path)) {
+        if (markForDeletion(temporary.file, false)) {
+            if (putAside(path, temporary, kept) && moveOpenFile(temporary.file, path)) {
                 handOnOldFile(temporary.file);
                 CloseHandle(temporary.file);
-                if (keeping)
+                if (replacedCount < KEPT_FILES)
                     ++replacedCount;
                 else if (kept->old != nullptr)
                     CloseHandle(kept->old); // marked: the old file goes

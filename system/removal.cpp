@@ -37,12 +37,9 @@ static bool knownFolderPath(int which, const char *middle, const char *name, cha
            appendTextInto(out, PATH_BUFFER_SIZE, name);
 }
 
-bool programFilesPath(const char *name, char (&out)[COMPOSED_SIZE]) {
-    return knownFolderPath(CSIDL_PROGRAM_FILES, "\\", name, out);
-}
-
-bool userProgramsPath(const char *name, char (&out)[COMPOSED_SIZE]) {
-    return knownFolderPath(CSIDL_LOCAL_APPDATA, "\\Programs\\", name, out);
+bool programsPath(bool forEveryone, const char *name, char (&out)[COMPOSED_SIZE]) {
+    return knownFolderPath(forEveryone ? CSIDL_PROGRAM_FILES : CSIDL_LOCAL_APPDATA,
+                           forEveryone ? "\\" : "\\Programs\\", name, out);
 }
 
 bool createFolders(const char *folder, uint32_t *error) {

@@ -8,16 +8,13 @@
 #include "core/bounded_text.h"
 #include "core/container.h"
 
-// The Program Files folder (for everyone), a backslash and the name, into
-// `out`, as windowsPath gives its path: at most PATH_BUFFER_SIZE - 1
-// characters and the NUL. False when it would not fit or the folder is
-// unknown (out may then hold a part of it).
-bool programFilesPath(const char *name, char (&out)[COMPOSED_SIZE]);
-
-// The current user's programs folder (the local application data's
-// "Programs", as Windows names it), a backslash and the name, as
-// programFilesPath gives it.
-bool userProgramsPath(const char *name, char (&out)[COMPOSED_SIZE]);
+// The programs folder of the scope, a backslash and the name, into `out`:
+// Program Files for everyone, the current user's own (the local
+// application data's "Programs", as Windows names it) for the current user.
+// As windowsPath gives its path: at most PATH_BUFFER_SIZE - 1 characters
+// and the NUL. False when it would not fit or the folder is unknown (out
+// may then hold a part of it).
+bool programsPath(bool forEveryone, const char *name, char (&out)[COMPOSED_SIZE]);
 
 // Creates the folder and every folder above it that is missing. True once
 // it exists; false with the system's code in *error.

@@ -272,8 +272,6 @@ static bool failureGiven(const char *path, std::uint32_t *error) {
 // Keeps what the write at `path` replaces, as the real writes do until the
 // process ends.
 static void keepReplaced(const char *path) {
-    if (!current.keepingReplaced)
-        return;
     const Bytes *old = find(path);
     current.replaced.emplace_back(path, old != nullptr ? std::make_unique<Bytes>(*old) : nullptr);
 }
@@ -411,7 +409,6 @@ ElevatedRun runPackageElevated(const char *arguments, uint32_t *status, uint32_t
     current.journal.push_back("write step status " + std::to_string(*status));
     // Its process has ended: what its writes kept is gone.
     current.replaced.clear();
-    current.keepingReplaced = false;
     run = saved;
     audience = savedAudience;
     std::memcpy(nameBuffer, savedName.data(), sizeof nameBuffer);
@@ -559,14 +556,10 @@ void installedFileFolderName(const char *fileName, char (&out)[REMOVER_FOLDER_NA
 
 // Removal.
 
-// These two fill the caller's buffer, as the real ones do: at most 254
+// It fills the caller's buffer, as the real one does: at most 254
 // characters and the NUL, or false when the text would not fit.
-bool programFilesPath(const char *name, char (&out)[COMPOSED_SIZE]) {
-    return folderPath(current.programFiles, name, out);
-}
-
-bool userProgramsPath(const char *name, char (&out)[COMPOSED_SIZE]) {
-    return folderPath(current.userPrograms, name, out);
+bool programsPath(bool forEveryone, const char *name, char (&out)[COMPOSED_SIZE]) {
+    return folderPath(forEveryone ? current.programFiles : current.userPrograms, name, out);
 }
 
 bool createFolders(const char *folder, uint32_t *) {
@@ -613,10 +606,6 @@ void removeFormerRemover(const char *removersFolder, const char *name, const cha
         current.files.erase(folder);
         current.removalJournal.push_back("former folder removed " + folder);
     }
-}
-
-void keepReplacedFiles() {
-    current.keepingReplaced = true;
 }
 
 void putBackReplacedFiles() {
