@@ -76,13 +76,14 @@ static RouteOutcome readWriteStepStatus(uint32_t status, const char *ownPath, co
     uint32_t error = 0;
     switch (status) {
     case WRITE_STEP_WRITTEN:
-        if (payloadLength == FILE_GONE ? path == nullptr || !fileExists(path)
-                                       : fileHasLength(path, payloadLength, &error))
-            return RouteOutcome::Written;
         if (payloadLength == FILE_GONE) {
+            if (path == nullptr || !fileExists(path))
+                return RouteOutcome::Written;
             *retry = askRetryAfterFailedRemoval(path, ERROR_FILE_EXISTS_CODE);
             return RouteOutcome::WriteCancelled;
         }
+        if (fileHasLength(path, payloadLength, &error))
+            return RouteOutcome::Written;
         *retry = askRetryAfterFailedWrite(path, error);
         return RouteOutcome::WriteCancelled;
     case WRITE_STEP_CANCELLED:

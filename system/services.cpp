@@ -44,7 +44,8 @@ bool fileExists(const char *path) {
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-static HANDLE openForReading(const char *path) {
+// Out of line: its seven arguments would be copied into both readers.
+__attribute__((noinline)) static HANDLE openForReading(const char *path) {
     return CreateFileA(path, GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }

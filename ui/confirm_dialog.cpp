@@ -11,7 +11,9 @@
 // The program's own module: the linker's symbol for where it is loaded.
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
-bool showDialog(const char *resourceName, bool shield) {
+// Out of line: the link-time optimiser would copy the call's five
+// arguments into each of the three routes that ask.
+__attribute__((noinline)) bool showDialog(const char *resourceName, bool shield) {
     // The result is not used: both buttons end the dialog with 1, and a
     // dialog that cannot be created simply leaves confirmed false.
     DialogBoxParamA(reinterpret_cast<HINSTANCE>(&__ImageBase), resourceName, nullptr, confirmDialogProc, shield);
