@@ -235,10 +235,9 @@ static void putBack(const Replaced &kept) {
 // Puts the old file at `path` (see Replaced) aside before the new one takes
 // its name: renamed through a handle of its own, so that a link stays a
 // link, then marked, its read-only attribute off since that would refuse
-// the mark. A file that cannot be marked (a running program's) is refused
-// as the rename over it would have been. False, with the reason in
-// GetLastError, when it cannot: the old file where it was, or put aside
-// (kept->old set) for the caller to put back.
+// the mark. A file that cannot be marked (a running program's) is put back:
+// it is refused as the rename over it would have been. False, with the
+// reason in GetLastError and the old file where it was, when it cannot.
 static bool putAside(const char *path, const Temporary &temporary, Replaced *kept) {
     kept->old = nullptr;
     kept->attributes = old.attributes;
@@ -259,7 +258,12 @@ static bool putAside(const char *path, const Temporary &temporary, Replaced *kep
         return false;
     }
     kept->old = file;
-    return setAttributes(file, FILE_ATTRIBUTE_NORMAL) && markForDeletion(file, true);
+    if (setAttributes(file, FILE_ATTRIBUTE_NORMAL) && markForDeletion(file, true))
+        return true;
+    DWORD error = GetLastError();
+    putBack(*kept);
+    SetLastError(error);
+    return false;
 }
 
 void putBackReplacedFiles() {
@@ -281,8 +285,8 @@ bool replaceFile(const char *path, FillFunction fill, void *context, uint32_t *e
         // free by then: the rename replaces nothing.
         marked = false;
         Replaced *kept = &replaced[replacedCount];
-        if (markForDeletion(temporary.file, false)) {
-            if (putAside(path, temporary, kept) && moveOpenFile(temporary.file, path)) {
+        if (markForDeletion(temporary.file, false) && putAside(path, temporary, kept)) {
+            if (moveOpenFile(temporary.file, path)) {
                 handOnOldFile(temporary.file);
                 CloseHandle(temporary.file);
                 if (replacedCount < KEPT_FILES)
