@@ -70,6 +70,7 @@ static RouteOutcome writeModuleAndRecord(const ContainerHeader &header, const Mo
     // The old module is not deleted first: the write replaces it in one
     // step, and keeps it when the write fails.
     RouteOutcome stopped;
+    keepReplacedFiles();
     if (writePayload(paths.moduleFile, header, &stopped)) {
         // The module is complete on disk before the record is saved, read
         // again for each attempt so that what the player wrote meanwhile

@@ -51,6 +51,7 @@ static RouteOutcome writeSaver(const ContainerHeader &header, const ScreenSaverP
         if (!askRetryAfterFailedWrite(paths.removal.removerFolder, error))
             return RouteOutcome::WriteCancelled;
     RouteOutcome stopped;
+    keepReplacedFiles();
     if (writePayload(paths.targetPath, header, &stopped) &&
         leaveRemoval(header, paths.removal, paths.targetPath, &stopped))
         return RouteOutcome::Written;

@@ -199,11 +199,12 @@ static bool renameOver(HANDLE file, const char *path, DWORD targetAttributes) {
 
 // What each replacing write puts aside: the old file, renamed beside its
 // target under the temporary's name with a "k" (kept) for its last digit,
-// marked for deletion and held, so that the system deletes it when this
-// process ends (at the run's end, or by a crash or a kill) unless
-// putBackReplacedFiles returned it first. Every run is short, so keeping
-// costs nothing. A target that was not there has no old file: putting it
-// back deletes the new one.
+// and marked for deletion. Once the new file is in place it is let go of,
+// which deletes it; once keepReplacedFiles was called it is held instead,
+// so that the system deletes it when this process ends (at the run's end,
+// or by a crash or a kill) unless putBackReplacedFiles returned it first. A
+// target that was not there has no old file: putting it back deletes the
+// new one.
 struct Replaced {
     HANDLE old; // null for a target that was not there
     DWORD attributes;
@@ -211,12 +212,14 @@ struct Replaced {
 };
 
 // A run replaces at most three files: the saver or module, the remover and
-// the player's record. The last slot takes what any further write replaces
-// (a removal's retried copies), which then goes as soon as the new file is
-// in place.
-constexpr unsigned KEPT_FILES = 3;
-static Replaced replaced[KEPT_FILES + 1];
+// the player's record.
+static Replaced replaced[4];
 static unsigned replacedCount;
+static bool keeping;
+
+void keepReplacedFiles() {
+    keeping = true;
+}
 
 // Returns a file put aside to its target's name, over what is there now (the
 // new file, which took its attributes), with its own attributes again, and
@@ -285,11 +288,13 @@ bool replaceFile(const char *path, FillFunction fill, void *context, uint32_t *e
         // free by then: the rename replaces nothing.
         marked = false;
         Replaced *kept = &replaced[replacedCount];
-        if (markForDeletion(temporary.file, false) && putAside(path, temporary, kept)) {
+        SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+        if (replacedCount < sizeof replaced / sizeof *replaced && markForDeletion(temporary.file, false) &&
+            putAside(path, temporary, kept)) {
             if (moveOpenFile(temporary.file, path)) {
                 handOnOldFile(temporary.file);
                 CloseHandle(temporary.file);
-                if (replacedCount < KEPT_FILES)
+                if (keeping)
                     ++replacedCount;
                 else if (kept->old != nullptr)
                     CloseHandle(kept->old); // marked: the old file goes

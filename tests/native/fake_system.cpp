@@ -272,6 +272,8 @@ static bool failureGiven(const char *path, std::uint32_t *error) {
 // Keeps what the write at `path` replaces, as the real writes do until the
 // process ends.
 static void keepReplaced(const char *path) {
+    if (!current.keepingReplaced)
+        return;
     const Bytes *old = find(path);
     current.replaced.emplace_back(path, old != nullptr ? std::make_unique<Bytes>(*old) : nullptr);
 }
@@ -409,6 +411,7 @@ ElevatedRun runPackageElevated(const char *arguments, uint32_t *status, uint32_t
     current.journal.push_back("write step status " + std::to_string(*status));
     // Its process has ended: what its writes kept is gone.
     current.replaced.clear();
+    current.keepingReplaced = false;
     run = saved;
     audience = savedAudience;
     std::memcpy(nameBuffer, savedName.data(), sizeof nameBuffer);
@@ -606,6 +609,10 @@ void removeFormerRemover(const char *removersFolder, const char *name, const cha
         current.files.erase(folder);
         current.removalJournal.push_back("former folder removed " + folder);
     }
+}
+
+void keepReplacedFiles() {
+    current.keepingReplaced = true;
 }
 
 void putBackReplacedFiles() {

@@ -123,11 +123,12 @@ struct System {
     // Files that cannot be deleted, and entries (by key) that cannot be
     // removed, with the code, one a try.
     std::map<std::string, std::deque<std::uint32_t>> deleteFailures;
-    // What this process's writes replaced, in order:
+    // What this process's writes replaced since keepReplacedFiles, in order:
     // each path and the file that was there (none for a path that had
     // none). putBackReplacedFiles puts them back, latest first; the end of
     // a write step's process lets them go.
     std::vector<std::pair<std::string, std::unique_ptr<Bytes>>> replaced;
+    bool keepingReplaced = false; // since keepReplacedFiles
     // What the services handed out; the installer never frees it.
     std::vector<std::unique_ptr<unsigned char[]>> allocations;
 

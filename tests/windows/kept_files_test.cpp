@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -26,6 +25,7 @@ std::string selfPath() {
 // Put back, each file is as it was: its bytes, its attributes, its write
 // time; a file that was not there is gone again; nothing else is left.
 TEST(KeptFiles, PutBackLeavesEachFileAsItWas) {
+    keepReplacedFiles();
     const struct {
         const char *what;
         bool existed;
@@ -64,6 +64,7 @@ TEST(KeptFiles, PutBackLeavesEachFileAsItWas) {
 // Several files, put back latest first; one written twice gets its first
 // contents back.
 TEST(KeptFiles, PutBackUndoesEveryWriteSinceKeepingBegan) {
+    keepReplacedFiles();
     std::string folder = e2e::workFolder("kept-several");
     std::string saver = folder + "\\saver.scr";
     std::string remover = folder + "\\uninstall.exe";
@@ -76,27 +77,6 @@ TEST(KeptFiles, PutBackUndoesEveryWriteSinceKeepingBegan) {
     putBackReplacedFiles();
     EXPECT_EQ(e2e::snapshot(folder), before);
     EXPECT_EQ(e2e::readBytes(saver), bytesOf("v1 saver"));
-}
-
-// A process that writes more often than a run replaces files (a removal
-// that retries its copy) still writes each time; what the writes past the
-// kept ones replace goes at once, and putting back still undoes them all.
-TEST(KeptFiles, WritesPastTheKeptOnesStillReplace) {
-    std::string folder = e2e::workFolder("kept-many");
-    std::string target = folder + "\\saver.scr";
-    e2e::writeBytes(target, bytesOf("v0"));
-    e2e::Snapshot before = e2e::snapshot(folder);
-    for (char version = '1'; version <= '6'; ++version) {
-        SCOPED_TRACE(version);
-        const char bytes[] = {'v', version};
-        uint32_t error = 0;
-        ASSERT_TRUE(writeWholeFile(target.c_str(), bytes, 2, &error)) << error;
-        EXPECT_EQ(e2e::readBytes(target), Bytes(bytes, bytes + 2));
-        EXPECT_EQ(e2e::snapshot(folder).size(), 1u + std::min(version - '0', 3)) << "the saver and the kept ones";
-    }
-    putBackReplacedFiles();
-    EXPECT_EQ(e2e::snapshot(folder), before);
-    EXPECT_EQ(e2e::readBytes(target), bytesOf("v0"));
 }
 
 // A process that keeps and then ends, by its end or cut short: the new file
@@ -135,6 +115,7 @@ TEST(KeptFiles, TheKeptFileGoesWithTheProcess) {
 
 int main(int argc, char **argv) {
     if (argc >= 4 && std::strcmp(argv[1], "--write-kept") == 0) {
+        keepReplacedFiles();
         uint32_t error = 0;
         if (!writeWholeFile(argv[2], "new", 3, &error))
             return 2;

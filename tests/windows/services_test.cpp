@@ -177,13 +177,7 @@ TEST(WriteWholeFile, LeavesExactlyTheNewBytes) {
     ASSERT_TRUE(writeWholeFile(created.c_str(), "abc", 3, &error));
     DWORD attributes = GetFileAttributesA(created.c_str());
     EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY, 0u) << "a new file is writable";
-    // Beside them, until this process ends, the two files that the writes
-    // replaced, kept under a temporary's name ending in "k.tmp".
-    size_t kept = 0;
-    for (const auto &entry : e2e::snapshot(folder))
-        kept += entry.first.size() > 5 && entry.first.compare(entry.first.size() - 5, 5, "k.tmp") == 0;
-    EXPECT_EQ(kept, 2u) << "what the two replacing writes replaced";
-    EXPECT_EQ(e2e::snapshot(folder).size(), 2u + kept) << "only the two files: no temporary file left";
+    EXPECT_EQ(e2e::snapshot(folder).size(), 2u) << "only the two files: no temporary file left";
 }
 
 // Read-only and hidden targets are replaced like any other (Windows refuses
