@@ -63,26 +63,27 @@ bool findPlayer(const ContainerHeader &header, ModulePaths *paths, RouteOutcome 
     return recordModulePath(paths->moduleFile);
 }
 
-// The write step's part: the module, its path in the record, then what
-// removes it, all from what the write step itself read. A step that fails
-// leaves the unit as it was: what the earlier steps replaced is put back.
+// The write step's part: the module, then its path in the record, both
+// from what the write step itself read.
 static RouteOutcome writeModuleAndRecord(const ContainerHeader &header, const ModulePaths &paths) {
     // The old module is not deleted first: the write replaces it in one
     // step, and keeps it when the write fails.
     RouteOutcome stopped;
-    keepReplacedFiles();
-    if (writePayload(paths.moduleFile, header, &stopped)) {
-        // The module is complete on disk before the record is saved, read
-        // again for each attempt so that what the player wrote meanwhile
-        // stays.
-        int saved = savePlayerRecord(paths.moduleFile);
-        stopped = saved == PLAYER_NOT_DETECTED ? RouteOutcome::PlayerMissing : RouteOutcome::WriteCancelled;
-        // The module has no icon of its own: the entry shows the remover's.
-        if (saved == 1 && leaveRemoval(header, paths.removal, paths.removal.removerPath, &stopped))
-            return RouteOutcome::Written;
+    if (!writePayload(paths.moduleFile, header, &stopped))
+        return stopped;
+    // The module has no icon of its own: the entry shows the remover's.
+    if (!leaveRemoval(header, paths.removal, paths.removal.removerPath, &stopped))
+        return stopped;
+    // The module is complete on disk before the record is saved, read again
+    // for each attempt so that what the player wrote meanwhile stays.
+    switch (savePlayerRecord(paths.moduleFile)) {
+    case 1:
+        return RouteOutcome::Written;
+    case PLAYER_NOT_DETECTED:
+        return RouteOutcome::PlayerMissing;
+    default:
+        return RouteOutcome::WriteCancelled;
     }
-    abandonInstall(paths.removal);
-    return stopped;
 }
 
 RouteOutcome installModule(const ContainerHeader &header, const RouteRun &run) {

@@ -42,8 +42,7 @@ RouteOutcome preparePaths(const ContainerHeader &header, bool forEveryone, Scree
 }
 
 // The saver, then what removes it: the write step's part for everyone, the
-// user's run's own for the current user. A step that fails leaves the unit
-// as it was: what the earlier steps replaced is put back.
+// user's run's own for the current user.
 static RouteOutcome writeSaver(const ContainerHeader &header, const ScreenSaverPaths &paths) {
     // The current user's saver goes into its folder: that comes first.
     uint32_t error = 0;
@@ -51,12 +50,10 @@ static RouteOutcome writeSaver(const ContainerHeader &header, const ScreenSaverP
         if (!askRetryAfterFailedWrite(paths.removal.removerFolder, error))
             return RouteOutcome::WriteCancelled;
     RouteOutcome stopped;
-    keepReplacedFiles();
-    if (writePayload(paths.targetPath, header, &stopped) &&
-        leaveRemoval(header, paths.removal, paths.targetPath, &stopped))
-        return RouteOutcome::Written;
-    abandonInstall(paths.removal);
-    return stopped;
+    return writePayload(paths.targetPath, header, &stopped) &&
+                   leaveRemoval(header, paths.removal, paths.targetPath, &stopped)
+               ? RouteOutcome::Written
+               : stopped;
 }
 
 RouteOutcome installScreenSaver(const ContainerHeader &header, const RouteRun &run) {

@@ -9,7 +9,6 @@
 #include "steps/payload.h"
 #include "system/code_page.h"
 #include "system/removal.h"
-#include "system/services.h"
 #include "ui/messages.h"
 
 static bool sameText(const char *a, const char *b) {
@@ -86,12 +85,6 @@ bool leaveRemoval(const ContainerHeader &header, const RemovalPaths &paths, cons
     if (paths.formerFolderName[0] != '\0')
         removeFormerRemover(paths.removersFolder, paths.formerFolderName, paths.fileName);
     return true;
-}
-
-void abandonInstall(const RemovalPaths &paths) {
-    putBackReplacedFiles();
-    removeFolderIfEmpty(paths.removerFolder);
-    removeFolderIfEmpty(paths.removersFolder);
 }
 
 RouteOutcome beginRemoval(const RouteRun &run, const RemovalPaths &paths) {

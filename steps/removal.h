@@ -44,17 +44,10 @@ RouteOutcome prepareRemovalPaths(const ContainerHeader &header, const char *exte
 // The write step's part after the file is in place: the remover, then the
 // entry (its icon the file at `displayIcon`, written as "<path>,0"), each
 // asking Retry/Cancel when it fails, then what an earlier install left in
-// the former folder. The entry comes last, once every file of the unit is
-// written: it is what shows the unit in the list of installed programs.
-// False once the user cancelled (*stopped is WriteCancelled).
+// the former folder. False once the user cancelled (*stopped is
+// WriteCancelled).
 bool leaveRemoval(const ContainerHeader &header, const RemovalPaths &paths, const char *displayIcon,
                   RouteOutcome *stopped);
-
-// A failed install's end, whatever step failed: every file it replaced is
-// put back and every file it wrote new is deleted, then the remover's folder
-// and the removers' folder go where they are empty. The entry, written last,
-// was not written.
-void abandonInstall(const RemovalPaths &paths);
 
 // How a removal of either kind begins, once its paths are composed: the
 // remover's copy only removes the remover, once the removal has ended

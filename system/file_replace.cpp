@@ -117,14 +117,6 @@ static bool readOldFile(const char *path) {
            GetFileSecurityA(path, DACL_SECURITY_INFORMATION, old.security, sizeof old.security, &needed);
 }
 
-// Sets the file's attributes through its handle (zero times: left as they
-// are). A file's attributes are never 0: FILE_ATTRIBUTE_NORMAL stands alone.
-static bool setAttributes(HANDLE file, DWORD attributes) {
-    FILE_BASIC_INFO basic = {};
-    basic.FileAttributes = attributes;
-    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
-}
-
 // Gives the file in place, through its handle, what the old one had. Only
 // once it is in place: a read-only attribute or rule on the temporary file
 // would keep it from being deleted on a failure. The file's contents are in
@@ -134,7 +126,11 @@ static void handOnOldFile(HANDLE file) {
     if (!old.exists)
         return;
     SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, old.security);
-    setAttributes(file, old.attributes);
+    FILE_BASIC_INFO basic = {}; // zero times: left as they are
+    basic.FileAttributes = old.attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY);
+    if (basic.FileAttributes == 0)
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
 }
 
 // The rename that replaces a read-only target, from Windows 10 version
@@ -155,7 +151,7 @@ static void setRenameFlags(FILE_RENAME_INFO *info, DWORD flags) {
 // information of class `kind` whose first four bytes are `flags`. False,
 // with the reason in GetLastError, also for a path that this process's
 // code page does not hold.
-__attribute__((noinline)) static bool renameThrough(HANDLE file, const char *path, FILE_INFO_BY_HANDLE_CLASS kind, DWORD flags) {
+static bool renameThrough(HANDLE file, const char *path, FILE_INFO_BY_HANDLE_CLASS kind, DWORD flags) {
     struct {
         FILE_RENAME_INFO info;
         WCHAR rest[MAX_PATH];
@@ -173,9 +169,8 @@ bool moveOpenFile(HANDLE file, const char *path) {
 }
 
 // Renames the open file over `path`, replacing the target's directory entry
-// (never writing through a link that the target may be), whose attributes
-// are `targetAttributes`.
-static bool renameOver(HANDLE file, const char *path, DWORD targetAttributes) {
+// (never writing through a link that the target may be).
+static bool renameOver(HANDLE file, const char *path) {
     if (renameThrough(file, path, RENAME_INFO_EX, RENAME_REPLACE_IF_EXISTS | RENAME_IGNORE_READONLY_ATTRIBUTE))
         return true;
     // Older systems have neither: the plain rename, with the read-only bit
@@ -184,94 +179,17 @@ static bool renameOver(HANDLE file, const char *path, DWORD targetAttributes) {
     if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION &&
         error != ERROR_CALL_NOT_IMPLEMENTED)
         return false;
-    bool readOnly = (targetAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if (readOnly && !SetFileAttributesA(path, targetAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)))
+    bool readOnly = old.exists && (old.attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (readOnly && !SetFileAttributesA(path, old.attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)))
         return false;
     // The older class's first byte is its "replace" flag.
     if (renameThrough(file, path, FileRenameInfo, TRUE))
         return true;
     error = GetLastError();
     if (readOnly)
-        SetFileAttributesA(path, targetAttributes);
+        SetFileAttributesA(path, old.attributes);
     SetLastError(error);
     return false;
-}
-
-// What each replacing write puts aside: the old file, renamed beside its
-// target under the temporary's name with a "k" (kept) for its last digit,
-// and marked for deletion. Once the new file is in place it is let go of,
-// which deletes it; once keepReplacedFiles was called it is held instead,
-// so that the system deletes it when this process ends (at the run's end,
-// or by a crash or a kill) unless putBackReplacedFiles returned it first. A
-// target that was not there has no old file: putting it back deletes the
-// new one.
-struct Replaced {
-    HANDLE old; // null for a target that was not there
-    DWORD attributes;
-    char path[MAX_PATH];
-};
-
-// A run replaces at most three files: the saver or module, the remover and
-// the player's record.
-static Replaced replaced[4];
-static unsigned replacedCount;
-static bool keeping;
-
-void keepReplacedFiles() {
-    keeping = true;
-}
-
-// Returns a file put aside to its target's name, over what is there now (the
-// new file, which took its attributes), with its own attributes again, and
-// lets it go. Should that fail, it stays beside the target, unmarked: an
-// old file is never deleted by putting it back.
-static void putBack(const Replaced &kept) {
-    if (kept.old == nullptr) {
-        DeleteFileA(kept.path);
-        return;
-    }
-    if (markForDeletion(kept.old, false) && renameOver(kept.old, kept.path, kept.attributes))
-        setAttributes(kept.old, kept.attributes);
-    CloseHandle(kept.old);
-}
-
-// Puts the old file at `path` (see Replaced) aside before the new one takes
-// its name: renamed through a handle of its own, so that a link stays a
-// link, then marked, its read-only attribute off since that would refuse
-// the mark. A file that cannot be marked (a running program's) is put back:
-// it is refused as the rename over it would have been. False, with the
-// reason in GetLastError and the old file where it was, when it cannot.
-static bool putAside(const char *path, const Temporary &temporary, Replaced *kept) {
-    kept->old = nullptr;
-    kept->attributes = old.attributes;
-    // A path too long for it is one that neither the open below nor the
-    // rename into place takes: nothing is then kept or put back.
-    copyText(kept->path, path);
-    if (!old.exists)
-        return true;
-    HANDLE file = CreateFileA(path, DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    char aside[MAX_PATH];
-    copyText(aside, temporary.path);
-    aside[boundedLength(aside, MAX_PATH) - 5] = 'k';
-    if (!renameThrough(file, aside, FileRenameInfo, 0)) {
-        CloseHandle(file);
-        return false;
-    }
-    kept->old = file;
-    if (setAttributes(file, FILE_ATTRIBUTE_NORMAL) && markForDeletion(file, true))
-        return true;
-    DWORD error = GetLastError();
-    putBack(*kept);
-    SetLastError(error);
-    return false;
-}
-
-void putBackReplacedFiles() {
-    while (replacedCount > 0)
-        putBack(replaced[--replacedCount]);
 }
 
 bool replaceFile(const char *path, FillFunction fill, void *context, uint32_t *error) {
@@ -284,26 +202,12 @@ bool replaceFile(const char *path, FillFunction fill, void *context, uint32_t *e
     bool marked = markForDeletion(temporary.file, true);
     if (marked && fill(temporary.file, context) && FlushFileBuffers(temporary.file) && readOldFile(path)) {
         // The mark comes off only for the rename; should the rename fail,
-        // it goes back on, so that nothing is left. The target's name is
-        // free by then: the rename replaces nothing.
+        // it goes back on, so that nothing is left.
         marked = false;
-        Replaced *kept = &replaced[replacedCount];
-        SetLastError(ERROR_TOO_MANY_OPEN_FILES);
-        if (replacedCount < sizeof replaced / sizeof *replaced && markForDeletion(temporary.file, false) &&
-            putAside(path, temporary, kept)) {
-            if (moveOpenFile(temporary.file, path)) {
-                handOnOldFile(temporary.file);
-                CloseHandle(temporary.file);
-                if (keeping)
-                    ++replacedCount;
-                else if (kept->old != nullptr)
-                    CloseHandle(kept->old); // marked: the old file goes
-                return true;
-            }
-            DWORD failure = GetLastError();
-            if (kept->old != nullptr)
-                putBack(*kept);
-            SetLastError(failure);
+        if (markForDeletion(temporary.file, false) && renameOver(temporary.file, path)) {
+            handOnOldFile(temporary.file);
+            CloseHandle(temporary.file);
+            return true;
         }
     }
     *error = GetLastError();

@@ -99,10 +99,6 @@ void removeFormerRemover(const char *removersFolder, const char *name, const cha
     RemoveDirectoryA(folder);
 }
 
-void removeFolderIfEmpty(const char *folder) {
-    RemoveDirectoryA(folder); // refused for a folder that holds anything
-}
-
 // The entry's key path under its root; false when it would not fit.
 static bool entryPath(const char *key, char (&path)[512]) {
     return copyText(path, UNINSTALL_KEY_PREFIX) && appendText(path, key);
@@ -136,9 +132,8 @@ static const char ENTRY_VALUE_NAMES[] = "DisplayName\0DisplayIcon\0DisplayVersio
 bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error) {
     char path[512];
     HKEY key = nullptr;
-    DWORD made = 0;
     LSTATUS status = entryPath(entry.key, path) ? RegCreateKeyExA(rootFor(entry.forEveryone), path, 0, nullptr, 0,
-                                                                  KEY_SET_VALUE, nullptr, &key, &made)
+                                                                  KEY_SET_VALUE, nullptr, &key, nullptr)
                                                 : ERROR_FILENAME_EXCED_RANGE;
     if (status != ERROR_SUCCESS) {
         *error = static_cast<uint32_t>(status);
@@ -161,10 +156,6 @@ bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error) {
         name = nextListedText(name);
     }
     RegCloseKey(key);
-    // A key made here that did not take all its values goes again: a failed
-    // write leaves no entry where there was none.
-    if (status != ERROR_SUCCESS && made == REG_CREATED_NEW_KEY)
-        RegDeleteKeyA(rootFor(entry.forEveryone), path);
     *error = static_cast<uint32_t>(status);
     return status == ERROR_SUCCESS;
 }

@@ -36,9 +36,6 @@ bool writeRemover(const char *path, const ContainerHeader &header, bool forEvery
 // would have without this.
 void removeFormerRemover(const char *removersFolder, const char *name, const char *fileName);
 
-// Deletes the folder where it is empty; one that holds anything stays.
-void removeFolderIfEmpty(const char *folder);
-
 // The values of the entry; null texts are left out.
 struct UninstallEntry {
     const char *key; // the installed file's name, "Ocean Waves.scr"
@@ -53,8 +50,7 @@ struct UninstallEntry {
 };
 
 // Writes the entry, replacing one of the same key (with the install date of
-// today). False with the code in *error; a key that it made for the entry
-// is then deleted again.
+// today). False with the code in *error.
 bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error);
 
 // Removes the entry of that key, for everyone or the current user; true

@@ -34,17 +34,6 @@ bool fileHasLength(const char *path, uint64_t length, uint32_t *error);
 // on any failure, with the system's error code of the failing call in *error.
 bool writeWholeFile(const char *path, const void *bytes, uint32_t count, uint32_t *error);
 
-// From now on, each replacing write of this process (writeWholeFile,
-// writeFileFromPackage, writeRemover) keeps the file it replaced beside its
-// target until the process ends, when the system deletes it; before, each
-// replaced file goes as soon as the new one is in place. At most four.
-void keepReplacedFiles();
-
-// Puts back, latest first, every file that the writes since
-// keepReplacedFiles replaced, and deletes every one they wrote where there
-// was none: for a run that fails once some are written.
-void putBackReplacedFiles();
-
 // The Windows directory, a backslash and the name, into `out`: at most
 // PATH_BUFFER_SIZE - 1 characters and the NUL. False when it would not fit
 // (out may then hold a part of it).

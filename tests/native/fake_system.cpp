@@ -269,17 +269,7 @@ static bool failureGiven(const char *path, std::uint32_t *error) {
     return true;
 }
 
-// Keeps what the write at `path` replaces, as the real writes do until the
-// process ends.
-static void keepReplaced(const char *path) {
-    if (!current.keepingReplaced)
-        return;
-    const Bytes *old = find(path);
-    current.replaced.emplace_back(path, old != nullptr ? std::make_unique<Bytes>(*old) : nullptr);
-}
-
 static bool written(const char *path, Bytes bytes) {
-    keepReplaced(path);
     current.files[path] = std::move(bytes);
     current.journal.push_back("write " + std::string(path));
     return true;
@@ -409,9 +399,6 @@ ElevatedRun runPackageElevated(const char *arguments, uint32_t *status, uint32_t
         current.writeStepStatusOverrides.pop_front();
     }
     current.journal.push_back("write step status " + std::to_string(*status));
-    // Its process has ended: what its writes kept is gone.
-    current.replaced.clear();
-    current.keepingReplaced = false;
     run = saved;
     audience = savedAudience;
     std::memcpy(nameBuffer, savedName.data(), sizeof nameBuffer);
@@ -591,7 +578,6 @@ bool writeRemover(const char *path, const ContainerHeader &header, bool forEvery
                                   static_cast<std::uint32_t>(current.package[93]) << 24;
     fake::Bytes image(current.package.begin(), current.package.begin() + payloadOffset + NAME_FIELD_SIZE);
     EXPECT_TRUE(makeRemoverImage(image.data(), image.size(), payloadOffset, installed));
-    fake::keepReplaced(path);
     current.files[path] = image;
     current.removalJournal.push_back("remover " + std::string(path) + " for " +
                               std::string(reinterpret_cast<const char *>(&image[KIND_TAG_OFFSET]), 3));
@@ -609,30 +595,6 @@ void removeFormerRemover(const char *removersFolder, const char *name, const cha
         current.files.erase(folder);
         current.removalJournal.push_back("former folder removed " + folder);
     }
-}
-
-void keepReplacedFiles() {
-    current.keepingReplaced = true;
-}
-
-void putBackReplacedFiles() {
-    for (; !current.replaced.empty(); current.replaced.pop_back()) {
-        auto &[path, old] = current.replaced.back();
-        if (old != nullptr) {
-            current.files[path] = *old;
-            current.journal.push_back("put back " + path);
-        } else if (current.files.erase(path) > 0) {
-            current.journal.push_back("deleted new " + path);
-        }
-    }
-}
-
-void removeFolderIfEmpty(const char *folder) {
-    std::string inside = std::string(folder) + "\\";
-    auto next = current.files.lower_bound(inside);
-    bool empty = next == current.files.end() || next->first.compare(0, inside.size(), inside) != 0;
-    if (empty && current.files.erase(folder) > 0)
-        current.journal.push_back("folder removed " + std::string(folder));
 }
 
 bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error) {

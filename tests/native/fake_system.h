@@ -89,8 +89,7 @@ struct System {
     // <key>", "delete <path>", "ask remove <name>", "forget setting",
     // "remover removal started", "remover removal not started: <code>",
     // "remover removed <path>", "remover kept <path>", "entry not removed
-    // <key>: <code>", "former folder removed <folder>", "put back <path>",
-    // "deleted new <path>", "folder removed <folder>".
+    // <key>: <code>", "former folder removed <folder>".
     std::vector<std::string> journal;
     // The code pages: the system's is ISO 8859-1 here (every byte is the
     // character of that number, nothing beyond U+00FF); the process's is
@@ -123,12 +122,6 @@ struct System {
     // Files that cannot be deleted, and entries (by key) that cannot be
     // removed, with the code, one a try.
     std::map<std::string, std::deque<std::uint32_t>> deleteFailures;
-    // What this process's writes replaced since keepReplacedFiles, in order:
-    // each path and the file that was there (none for a path that had
-    // none). putBackReplacedFiles puts them back, latest first; the end of
-    // a write step's process lets them go.
-    std::vector<std::pair<std::string, std::unique_ptr<Bytes>>> replaced;
-    bool keepingReplaced = false; // since keepReplacedFiles
     // What the services handed out; the installer never frees it.
     std::vector<std::unique_ptr<unsigned char[]>> allocations;
 

@@ -252,10 +252,8 @@ TEST_F(ModuleRoute, FailedWritesAskAndCancelLeavesTheRecordAsItWas) {
         {"record save fails, Retry: saved, then the host starts", {}, {32}, {true}, RouteOutcome::Started,
          {INSTALL_DIALOG, WRITE_STEP, WRITE_MODULE, recordFailed, askRecord, WRITE_RECORD, WRITTEN, START_HOST},
          true},
-        {"record save fails, Cancel: the record stays, the new module goes, nothing starts", {}, {32}, {false},
-         RouteOutcome::WriteCancelled,
-         {INSTALL_DIALOG, WRITE_STEP, WRITE_MODULE, recordFailed, askRecord, "deleted new " + std::string(MODULE),
-          CANCELLED},
+        {"record save fails, Cancel: the record stays, nothing starts", {}, {32}, {false},
+         RouteOutcome::WriteCancelled, {INSTALL_DIALOG, WRITE_STEP, WRITE_MODULE, recordFailed, askRecord, CANCELLED},
          false},
     };
     for (const Case &c : cases) {
