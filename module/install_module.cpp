@@ -19,8 +19,8 @@
 static const char HOST_PROGRAM[] = "y7 screen savers.scr";
 
 
-RouteOutcome prepareName(const ContainerHeader &header, RemovalPaths *removal) {
-    return prepareRemovalPaths(header, ".ss", true, removal);
+bool prepareName(const ContainerHeader &header, RemovalPaths *removal, RouteOutcome *stopped) {
+    return prepareRemovalPaths(header, ".ss", true, removal, stopped);
 }
 
 // Composes both paths, or gives false when either would not fit: nothing is
@@ -53,8 +53,7 @@ bool findPlayer(const ContainerHeader &header, ModulePaths *paths, RouteOutcome 
     *stopped = found == PLAYER_RECORD_CANCELLED ? RouteOutcome::WriteCancelled : RouteOutcome::PlayerMissing;
     if (found != PLAYER_DETECTED)
         return false;
-    *stopped = prepareName(header, &paths->removal);
-    if (*stopped != RouteOutcome::Written)
+    if (!prepareName(header, &paths->removal, stopped))
         return false;
     *stopped = RouteOutcome::Damaged;
     if (!composePaths(playerFolder, nameBuffer, paths))

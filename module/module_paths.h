@@ -14,9 +14,9 @@ struct ModulePaths {
 };
 
 // The name from the package, checked and in this process's code page, and
-// where the module's removal goes (which needs no player). Written when
-// all is ready.
-RouteOutcome prepareName(const ContainerHeader &header, RemovalPaths *removal);
+// where the module's removal goes (which needs no player). True when all
+// is ready; false with the outcome in *stopped.
+bool prepareName(const ContainerHeader &header, RemovalPaths *removal, RouteOutcome *stopped);
 
 // Loads the player's record, composes the paths from it and the package's
 // name, and puts the module's path into the record in memory. False, with

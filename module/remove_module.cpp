@@ -12,11 +12,8 @@
 
 RouteOutcome removeModule(const ContainerHeader &header, const RouteRun &run) {
     ModulePaths paths;
-    RouteOutcome stopped = prepareName(header, &paths.removal);
-    if (stopped != RouteOutcome::Written)
-        return stopped;
-    stopped = beginRemoval(run, paths.removal);
-    if (stopped != RouteOutcome::Written)
+    RouteOutcome stopped;
+    if (!prepareName(header, &paths.removal, &stopped) || !beginRemoval(run, paths.removal, &stopped))
         return stopped;
     // Without the player the module's place is unknown, and its record is
     // gone: the entry and the remover still go.

@@ -34,11 +34,11 @@ static bool composePaths(ScreenSaverPaths *paths) {
            composeText(paths->launcherParameters, CONTROL_PANEL_REQUEST_PREFIX, paths->targetPath, "");
 }
 
-RouteOutcome preparePaths(const ContainerHeader &header, bool forEveryone, ScreenSaverPaths *paths) {
-    RouteOutcome prepared = prepareRemovalPaths(header, ".scr", forEveryone, &paths->removal);
-    if (prepared != RouteOutcome::Written)
-        return prepared;
-    return composePaths(paths) ? RouteOutcome::Written : RouteOutcome::Damaged;
+bool preparePaths(const ContainerHeader &header, bool forEveryone, ScreenSaverPaths *paths, RouteOutcome *stopped) {
+    if (!prepareRemovalPaths(header, ".scr", forEveryone, &paths->removal, stopped))
+        return false;
+    *stopped = RouteOutcome::Damaged;
+    return composePaths(paths);
 }
 
 // The saver, then what removes it: the write step's part for everyone, the
@@ -59,8 +59,8 @@ static RouteOutcome writeSaver(const ContainerHeader &header, const ScreenSaverP
 RouteOutcome installScreenSaver(const ContainerHeader &header, const RouteRun &run) {
     ScreenSaverPaths paths;
     bool forEveryone = run.forEveryone;
-    RouteOutcome stopped = preparePaths(header, forEveryone, &paths);
-    if (stopped != RouteOutcome::Written)
+    RouteOutcome stopped;
+    if (!preparePaths(header, forEveryone, &paths, &stopped))
         return stopped;
     if (!claimForThisRun(run, paths.removal.fileName))
         return RouteOutcome::AnotherRun;
@@ -77,8 +77,7 @@ RouteOutcome installScreenSaver(const ContainerHeader &header, const RouteRun &r
     // An administrator who said no to the prompt may still have it for
     // himself or herself alone, without the rights.
     if (stopped == RouteOutcome::ElevationDeclined && !run.switches.allUsers && askToInstallForUserOnly(nameBuffer)) {
-        stopped = preparePaths(header, false, &paths);
-        if (stopped == RouteOutcome::Written)
+        if (preparePaths(header, false, &paths, &stopped))
             stopped = writeSaver(header, paths);
     }
     if (stopped != RouteOutcome::Written)

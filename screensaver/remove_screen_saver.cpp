@@ -13,11 +13,8 @@
 RouteOutcome removeScreenSaver(const ContainerHeader &header, const RouteRun &run) {
     ScreenSaverPaths paths;
     bool forEveryone = header.kind == PackageKind::ScreenSaverRemover;
-    RouteOutcome stopped = preparePaths(header, forEveryone, &paths);
-    if (stopped != RouteOutcome::Written)
-        return stopped;
-    stopped = beginRemoval(run, paths.removal);
-    if (stopped != RouteOutcome::Written)
+    RouteOutcome stopped;
+    if (!preparePaths(header, forEveryone, &paths, &stopped) || !beginRemoval(run, paths.removal, &stopped))
         return stopped;
     // A saver deleted by hand already: the entry still goes.
     bool removesHere = run.mode == RunMode::WriteStep || writesHere(run, forEveryone);

@@ -17,5 +17,6 @@ struct ScreenSaverPaths {
 // Takes the name from the package and composes every path from it. The
 // name becomes a file name: one that is not a plain file name, or paths
 // that would not fit, make the package unusable, and that is decided
-// before the user is asked anything. Written when all is ready.
-RouteOutcome preparePaths(const ContainerHeader &header, bool forEveryone, ScreenSaverPaths *paths);
+// before the user is asked anything. True when all is ready; false with
+// the outcome in *stopped.
+bool preparePaths(const ContainerHeader &header, bool forEveryone, ScreenSaverPaths *paths, RouteOutcome *stopped);

@@ -10,15 +10,15 @@
 #include "ui/messages.h"
 #include "ui/progress_window.h"
 
-RouteOutcome takeDisplayName(const ContainerHeader &header) {
+bool takeDisplayName(const ContainerHeader &header, RouteOutcome *stopped) {
     copyNameField(header, nameBuffer);
+    *stopped = RouteOutcome::Damaged;
     if (!isSafeDisplayName(nameBuffer, NAME_FIELD_SIZE))
-        return RouteOutcome::Damaged;
+        return false;
     // Where this process's code page is not UTF-8, the dialog and the file
     // names take the name in the system's.
-    if (!convertText(CodePage::Utf8, CodePage::Process, nameBuffer, nameBuffer, NAME_BUFFER_SIZE))
-        return RouteOutcome::NameNotInSystemCodePage;
-    return RouteOutcome::Written;
+    *stopped = RouteOutcome::NameNotInSystemCodePage;
+    return convertText(CodePage::Utf8, CodePage::Process, nameBuffer, nameBuffer, NAME_BUFFER_SIZE);
 }
 
 bool writePayload(const char *path, const ContainerHeader &header, RouteOutcome *stopped) {

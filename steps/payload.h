@@ -11,8 +11,8 @@
 // Takes the package's name into nameBuffer: checked as a plain file name
 // (Damaged when it is not one), then in this process's code page, where
 // that is not UTF-8 (NameNotInSystemCodePage when it cannot hold it).
-// Written once the name is there.
-RouteOutcome takeDisplayName(const ContainerHeader &header);
+// True once the name is there; false with the outcome in *stopped.
+bool takeDisplayName(const ContainerHeader &header, RouteOutcome *stopped);
 
 // Copies the package's payload from the package file to `path`, asking the
 // user whether to retry when the write fails; with the integrity

@@ -34,15 +34,13 @@ bool composeRemovalPaths(const char *fileName, bool forEveryone, RemovalPaths *p
            composeText(paths->quietUninstallString, "\"", paths->removerPath, "\" /S");
 }
 
-RouteOutcome prepareRemovalPaths(const ContainerHeader &header, const char *extension, bool forEveryone,
-                                 RemovalPaths *paths) {
-    RouteOutcome taken = takeDisplayName(header);
-    if (taken != RouteOutcome::Written)
-        return taken;
+bool prepareRemovalPaths(const ContainerHeader &header, const char *extension, bool forEveryone,
+                         RemovalPaths *paths, RouteOutcome *stopped) {
+    if (!takeDisplayName(header, stopped))
+        return false;
     char fileName[256];
-    return composeText(fileName, nameBuffer, extension, "") && composeRemovalPaths(fileName, forEveryone, paths)
-               ? RouteOutcome::Written
-               : RouteOutcome::Damaged;
+    *stopped = RouteOutcome::Damaged;
+    return composeText(fileName, nameBuffer, extension, "") && composeRemovalPaths(fileName, forEveryone, paths);
 }
 
 // The entry's key as the Retry box names it.
@@ -87,12 +85,14 @@ bool leaveRemoval(const ContainerHeader &header, const RemovalPaths &paths, cons
     return true;
 }
 
-RouteOutcome beginRemoval(const RouteRun &run, const RemovalPaths &paths) {
+bool beginRemoval(const RouteRun &run, const RemovalPaths &paths, RouteOutcome *stopped) {
+    *stopped = RouteOutcome::Removed;
     if (run.mode == RunMode::RemoveRemover) {
         removeRemoverWhenDone(run, paths);
-        return RouteOutcome::Removed;
+        return false;
     }
-    return claimForThisRun(run, paths.fileName, true) ? RouteOutcome::Written : RouteOutcome::AnotherRun;
+    *stopped = RouteOutcome::AnotherRun;
+    return claimForThisRun(run, paths.fileName, true);
 }
 
 bool startRemoverCopy(const RouteRun &run, const RemovalPaths &paths) {

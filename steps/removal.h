@@ -37,9 +37,10 @@ bool composeRemovalPaths(const char *fileName, bool forEveryone, RemovalPaths *p
 // Both routes' first step: takes the name from the package (checked, in
 // this process's code page, in nameBuffer), and composes the removal's
 // paths for the installed file, the name and `extension` (".scr", ".ss").
-// Damaged when any would not fit; Written when all is ready.
-RouteOutcome prepareRemovalPaths(const ContainerHeader &header, const char *extension, bool forEveryone,
-                                 RemovalPaths *paths);
+// True when all is ready; false with the outcome in *stopped (Damaged
+// when any would not fit).
+bool prepareRemovalPaths(const ContainerHeader &header, const char *extension, bool forEveryone,
+                         RemovalPaths *paths, RouteOutcome *stopped);
 
 // The write step's part after the file is in place: the remover, then the
 // entry (its icon the file at `displayIcon`, written as "<path>,0"), each
@@ -52,8 +53,8 @@ bool leaveRemoval(const ContainerHeader &header, const RemovalPaths &paths, cons
 // How a removal of either kind begins, once its paths are composed: the
 // remover's copy only removes the remover, once the removal has ended
 // (Removed); another run for the same installed file ends this one
-// (AnotherRun). Written when the removal goes on.
-RouteOutcome beginRemoval(const RouteRun &run, const RemovalPaths &paths);
+// (AnotherRun), each in *stopped. True when the removal goes on.
+bool beginRemoval(const RouteRun &run, const RemovalPaths &paths, RouteOutcome *stopped);
 
 // Starts what removes the remover and its folder once this process (and,
 // for a write step, the user's run that started it) have ended: a copy of
