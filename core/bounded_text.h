@@ -24,13 +24,11 @@ bool copyTextInto(char *out, size_t size, const char *text);
 // result would not fit (or out holds no NUL); out is unchanged then.
 bool appendTextInto(char *out, size_t size, const char *text);
 
-template <size_t N>
-bool copyText(char (&out)[N], const char *text) {
+template <size_t N> bool copyText(char (&out)[N], const char *text) {
     return copyTextInto(out, N, text);
 }
 
-template <size_t N>
-bool appendText(char (&out)[N], const char *text) {
+template <size_t N> bool appendText(char (&out)[N], const char *text) {
     return appendTextInto(out, N, text);
 }
 

@@ -94,8 +94,7 @@ ContainerStatus resolvePayloadSpan(ContainerHeader *header, uint64_t fileLength,
     uint64_t payloadEnd = header->payloadStart + header->payloadLength;
     // One verdict, Damaged, for any of these; the first that fails is named.
     if (!signedPackage)
-        return payloadEnd == fileLength ? ContainerStatus::Valid
-                                        : damaged(header, ContainerDamage::BytesAfterPayload);
+        return payloadEnd == fileLength ? ContainerStatus::Valid : damaged(header, ContainerDamage::BytesAfterPayload);
     if (table.size == 0)
         return damaged(header, ContainerDamage::EmptyCertificateTable);
     if (table.offset > fileLength || table.size > fileLength - table.offset)

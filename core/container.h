@@ -94,9 +94,9 @@ struct ContainerHeader {
     uint64_t payloadLength;          // up to the end of the file, or of what
                                      // the record or the signature leave
     bool hasIntegrityRecord;
-    uint32_t payloadChecksum;        // CRC-32C, with the record
-    ContainerDamage damage;          // set by the step that found it Damaged
-    PackageDetails details;          // with the record: publisher and version, or empty
+    uint32_t payloadChecksum; // CRC-32C, with the record
+    ContainerDamage damage;   // set by the step that found it Damaged
+    PackageDetails details;   // with the record: publisher and version, or empty
 };
 
 // First step, from the file's first bytes (`head`, CONTAINER_HEADER_END of
@@ -150,8 +150,7 @@ ContainerStatus readContainerHeader(const unsigned char *image, uint64_t length,
 
 // Copies exactly the NAME_FIELD_SIZE bytes of the name field into out, which
 // must be at least that large; the bytes after them are left as they were.
-template <size_t N>
-void copyNameField(const ContainerHeader &header, char (&out)[N]) {
+template <size_t N> void copyNameField(const ContainerHeader &header, char (&out)[N]) {
     static_assert(N >= NAME_FIELD_SIZE, "the name field must fit whole");
     for (size_t i = 0; i < NAME_FIELD_SIZE; ++i)
         out[i] = header.nameField[i];

@@ -43,8 +43,7 @@ bool crc32cHardwareAvailable() {
     return (ecx & bit_SSE4_2) != 0;
 }
 
-__attribute__((target("sse4.2"))) uint32_t crc32cExtendHardware(uint32_t crc, const void *data,
-                                                                 size_t length) {
+__attribute__((target("sse4.2"))) uint32_t crc32cExtendHardware(uint32_t crc, const void *data, size_t length) {
     const unsigned char *bytes = static_cast<const unsigned char *>(data);
     uint32_t state = ~crc;
     // Byte by byte up to an 8-byte boundary, then 8 bytes at a time.

@@ -28,16 +28,16 @@ inline bool isInvisibleMark(uint32_t c) {
 // Why a display name cannot become a file name.
 enum class NameProblem : unsigned char {
     None,
-    NoEnd,      // no NUL within the limit
-    NotUtf8,    // a byte that begins no well-formed UTF-8 character
-    Control,    // a C0 or C1 control character (U+0000-001F, U+007F-009F)
+    NoEnd,         // no NUL within the limit
+    NotUtf8,       // a byte that begins no well-formed UTF-8 character
+    Control,       // a C0 or C1 control character (U+0000-001F, U+007F-009F)
     InvisibleMark, // a direction mark, embedding, override or isolate,
                    // or a zero-width space or other invisible format
                    // character (isInvisibleMark), which makes the name
                    // read otherwise than its characters run
-    Forbidden,  // one of < > : " / \ | ? *
-    OnlyDots,   // ".", "..", "...": the folder itself, or its parent
-    DeviceName, // CON, PRN, AUX, NUL, COM0-9, LPT0-9, COM¹-³, LPT¹-³
+    Forbidden,     // one of < > : " / \ | ? *
+    OnlyDots,      // ".", "..", "...": the folder itself, or its parent
+    DeviceName,    // CON, PRN, AUX, NUL, COM0-9, LPT0-9, COM¹-³, LPT¹-³
 };
 
 // Checks the NUL-ended UTF-8 name in name[0..limit), character by

@@ -4,16 +4,16 @@
 // deployment tools know where one fits, and codes of their own for the rest.
 #pragma once
 
-constexpr int EXIT_STARTED = 0;        // interactive: the installed program runs (a remover: removed)
-constexpr int EXIT_NOT_STARTED = 1;    // interactive: every other end
-constexpr int EXIT_INSTALLED = 0;      // unattended: installed (a remover: removed)
-constexpr int EXIT_NO_PLAYER = 2;      // unattended: a module, and the player is not installed
-constexpr int EXIT_NOT_FOR_USER = 3;   // a module asked for with /CURRENTUSER: modules are for everyone
-constexpr int EXIT_NAME_UNUSABLE = 4;  // unattended: the name cannot be used on this computer
-constexpr int EXIT_DECLINED = 1602;    // unattended: the elevation prompt was declined, or the progress's Cancel
+constexpr int EXIT_STARTED = 0;         // interactive: the installed program runs (a remover: removed)
+constexpr int EXIT_NOT_STARTED = 1;     // interactive: every other end
+constexpr int EXIT_INSTALLED = 0;       // unattended: installed (a remover: removed)
+constexpr int EXIT_NO_PLAYER = 2;       // unattended: a module, and the player is not installed
+constexpr int EXIT_NOT_FOR_USER = 3;    // a module asked for with /CURRENTUSER: modules are for everyone
+constexpr int EXIT_NAME_UNUSABLE = 4;   // unattended: the name cannot be used on this computer
+constexpr int EXIT_DECLINED = 1602;     // unattended: the elevation prompt was declined, or the progress's Cancel
 constexpr int EXIT_WRITE_FAILED = 1603; // unattended: a file could not be written, read or removed
-constexpr int EXIT_ANOTHER_RUN = 1618; // unattended: another run for the same file is under way
-constexpr int EXIT_DAMAGED = 1620;     // unattended: the package is damaged
+constexpr int EXIT_ANOTHER_RUN = 1618;  // unattended: another run for the same file is under way
+constexpr int EXIT_DAMAGED = 1620;      // unattended: the package is damaged
 
 // The "/?" box: the switches, then the table, as the user reads them.
 inline constexpr char SWITCHES_HELP[] =

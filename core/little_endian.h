@@ -11,8 +11,7 @@
 uint64_t littleEndianValue(const unsigned char *bytes, int count);
 
 // The same number for bytes known when compiling.
-template <size_t N>
-constexpr uint64_t littleEndianOf(const unsigned char (&bytes)[N]) {
+template <size_t N> constexpr uint64_t littleEndianOf(const unsigned char (&bytes)[N]) {
     uint64_t value = 0;
     for (size_t i = N; i > 0; --i)
         value = value << 8 | bytes[i - 1];

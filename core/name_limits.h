@@ -29,8 +29,8 @@ constexpr char SCREEN_SAVER_EXTENSION[] = ".scr";
 constexpr size_t STANDARD_WINDOWS_DIRECTORY_LENGTH = 10;
 constexpr size_t STANDARD_PROGRAM_FILES_LENGTH = 16;
 constexpr size_t ASSUMED_USER_NAME_LENGTH = 20;
-constexpr size_t STANDARD_USER_PROGRAMS_LENGTH = sizeof "C:\\Users\\" - 1 + ASSUMED_USER_NAME_LENGTH +
-                                                 sizeof "\\AppData\\Local\\Programs" - 1;
+constexpr size_t STANDARD_USER_PROGRAMS_LENGTH =
+    sizeof "C:\\Users\\" - 1 + ASSUMED_USER_NAME_LENGTH + sizeof "\\AppData\\Local\\Programs" - 1;
 
 // Where a package installs: the routes compose different paths for each.
 enum class InstallScope {

@@ -53,8 +53,7 @@ static bool endsInBackslash(const char *text, size_t length, LeadBytePredicate i
     return backslash;
 }
 
-bool copyFolderWithBackslash(char (&out)[PLAYER_DIRECTORY_SIZE + 1], const char *folder,
-                             LeadBytePredicate isLeadByte) {
+bool copyFolderWithBackslash(char (&out)[PLAYER_DIRECTORY_SIZE + 1], const char *folder, LeadBytePredicate isLeadByte) {
     size_t length = boundedLength(folder, sizeof out);
     if (length >= sizeof out)
         return false;

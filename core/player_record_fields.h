@@ -33,8 +33,7 @@ typedef bool (*LeadBytePredicate)(unsigned char byte);
 // The folder text with exactly one final backslash added when its last
 // character (read with `isLeadByte`) is not one. False, leaving out
 // unchanged, when the result would not fit.
-bool copyFolderWithBackslash(char (&out)[PLAYER_DIRECTORY_SIZE + 1], const char *folder,
-                             LeadBytePredicate isLeadByte);
+bool copyFolderWithBackslash(char (&out)[PLAYER_DIRECTORY_SIZE + 1], const char *folder, LeadBytePredicate isLeadByte);
 
 // True when the record's module path is exactly `modulePath` (both in the
 // record's code page).

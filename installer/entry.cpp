@@ -23,8 +23,9 @@
 // - version: the version information that the shell and apphelp read;
 // - ntmarta: advapi32's access rules, when a replaced file keeps the old
 //   one's security.
-static const char PRELOADED_DLLS[] = "uxtheme\0userenv\0setupapi\0apphelp\0propsys\0dwmapi\0"
-                                     "cryptbase\0oleacc\0clbcatq\0version\0ntmarta\0";
+static const char PRELOADED_DLLS[] =
+    "uxtheme\0userenv\0setupapi\0apphelp\0propsys\0dwmapi\0"
+    "cryptbase\0oleacc\0clbcatq\0version\0ntmarta\0";
 
 // Loads each of them by its full path in the system folder, so that a
 // later load by name finds the one already loaded.

@@ -16,7 +16,6 @@
 
 RunState run;
 
-
 // What each end of a route gives: the status of an unattended run (the
 // codes deployment tools know where one fits, the installer's own for the
 // rest, core/exit_codes.h) and of an interactive run (0 once a follow-up
@@ -86,7 +85,7 @@ static OwnFile openOwnFile(uint32_t *error) {
     // does, sharing the deletion that removes it when it ends.
     if (run.route.mode != RunMode::WriteStep)
         return openPackageFile(run.route.ownPath, run.route.mode == RunMode::RemoveRemover) ? OwnFile::Opened
-                                                                                      : OwnFile::Unopened;
+                                                                                            : OwnFile::Unopened;
     switch (openShownImage(run.shownFile, error)) {
     case OwnImage::Opened:
         return OwnFile::Opened;

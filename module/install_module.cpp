@@ -18,7 +18,6 @@
 
 static const char HOST_PROGRAM[] = "y7 screen savers.scr";
 
-
 bool prepareName(const ContainerHeader &header, RemovalPaths *removal, RouteOutcome *stopped) {
     return prepareRemovalPaths(header, ".ss", true, removal, stopped);
 }

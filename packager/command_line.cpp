@@ -51,7 +51,8 @@ std::size_t columns(const std::string &text) {
 
 } // namespace
 
-std::string parseCommand(const CommandSyntax &syntax, const std::vector<std::string> &arguments, ParsedCommand *parsed) {
+std::string parseCommand(const CommandSyntax &syntax, const std::vector<std::string> &arguments,
+                         ParsedCommand *parsed) {
     *parsed = ParsedCommand();
     for (const std::string &argument : arguments)
         if (argument == "--help" || argument == "-h") {
@@ -85,7 +86,8 @@ std::string parseCommand(const CommandSyntax &syntax, const std::vector<std::str
         }
         if (word == "--codepage")
             return "saverpack no longer takes --codepage: display names are stored as UTF-8, exactly as given; "
-                   "leave the option out" + see(syntax);
+                   "leave the option out" +
+                   see(syntax);
         const OptionSyntax *option = findOption(syntax, word);
         if (option == nullptr)
             return "unknown option " + inQuotes(word) + " for saverpack " + syntax.name + "; " + optionList(syntax) +

@@ -16,14 +16,14 @@ struct OptionSyntax {
     const char *value;     // "NAME", or nullptr for a flag
     bool required;
     std::string help;
-    std::string missing;   // for a required option: the fix, "give the display name, e.g. ..."
+    std::string missing; // for a required option: the fix, "give the display name, e.g. ..."
 };
 
 struct CommandSyntax {
-    const char *name;        // "scr"
-    std::string summary;     // one sentence
+    const char *name;    // "scr"
+    std::string summary; // one sentence
     std::vector<OptionSyntax> options;
-    const char *operand;     // "PAYLOAD"
+    const char *operand; // "PAYLOAD"
     std::string operandHelp;
     std::string operandWhat; // "payload file": for "takes one payload file"
     std::string operandMissing;

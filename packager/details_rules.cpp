@@ -71,8 +71,10 @@ bool checkDetails(std::string_view tag, std::string_view name, const Details &de
     const std::string &publisher = details.publisher;
     DetailsProblem problem = checkPublisher(publisher.data(), publisher.size(), &at);
     if (problem == DetailsProblem::PublisherTooLong) {
-        *error = "the publisher is " + std::to_string(publisher.size()) + " bytes long in UTF-8; a publisher may "
-                 "have at most " + std::to_string(PUBLISHER_LIMIT) + ": shorten it";
+        *error = "the publisher is " + std::to_string(publisher.size()) +
+                 " bytes long in UTF-8; a publisher may "
+                 "have at most " +
+                 std::to_string(PUBLISHER_LIMIT) + ": shorten it";
         return false;
     }
     if (problem == DetailsProblem::PublisherNotUtf8) {
@@ -81,8 +83,7 @@ bool checkDetails(std::string_view tag, std::string_view name, const Details &de
         return false;
     }
     if (problem == DetailsProblem::PublisherControl) {
-        *error = "the publisher " + inQuotes(publisher) + " " + publisherWhy(problem, publisher, at) +
-                 ": leave it out";
+        *error = "the publisher " + inQuotes(publisher) + " " + publisherWhy(problem, publisher, at) + ": leave it out";
         return false;
     }
     if (problem == DetailsProblem::PublisherInvisibleMark) {
@@ -144,9 +145,11 @@ std::string detailsDamageText(const char *nameField) {
 std::string detailsRulesText() {
     return "The publisher and the package version are optional; Windows shows them in its list of installed "
            "programs (Settings > Apps), and deployment tools read the version there. The publisher is stored as "
-           "UTF-8, at most " + std::to_string(PUBLISHER_LIMIT) +
+           "UTF-8, at most " +
+           std::to_string(PUBLISHER_LIMIT) +
            " bytes, with no control characters and no invisible marks (those of the name); the version is 1 to "
-           "4 numbers of 0-65535 joined by dots, like a Windows file version (1.2.0). Both follow the display name in the "
+           "4 numbers of 0-65535 joined by dots, like a Windows file version (1.2.0). Both follow the display name in "
+           "the "
            "package's name field, which they share with it: given, they take their length and two bytes more "
            "from the name's limit.";
 }

@@ -28,8 +28,12 @@ namespace {
 
 #ifdef _WIN32
 using SystemStat = struct _stat64;
-int systemFstat(int descriptor, SystemStat *status) { return _fstat64(descriptor, status); }
-int systemClose(int descriptor) { return _close(descriptor); }
+int systemFstat(int descriptor, SystemStat *status) {
+    return _fstat64(descriptor, status);
+}
+int systemClose(int descriptor) {
+    return _close(descriptor);
+}
 long long systemSeek(int descriptor, std::uint64_t offset) {
     return _lseeki64(descriptor, static_cast<long long>(offset), SEEK_SET);
 }
@@ -46,13 +50,16 @@ int openExistingForWriting(const fs::path &path) {
     return _wopen(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
 }
 int openNewForWriting(const fs::path &path) {
-    return _wopen(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT | _O_CREAT | _O_EXCL,
-                  _S_IREAD | _S_IWRITE);
+    return _wopen(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
 }
 #else
 using SystemStat = struct stat;
-int systemFstat(int descriptor, SystemStat *status) { return fstat(descriptor, status); }
-int systemClose(int descriptor) { return ::close(descriptor); }
+int systemFstat(int descriptor, SystemStat *status) {
+    return fstat(descriptor, status);
+}
+int systemClose(int descriptor) {
+    return ::close(descriptor);
+}
 long long systemSeek(int descriptor, std::uint64_t offset) {
     return lseek(descriptor, static_cast<off_t>(offset), SEEK_SET);
 }
@@ -78,7 +85,6 @@ int openNewForWriting(const fs::path &path) {
 bool isRegular(const SystemStat &status) {
     return (status.st_mode & S_IFMT) == S_IFREG;
 }
-
 
 } // namespace
 
@@ -181,8 +187,7 @@ bool createNewFile(const fs::path &path, File *file, bool *exists, std::string *
     return true;
 }
 
-bool readUpTo(File &file, unsigned char *data, std::size_t size, std::size_t *got,
-              std::string *error) {
+bool readUpTo(File &file, unsigned char *data, std::size_t size, std::size_t *got, std::string *error) {
     std::size_t done = 0;
     while (done < size) {
         long long count = systemRead(file.descriptor(), data + done, size - done);
@@ -282,8 +287,8 @@ void readPieces(CopyPipeline &pipe, File &from, std::uint64_t length, std::uint3
 
 } // namespace
 
-CopyResult copyBytes(File &from, File &to, std::uint64_t length, std::vector<unsigned char> &buffer,
-                     std::string *error, std::uint32_t *checksum) {
+CopyResult copyBytes(File &from, File &to, std::uint64_t length, std::vector<unsigned char> &buffer, std::string *error,
+                     std::uint32_t *checksum) {
 #ifndef _WIN32
     // Read-ahead for a sequential read; only advice, so its result does
     // not matter.
@@ -331,8 +336,8 @@ namespace {
 bool fileIdentity(const fs::path &path, BY_HANDLE_FILE_INFORMATION *information) {
     // No access rights asked: enough to read the identity, and it opens
     // folders too (with backup semantics).
-    HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     bool ok = GetFileInformationByHandle(handle, information) != 0;
@@ -344,14 +349,14 @@ bool fileIdentity(const fs::path &path, BY_HANDLE_FILE_INFORMATION *information)
 bool sameFile(const fs::path &a, const fs::path &b) {
     BY_HANDLE_FILE_INFORMATION first, second;
     return fileIdentity(a, &first) && fileIdentity(b, &second) &&
-           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
 }
 #else
 bool sameFile(const fs::path &a, const fs::path &b) {
     struct stat first, second;
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 #endif
 

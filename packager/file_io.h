@@ -53,8 +53,7 @@ bool fileSize(const File &file, std::uint64_t *size);
 bool createNewFile(const fs::path &path, File *file, bool *exists, std::string *error);
 
 // Reads until `size` bytes are in or the file ends; *got says how many.
-bool readUpTo(File &file, unsigned char *data, std::size_t size, std::size_t *got,
-              std::string *error);
+bool readUpTo(File &file, unsigned char *data, std::size_t size, std::size_t *got, std::string *error);
 
 // Moves the file's position to `offset` bytes from its start.
 bool seekTo(File &file, std::uint64_t offset, std::string *error);
@@ -68,8 +67,8 @@ enum class CopyResult { Done, ReadFailed, EndedEarly, WriteFailed };
 // that `from` is read in order. *error has the system's reason for a failed
 // read or write. With `checksum`, extends the CRC-32C there by each piece
 // as it is written, so that the bytes are read only once.
-CopyResult copyBytes(File &from, File &to, std::uint64_t length, std::vector<unsigned char> &buffer,
-                     std::string *error, std::uint32_t *checksum = nullptr);
+CopyResult copyBytes(File &from, File &to, std::uint64_t length, std::vector<unsigned char> &buffer, std::string *error,
+                     std::uint32_t *checksum = nullptr);
 
 // Whether both paths name one existing file (the same device and file
 // number, so that "./x" and "x", or two hard links, are the same).

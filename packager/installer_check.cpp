@@ -22,7 +22,6 @@ constexpr std::size_t CHECKSUM_FIELD = 64;             // in the optional header
 constexpr std::uint16_t PE32_MAGIC = 0x10B;
 constexpr std::uint16_t PE32_PLUS_MAGIC = 0x20B;
 
-
 std::string hex32(std::uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
@@ -38,13 +37,11 @@ std::string installerProblem(const Bytes &head) {
     std::uint64_t peAt = readLittleEndian(head, NEW_HEADER_POINTER, 4);
     std::uint64_t optionalAt = peAt + SIGNATURE_SIZE + FILE_HEADER_SIZE;
     if (optionalAt > head.size())
-        return notProgram + "the PE header offset at byte 60 (" + std::to_string(peAt) +
-               ") lies outside its headers";
+        return notProgram + "the PE header offset at byte 60 (" + std::to_string(peAt) + ") lies outside its headers";
     if (std::memcmp(head.data() + peAt, "PE\0\0", SIGNATURE_SIZE) != 0)
         return notProgram + "no \"PE\" signature where byte 60 points";
 
-    if (head.size() < CONTAINER_HEADER_END ||
-        std::memcmp(head.data() + KIND_TAG_OFFSET, STUB_TEXT_AT_HEADER, 10) != 0)
+    if (head.size() < CONTAINER_HEADER_END || std::memcmp(head.data() + KIND_TAG_OFFSET, STUB_TEXT_AT_HEADER, 10) != 0)
         return "has no DOS stub message (\"" + std::string(STUB_TEXT_AT_HEADER) +
                "\") at bytes 84..93, where a package's kind tag and payload offset go; "
                "is it a package already?";

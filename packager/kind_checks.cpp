@@ -17,7 +17,6 @@ constexpr std::uint16_t IMAGE_FILE_DLL = 0x2000;
 constexpr std::uint16_t MACHINE_X86 = 0x14C;
 constexpr std::uint16_t MACHINE_X64 = 0x8664;
 
-
 } // namespace
 
 PayloadFacts payloadFacts(const Bytes &head) {
@@ -34,7 +33,8 @@ PayloadFacts payloadFacts(const Bytes &head) {
     }
     std::size_t peAt = readLittleEndian(head, 60, 4);
     if (peAt > head.size() || head.size() - peAt < 4) {
-        facts.notProgram = "the PE header offset at byte 60 (" + std::to_string(peAt) + ") lies outside the file's start";
+        facts.notProgram =
+            "the PE header offset at byte 60 (" + std::to_string(peAt) + ") lies outside the file's start";
         return facts;
     }
     if (std::memcmp(head.data() + peAt, "PE\0\0", 4) != 0) {
@@ -67,7 +67,8 @@ std::string payloadProblem(std::string_view tag, const PayloadFacts &facts, bool
                "), but a screen saver must be one: give the .scr file itself, or use \"saverpack mod\" for a "
                "module of the player";
     if (facts.isDll)
-        return "the payload " + shownPayload + " is a DLL (its PE header marks it IMAGE_FILE_DLL), which "
+        return "the payload " + shownPayload +
+               " is a DLL (its PE header marks it IMAGE_FILE_DLL), which "
                "Windows cannot start as a screen saver: give the screen saver's program, the .scr file that "
                "its build makes";
     return "";
@@ -79,7 +80,8 @@ std::string payloadWarning(std::string_view tag, const PayloadFacts &facts, cons
         return "";
     std::string machine = machineName(facts.machine);
     return "the screen saver " + shownPayload + " is built for " + machine +
-           ", so it runs only on Windows computers that run " + machine + " programs; build it for x64 (or x86) "
+           ", so it runs only on Windows computers that run " + machine +
+           " programs; build it for x64 (or x86) "
            "to run on every Windows PC";
 }
 

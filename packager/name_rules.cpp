@@ -55,14 +55,27 @@ std::string invisibleMarkText(std::uint32_t c) {
         std::uint32_t code;
         const char *name;
     } NAMES[] = {
-        {0x00AD, "soft hyphen"}, {0x061C, "Arabic letter mark"}, {0x180E, "Mongolian vowel separator"},
-        {0x200B, "zero width space"}, {0x200E, "left-to-right mark"}, {0x200F, "right-to-left mark"},
-        {0x202A, "left-to-right embedding"}, {0x202B, "right-to-left embedding"},
-        {0x202C, "pop directional formatting"}, {0x202D, "left-to-right override"},
-        {0x202E, "right-to-left override"}, {0x2060, "word joiner"}, {0x2061, "function application"},
-        {0x2062, "invisible times"}, {0x2063, "invisible separator"}, {0x2064, "invisible plus"},
-        {0x2066, "left-to-right isolate"}, {0x2067, "right-to-left isolate"}, {0x2068, "first strong isolate"},
-        {0x2069, "pop directional isolate"}, {0xFEFF, "zero width no-break space"},
+        {0x00AD, "soft hyphen"},
+        {0x061C, "Arabic letter mark"},
+        {0x180E, "Mongolian vowel separator"},
+        {0x200B, "zero width space"},
+        {0x200E, "left-to-right mark"},
+        {0x200F, "right-to-left mark"},
+        {0x202A, "left-to-right embedding"},
+        {0x202B, "right-to-left embedding"},
+        {0x202C, "pop directional formatting"},
+        {0x202D, "left-to-right override"},
+        {0x202E, "right-to-left override"},
+        {0x2060, "word joiner"},
+        {0x2061, "function application"},
+        {0x2062, "invisible times"},
+        {0x2063, "invisible separator"},
+        {0x2064, "invisible plus"},
+        {0x2066, "left-to-right isolate"},
+        {0x2067, "right-to-left isolate"},
+        {0x2068, "first strong isolate"},
+        {0x2069, "pop directional isolate"},
+        {0xFEFF, "zero width no-break space"},
     };
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
@@ -105,9 +118,8 @@ std::string scopeLimitReason(InstallScope scope) {
     case InstallScope::Module:
         break;
     }
-    return "so that the key of its entry in the list of installed programs (" +
-           std::string(UNINSTALL_KEY_PREFIX) + "<name>.ss) fits the " + std::to_string(UNINSTALL_KEY_PATH_LIMIT) +
-           " characters the registry takes";
+    return "so that the key of its entry in the list of installed programs (" + std::string(UNINSTALL_KEY_PREFIX) +
+           "<name>.ss) fits the " + std::to_string(UNINSTALL_KEY_PATH_LIMIT) + " characters the registry takes";
 }
 
 } // namespace
@@ -119,8 +131,8 @@ std::size_t nameLimitFor(std::string_view tag) {
 NameProblem explainNameProblem(std::string_view name, std::string *why) {
     const std::string text(name);
     std::size_t at = text.find('\0');
-    NameProblem problem = at != std::string::npos ? NameProblem::Control
-                                                  : findNameProblem(text.c_str(), text.size() + 1, &at);
+    NameProblem problem =
+        at != std::string::npos ? NameProblem::Control : findNameProblem(text.c_str(), text.size() + 1, &at);
     const std::string where = " at byte " + std::to_string(at);
     char code[16];
     switch (problem) {
@@ -157,7 +169,8 @@ NameProblem explainNameProblem(std::string_view name, std::string *why) {
         std::string stem = text.substr(0, text.find('.'));
         stem.erase(stem.find_last_not_of(' ') + 1);
         *why = "is " +
-               (stem.size() == text.size() ? "a device name" : "the device name " + inQuotes(stem) + " with an extension") +
+               (stem.size() == text.size() ? "a device name"
+                                           : "the device name " + inQuotes(stem) + " with an extension") +
                ": Windows reserves the device names in every folder, with or without an extension (CON, PRN, AUX, "
                "NUL, COM0-9, LPT0-9, and COM or LPT followed by a superscript 1, 2 or 3)";
         return problem;
@@ -186,8 +199,8 @@ bool checkDisplayName(std::string_view tag, std::string_view name, const NameOri
     if (name.size() > limit) {
         std::string fix = dropped ? "rename the file to a shorter name" : "shorten the name";
         bool recordLimits = limit == RECORDED_NAME_LIMIT;
-        *error = (dropped ? subject(name, origin) + " is " : std::string("the display name is ")) +
-                 bytes(name.size()) + " long in UTF-8; " +
+        *error = (dropped ? subject(name, origin) + " is " : std::string("the display name is ")) + bytes(name.size()) +
+                 " long in UTF-8; " +
                  (recordLimits ? "at most " + std::to_string(limit) + " fit beside the payload's integrity record: "
                                : std::string(tag == SCREEN_SAVER_TAG ? "a screen saver's" : "a player module's") +
                                      " name may have at most " + std::to_string(limit) + ", " +
@@ -206,8 +219,8 @@ bool checkDisplayName(std::string_view tag, std::string_view name, const NameOri
         return false;
     }
     if (name.empty()) {
-        *warning = std::string("the display name is empty, so the package installs a file named '") +
-                   extensionOf(tag) + "' and shows no name in its dialog: give one with --name";
+        *warning = std::string("the display name is empty, so the package installs a file named '") + extensionOf(tag) +
+                   "' and shows no name in its dialog: give one with --name";
         return true;
     }
     if (tag != SCREEN_SAVER_TAG) {
@@ -216,7 +229,8 @@ bool checkDisplayName(std::string_view tag, std::string_view name, const NameOri
         if (folderRoom < TYPICAL_PLAYER_DIRECTORY_LENGTH)
             *warning = "the display name is " + bytes(name.size()) + " long, so the module's path <folder>" +
                        "<name>.ss fits the installer's 255 bytes only where the player's folder takes at most " +
-                       bytes(folderRoom) + " in UTF-8; elsewhere the installer refuses the package. "
+                       bytes(folderRoom) +
+                       " in UTF-8; elsewhere the installer refuses the package. "
                        "A shorter name is safer";
     }
     return true;

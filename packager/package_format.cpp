@@ -56,15 +56,14 @@ IntegrityRecord integrityRecordOf(const Bytes &payload) {
     return {payload.size(), crc32cExtend(0, payload.data(), payload.size())};
 }
 
-Bytes buildPackage(const Bytes &installer, std::string_view tag, std::string_view name,
-                   const Bytes &payload, const Details &details) {
+Bytes buildPackage(const Bytes &installer, std::string_view tag, std::string_view name, const Bytes &payload,
+                   const Details &details) {
     if (name.size() > RECORDED_NAME_LIMIT)
         return buildOlderPackage(installer, tag, name, payload);
     return assemble(installer, tag, nameField(name, integrityRecordOf(payload), details), payload);
 }
 
-Bytes buildOlderPackage(const Bytes &installer, std::string_view tag, std::string_view name,
-                        const Bytes &payload) {
+Bytes buildOlderPackage(const Bytes &installer, std::string_view tag, std::string_view name, const Bytes &payload) {
     return assemble(installer, tag, nameField(name), payload);
 }
 

@@ -50,14 +50,13 @@ IntegrityRecord integrityRecordOf(const Bytes &payload);
 // RECORDED_NAME_LIMIT (238) can only be held by an older package, so for
 // 239-254 bytes this gives buildOlderPackage's bytes, without the details:
 // the installer's tests of over-long names stay possible.
-Bytes buildPackage(const Bytes &installer, std::string_view tag, std::string_view name,
-                   const Bytes &payload, const Details &details = {});
+Bytes buildPackage(const Bytes &installer, std::string_view tag, std::string_view name, const Bytes &payload,
+                   const Details &details = {});
 
 // A package as saverpack wrote it before the integrity record: the same,
 // but the name field is the name and zero fill only (`name` at most 254
 // bytes). For tests that older packages are still read as before.
-Bytes buildOlderPackage(const Bytes &installer, std::string_view tag, std::string_view name,
-                        const Bytes &payload);
+Bytes buildOlderPackage(const Bytes &installer, std::string_view tag, std::string_view name, const Bytes &payload);
 
 // The unsigned little-endian number of `size` bytes (at most 4) at `at`;
 // the bytes must be there.
@@ -86,14 +85,14 @@ Bytes nameField(std::string_view name, const IntegrityRecord &record, const Deta
 
 struct PackageInfo {
     PackageKind kind;
-    std::string tag;          // the kind's tag: "SCR", "MOD", or a remover's
-    std::string name;         // the display name as stored: UTF-8, or in an
-                              // older package a Windows code page
+    std::string tag;  // the kind's tag: "SCR", "MOD", or a remover's
+    std::string name; // the display name as stored: UTF-8, or in an
+                      // older package a Windows code page
     std::uint32_t payloadOffset;
     std::uint64_t payloadSize;
-    bool hasIntegrityRecord;  // the record's length is then payloadSize, and
+    bool hasIntegrityRecord;       // the record's length is then payloadSize, and
     std::uint32_t payloadChecksum; // its CRC-32C the payload's
-    Details details;          // with the record only; empty for none
+    Details details;               // with the record only; empty for none
 };
 
 // Reads a package's header and name back, with the installer's checks and,

@@ -107,8 +107,8 @@ std::string damageText(const ContainerHeader &header, std::uint64_t size, const 
         return tableText(table) + " does not begin at byte " + number((end + 7) / 8 * 8) +
                ", the first 8-byte boundary after " + payloadEnd;
     case ContainerDamage::TableNotAtEnd:
-        return tableText(table) + " ends at byte " + number(table.offset + table.size) + ", before the end of the file (" +
-               number(size) + " bytes): bytes were added after it";
+        return tableText(table) + " ends at byte " + number(table.offset + table.size) +
+               ", before the end of the file (" + number(size) + " bytes): bytes were added after it";
     case ContainerDamage::PaddingNotZero:
         return "the padding (" + byteCount(table.offset - end) + ") between its payload's end at byte " + number(end) +
                " and " + tableText(table) + " is not all zero";

@@ -43,11 +43,11 @@ struct PackageSummary {
     Signature signature;
     std::uint64_t certificateOffset; // the security directory's entry
     std::uint64_t certificateSize;
-    std::uint32_t paddingLength;     // zero bytes between payload and table
+    std::uint32_t paddingLength; // zero bytes between payload and table
 
     // The payload's own signature: the certificate table its PE headers
     // name, in offsets from the payload's first byte ({0, 0}: unsigned).
-    bool payloadIsProgram;           // "MZ" and "PE\0\0" where it points
+    bool payloadIsProgram; // "MZ" and "PE\0\0" where it points
     CertificateTable payloadCertificate;
 };
 

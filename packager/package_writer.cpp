@@ -122,9 +122,9 @@ bool readInstallerHead(const fs::path &path, OpenInput &installer, Bytes *head, 
     return true;
 }
 
-bool copyInput(const char *role, const fs::path &path, OpenInput &input, std::uint64_t length,
-               TemporaryFile &out, const fs::path &output, std::vector<unsigned char> &buffer,
-               std::string *error, std::uint32_t *checksum = nullptr) {
+bool copyInput(const char *role, const fs::path &path, OpenInput &input, std::uint64_t length, TemporaryFile &out,
+               const fs::path &output, std::vector<unsigned char> &buffer, std::string *error,
+               std::uint32_t *checksum = nullptr) {
     std::string why;
     switch (copyBytes(input.file, out.file, length, buffer, &why, checksum)) {
     case CopyResult::Done:
@@ -142,8 +142,7 @@ bool copyInput(const char *role, const fs::path &path, OpenInput &input, std::ui
     return false;
 }
 
-bool unchangedSize(const char *role, const fs::path &path, const OpenInput &input,
-                   std::string *error) {
+bool unchangedSize(const char *role, const fs::path &path, const OpenInput &input, std::string *error) {
     std::uint64_t size;
     if (fileSize(input.file, &size) && size == input.size)
         return true;
@@ -221,8 +220,9 @@ bool checkSignedOutput(const PackageRequest &request, std::string *error) {
 bool checkInputs(const PackageRequest &request, OpenInput &installer, OpenInput &payload, Bytes *head,
                  std::vector<std::string> *warnings, std::string *error) {
     if (request.output == "-") {
-        *error = "the output '-' would be a file named '-': saverpack writes packages to files only; name "
-                 "the package, e.g. -o \"Ocean Waves Setup.exe\" (or -o ./- for a file really named '-')";
+        *error =
+            "the output '-' would be a file named '-': saverpack writes packages to files only; name "
+            "the package, e.g. -o \"Ocean Waves Setup.exe\" (or -o ./- for a file really named '-')";
         return false;
     }
     if (!openInput("installer", request.installer, &installer, error) ||
@@ -230,14 +230,12 @@ bool checkInputs(const PackageRequest &request, OpenInput &installer, OpenInput 
         return false;
     if (sameFile(request.output, request.installer) || sameFile(request.output, request.payload)) {
         const char *role = sameFile(request.output, request.payload) ? "payload" : "installer";
-        *error = "the output " + shown(request.output) + " is the " + role +
-                 "; packing would replace it";
+        *error = "the output " + shown(request.output) + " is the " + role + "; packing would replace it";
         return false;
     }
     std::error_code ignored;
     fs::file_status outputStatus = fs::status(request.output, ignored);
-    if (request.output.filename().empty() ||
-        (fs::exists(outputStatus) && !fs::is_regular_file(outputStatus))) {
+    if (request.output.filename().empty() || (fs::exists(outputStatus) && !fs::is_regular_file(outputStatus))) {
         *error = "the output " + shown(request.output) + " is not a file name";
         return false;
     }
@@ -252,7 +250,8 @@ bool checkInputs(const PackageRequest &request, OpenInput &installer, OpenInput 
     if (request.tag == MODULE_TAG && hasPlaceholderDownloadPage(*head))
         warnings->push_back("the installer " + shown(request.installer) +
                             " sends users without the player to the placeholder download page " +
-                            PLACEHOLDER_DOWNLOAD_PAGE + "; build one with your page (cmake --preset windows "
+                            PLACEHOLDER_DOWNLOAD_PAGE +
+                            "; build one with your page (cmake --preset windows "
                             "-DDOWNLOAD_PAGE_URL=http://your.site/DownloadSCR.htm && cmake --build --preset "
                             "windows --target installer) and give it with --installer");
     return true;
@@ -298,7 +297,8 @@ bool signPackage(const PackageRequest &request, TemporaryFile &out, const Integr
     PackageSummary summary;
     if (!inspectPackage(out.path(), &summary, &why)) {
         *error = "after the signing command, the package is no longer whole (" + why + "), so " +
-                 shown(request.output) + " was not written: sign with a tool that appends a certificate table "
+                 shown(request.output) +
+                 " was not written: sign with a tool that appends a certificate table "
                  "(osslsigncode, signtool)";
         return false;
     }
@@ -312,7 +312,8 @@ bool signPackage(const PackageRequest &request, TemporaryFile &out, const Integr
     if (result->certificateSize == 0) {
         *error = "the signing command ran, but the package carries no signature, so " + shown(request.output) +
                  " was not written: the command must sign the file that {} names in place; a tool that writes a "
-                 "signed copy must move it back, e.g. --sign " + SIGN_IN_PLACE_FORM;
+                 "signed copy must move it back, e.g. --sign " +
+                 SIGN_IN_PLACE_FORM;
         return false;
     }
     return out.finishAgain(request.output, &why) ||
@@ -359,22 +360,20 @@ bool writePackage(const PackageRequest &request, std::string *error, PackageResu
     };
     if (!writeAll(out.file, head.data(), head.size(), &why))
         return writeFailed();
-    if (!copyInput("installer", request.installer, installer, installer.size - head.size(), out,
-                   request.output, buffer, error))
+    if (!copyInput("installer", request.installer, installer, installer.size - head.size(), out, request.output, buffer,
+                   error))
         return false;
     if (!writeAll(out.file, field.data(), field.size(), &why))
         return writeFailed();
     std::uint32_t checksum = 0;
-    if (!copyInput("payload", request.payload, payload, payload.size, out, request.output, buffer, error,
-                   &checksum))
+    if (!copyInput("payload", request.payload, payload, payload.size, out, request.output, buffer, error, &checksum))
         return false;
     if (!unchangedSize("installer", request.installer, installer, error) ||
         !unchangedSize("payload", request.payload, payload, error))
         return false;
     Bytes recorded = nameField(request.name, {payload.size, checksum}, request.details);
     if (!seekTo(out.file, installer.size + INTEGRITY_MARK_OFFSET, &why) ||
-        !writeAll(out.file, recorded.data() + INTEGRITY_MARK_OFFSET, NAME_FIELD_SIZE - INTEGRITY_MARK_OFFSET,
-                  &why))
+        !writeAll(out.file, recorded.data() + INTEGRITY_MARK_OFFSET, NAME_FIELD_SIZE - INTEGRITY_MARK_OFFSET, &why))
         return writeFailed();
     if (!out.finish(request.output, &why)) {
         *error = "cannot write " + shown(request.output) + ": " + why;

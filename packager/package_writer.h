@@ -23,15 +23,15 @@ inline constexpr std::uint64_t PACKAGE_SIZE_LIMIT = std::uint64_t(1) << 31;
 std::string packageSizeProblem(std::uint64_t installerSize, std::uint64_t payloadSize);
 
 struct PackageRequest {
-    std::string_view tag;       // "SCR" or "MOD"
-    std::string name;           // UTF-8, as checkDisplayName takes it
-    Details details;            // as checkDetails takes them; empty: none
+    std::string_view tag; // "SCR" or "MOD"
+    std::string name;     // UTF-8, as checkDisplayName takes it
+    Details details;      // as checkDetails takes them; empty: none
     std::filesystem::path installer;
     std::filesystem::path payload;
     std::filesystem::path output;
-    bool force = false;         // replace an output that is signed
-    std::string signCommand;    // run on the package before it is put in
-                                // place, "{}" for its path; empty: none
+    bool force = false;      // replace an output that is signed
+    std::string signCommand; // run on the package before it is put in
+                             // place, "{}" for its path; empty: none
 };
 
 struct PackageResult {

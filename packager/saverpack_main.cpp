@@ -102,8 +102,9 @@ bool endsWith(const std::string &text, const std::string &ending) {
     return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
-const char *const WHAT_TO_GIVE = "the commands are scr, mod, inspect and help, and a .scr or .ss file "
-                                 "alone is packed beside itself (see saverpack --help)";
+const char *const WHAT_TO_GIVE =
+    "the commands are scr, mod, inspect and help, and a .scr or .ss file "
+    "alone is packed beside itself (see saverpack --help)";
 
 struct Program {
     std::string_view argv0;
@@ -130,15 +131,16 @@ packager::CommandSyntax packSyntax(bool screenSaver) {
     packager::CommandSyntax syntax;
     syntax.name = screenSaver ? "scr" : "mod";
     syntax.summary = screenSaver ? "Package a stand-alone screen saver (.scr): the package installs it as <name>.scr, "
-                                 "into the Windows folder for everyone or into a folder of its own for the "
-                                 "current user, and starts it."
-                               : "Package a module for the screen-saver player (.ss): the package installs it into "
-                                 "the player's folder as <name>.ss and records it in the player's settings.";
+                                   "into the Windows folder for everyone or into a folder of its own for the "
+                                   "current user, and starts it."
+                                 : "Package a module for the screen-saver player (.ss): the package installs it into "
+                                   "the player's folder as <name>.ss and records it in the player's settings.";
     const std::string extension = screenSaver ? ".scr" : ".ss";
     syntax.options = {
         {"--name", nullptr, "NAME", true,
          "Display name, required: stored as UTF-8, shown when installing, and the installed file's name without "
-         "its " + extension + " (see below)",
+         "its " +
+             extension + " (see below)",
          "give the display name, e.g. --name \"Ocean Waves\""},
         {"--output", "-o", "PACKAGE", true, "The package file to write, required (e.g. \"Ocean Waves Setup.exe\")",
          "name the package to write, e.g. -o \"Ocean Waves Setup.exe\""},
@@ -158,29 +160,32 @@ packager::CommandSyntax packSyntax(bool screenSaver) {
     };
     syntax.operand = screenSaver ? "PAYLOAD.scr" : "PAYLOAD.ss";
     syntax.operandHelp = screenSaver ? "The file to install, required: a screen saver, a Windows program"
-                                   : "The file to install, required: a module of the player";
+                                     : "The file to install, required: a module of the player";
     syntax.operandWhat = "payload file";
     syntax.operandMissing = "a payload is required: name the file to install after the options";
     syntax.notes = {packager::nameRulesText(), packager::detailsRulesText(), installerLookupText(), SIGN_NOTE};
-    syntax.examples = {screenSaver
-                         ? "saverpack scr --name \"Ocean Waves\" -o \"Ocean Waves Setup.exe\" ocean_waves.scr"
-                         : "saverpack mod --name \"Night Sky\" -o \"Night Sky Setup.exe\" night_sky.ss"};
+    syntax.examples = {screenSaver ? "saverpack scr --name \"Ocean Waves\" -o \"Ocean Waves Setup.exe\" ocean_waves.scr"
+                                   : "saverpack mod --name \"Night Sky\" -o \"Night Sky Setup.exe\" night_sky.ss"};
     syntax.examples.push_back(std::string("saverpack ") + syntax.name + " --name \"" +
-                            (screenSaver ? "Ocean Waves" : "Night Sky") + "\" --publisher \"Example Studio\" "
-                            "--package-version 1.2.0 -o \"" + (screenSaver ? "Ocean Waves" : "Night Sky") +
-                            " Setup.exe\" " + (screenSaver ? "ocean_waves.scr" : "night_sky.ss"));
+                              (screenSaver ? "Ocean Waves" : "Night Sky") +
+                              "\" --publisher \"Example Studio\" "
+                              "--package-version 1.2.0 -o \"" +
+                              (screenSaver ? "Ocean Waves" : "Night Sky") + " Setup.exe\" " +
+                              (screenSaver ? "ocean_waves.scr" : "night_sky.ss"));
     if (screenSaver)
-        syntax.examples.push_back("saverpack scr --name \"Ocean Waves\" -o \"Ocean Waves Setup.exe\" --sign "
-                                "'signtool sign /fd SHA256 /a /d \"Ocean Waves\" /tr http://timestamp.example.com "
-                                "/td SHA256 {}' ocean_waves.scr");
+        syntax.examples.push_back(
+            "saverpack scr --name \"Ocean Waves\" -o \"Ocean Waves Setup.exe\" --sign "
+            "'signtool sign /fd SHA256 /a /d \"Ocean Waves\" /tr http://timestamp.example.com "
+            "/td SHA256 {}' ocean_waves.scr");
     return syntax;
 }
 
 packager::CommandSyntax inspectSyntax() {
     packager::CommandSyntax syntax;
     syntax.name = "inspect";
-    syntax.summary = "Show what a package holds: its kind, display name, publisher and version, payload (size, "
-                   "SHA-256, integrity record) and the signatures of the package and of the payload.";
+    syntax.summary =
+        "Show what a package holds: its kind, display name, publisher and version, payload (size, "
+        "SHA-256, integrity record) and the signatures of the package and of the payload.";
     syntax.operand = "PACKAGE";
     syntax.operandHelp = "The package file, required";
     syntax.operandWhat = "package file";
@@ -203,11 +208,12 @@ std::string topHelp() {
         "Options:\n"
         "  -h, --help     Show this help\n"
         "  -v, --version  Show saverpack's version\n\n";
-    text += packager::wrapped("A .scr or .ss file given alone (saverpack \"Ocean Waves.scr\", or the file dropped onto "
-                              "saverpack.exe) is packed beside itself as \"Ocean Waves Setup.exe\": a screen saver "
-                              "for .scr, a player module for .ss, named after the file. Several files are packed "
-                              "each on its own; the status is 0 only when all were.",
-                              0);
+    text += packager::wrapped(
+        "A .scr or .ss file given alone (saverpack \"Ocean Waves.scr\", or the file dropped onto "
+        "saverpack.exe) is packed beside itself as \"Ocean Waves Setup.exe\": a screen saver "
+        "for .scr, a player module for .ss, named after the file. Several files are packed "
+        "each on its own; the status is 0 only when all were.",
+        0);
     text += "\n" + packager::wrappedLines(packager::nameRulesText()) + "\n" +
             packager::wrappedLines(installerLookupText()) +
             "\nExamples:\n"
@@ -344,11 +350,14 @@ int packDropped(const std::string &file, const Program &program) {
     if (kind.empty()) {
         if (isFile(file) && !factsOf(file).packageTag.empty())
             return fail(packager::inQuotes(file) + " was not packed: it is a package already (saverpack inspect " +
-                            packager::inQuotes(file) + " shows what it holds); drop the .scr or .ss file it was "
+                            packager::inQuotes(file) +
+                            " shows what it holds); drop the .scr or .ss file it was "
                             "made from",
                         FAILED);
-        return fail(packager::inQuotes(file) + " was not packed: only a screen saver (.scr) or a player module "
-                        "(.ss) can be dropped; for a screen saver under another extension, use " + scrLineFor(file),
+        return fail(packager::inQuotes(file) +
+                        " was not packed: only a screen saver (.scr) or a player module "
+                        "(.ss) can be dropped; for a screen saver under another extension, use " +
+                        scrLineFor(file),
                     FAILED);
     }
     fs::path payload = fs::u8path(file);
@@ -367,8 +376,10 @@ int packFiles(const std::vector<std::string> &files, const Program &program) {
     if (files.size() == 1 && droppedKind(files.front()).empty()) {
         const std::string &file = files.front();
         if (!factsOf(file).packageTag.empty())
-            return fail(packager::inQuotes(file) + " is a package, not a command: to see what it holds, use "
-                            "saverpack inspect \"" + file + "\"",
+            return fail(packager::inQuotes(file) +
+                            " is a package, not a command: to see what it holds, use "
+                            "saverpack inspect \"" +
+                            file + "\"",
                         USAGE_ERROR);
         return fail(packager::inQuotes(file) + " is a file, not a command: to pack it as a screen saver, use " +
                         scrLineFor(file) + " (see saverpack --help)",
@@ -415,9 +426,10 @@ int runPack(bool screenSaver, const std::vector<std::string> &arguments, const P
                             syntax.name + " --help)",
                         USAGE_ERROR);
     if (parsed.has("--sign") && options.sign.find("{}") == std::string::npos)
-        return fail("the signing command " + packager::inQuotes(options.sign) + " has no {} for the package's path: "
-                    "write {} where the signing tool takes the file to sign (see saverpack " + syntax.name +
-                    " --help)",
+        return fail("the signing command " + packager::inQuotes(options.sign) +
+                        " has no {} for the package's path: "
+                        "write {} where the signing tool takes the file to sign (see saverpack " +
+                        syntax.name + " --help)",
                     USAGE_ERROR);
     return pack(screenSaver ? packager::SCREEN_SAVER_TAG : packager::MODULE_TAG, options, program);
 }
@@ -454,9 +466,10 @@ void printSignature(const packager::PackageSummary &summary) {
         std::printf("signature:      none\n");
         return;
     case packager::Signature::AfterPayload:
-        std::printf("signature:      certificate table at byte %llu, %llu bytes; the payload ends before it, "
-                    "at byte %llu",
-                    number(summary.certificateOffset), number(summary.certificateSize), number(payloadEnd));
+        std::printf(
+            "signature:      certificate table at byte %llu, %llu bytes; the payload ends before it, "
+            "at byte %llu",
+            number(summary.certificateOffset), number(summary.certificateSize), number(payloadEnd));
         if (summary.hasIntegrityRecord)
             std::printf(", then %u zero %s of padding\n", static_cast<unsigned>(summary.paddingLength),
                         summary.paddingLength == 1 ? "byte" : "bytes");
@@ -464,9 +477,10 @@ void printSignature(const packager::PackageSummary &summary) {
             std::printf(" (any padding before the table counts as payload)\n");
         return;
     case packager::Signature::InPayload:
-        std::printf("signature:      the security directory names %llu bytes at byte %llu, not a certificate "
-                    "table that ends the file after the name field; the payload runs to the end of the file\n",
-                    number(summary.certificateSize), number(summary.certificateOffset));
+        std::printf(
+            "signature:      the security directory names %llu bytes at byte %llu, not a certificate "
+            "table that ends the file after the name field; the payload runs to the end of the file\n",
+            number(summary.certificateSize), number(summary.certificateOffset));
         return;
     }
 }
@@ -485,10 +499,11 @@ void printPayloadSignature(const packager::PackageSummary &summary) {
     }
     std::uint64_t start = summary.payloadOffset + std::uint64_t(NAME_FIELD_SIZE);
     bool ends = table.offset <= summary.payloadSize && table.size == summary.payloadSize - table.offset;
-    std::printf("payload signed: yes, certificate table at byte %llu of the payload (byte %llu of the package), "
-                "%llu bytes, %s\n",
-                number(table.offset), number(start + table.offset), number(table.size),
-                ends ? "ending the payload" : "which does not end the payload: its signature does not verify");
+    std::printf(
+        "payload signed: yes, certificate table at byte %llu of the payload (byte %llu of the package), "
+        "%llu bytes, %s\n",
+        number(table.offset), number(start + table.offset), number(table.size),
+        ends ? "ending the payload" : "which does not end the payload: its signature does not verify");
 }
 
 int inspect(const std::string &package) {
@@ -498,8 +513,9 @@ int inspect(const std::string &package) {
         return fail(error, FAILED);
     std::printf("kind:           %s (%s)\n", summary.tag.c_str(), packager::kindWords(summary.kind).c_str());
     if (isRemoverKind(summary.kind))
-        std::printf("remover:        an install left it to remove what it installed (Settings > Apps runs it); "
-                    "it is not a package to install\n");
+        std::printf(
+            "remover:        an install left it to remove what it installed (Settings > Apps runs it); "
+            "it is not a package to install\n");
     // Through emitLine, so that a console shows the name in any script.
     emitLine(stdout, "name:           " + shownName(summary));
     const packager::Details &details = summary.details;
@@ -614,8 +630,9 @@ int wmain(int argc, wchar_t **argv) {
     for (int i = 0; i < argc; ++i) {
         int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, argv[i], -1, nullptr, 0, nullptr, nullptr);
         if (size <= 0) {
-            status = fail("argument " + std::to_string(i) + " holds an unpaired UTF-16 surrogate, which is no "
-                          "character: give names and paths of whole characters",
+            status = fail("argument " + std::to_string(i) +
+                              " holds an unpaired UTF-16 surrogate, which is no "
+                              "character: give names and paths of whole characters",
                           USAGE_ERROR);
             break;
         }

@@ -94,8 +94,8 @@ bool runSigningCommand(const std::string &command, const std::filesystem::path &
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     // Handles inherited: the command's output goes where saverpack's goes.
-    BOOL started = CreateProcessW(processor.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                  nullptr, &startup, &process);
+    BOOL started = CreateProcessW(processor.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                  &startup, &process);
     DWORD startError = GetLastError();
     SetEnvironmentVariableW(variable.c_str(), nullptr); // only the command needs it
     if (!started) {

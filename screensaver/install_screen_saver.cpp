@@ -18,7 +18,6 @@
 #include "ui/confirm_dialog.h"
 #include "ui/messages.h"
 
-
 // Composes the other texts (the saver's path and the control panel request)
 // once the removal's are composed, or gives false when any would not fit:
 // nothing is ever cut. For the current user the saver goes into the
@@ -27,8 +26,9 @@
 // of the NT family keeps it.
 static bool composePaths(ScreenSaverPaths *paths) {
     const char *fileName = paths->removal.fileName;
-    bool target = paths->removal.forEveryone ? windowsPath(fileName, paths->targetPath)
-                              : composeText(paths->targetPath, paths->removal.removerFolder, "\\", fileName);
+    bool target = paths->removal.forEveryone
+                      ? windowsPath(fileName, paths->targetPath)
+                      : composeText(paths->targetPath, paths->removal.removerFolder, "\\", fileName);
     return target && windowsPath("rundll32.exe", paths->launcherPath) &&
            (fileExists(paths->launcherPath) || systemPath("rundll32.exe", paths->launcherPath)) &&
            composeText(paths->launcherParameters, CONTROL_PANEL_REQUEST_PREFIX, paths->targetPath, "");

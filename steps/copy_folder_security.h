@@ -9,8 +9,7 @@
 // An access-allowed entry of a DACL that the folder's files and folders
 // inherit, for a SID of `N` sub-authorities, laid out as the system's
 // records.
-template <int N>
-struct InheritedAce {
+template <int N> struct InheritedAce {
     BYTE type;
     BYTE flags;
     WORD size;
@@ -21,8 +20,7 @@ struct InheritedAce {
     DWORD subAuthority[N];
 };
 
-template <int N>
-constexpr InheritedAce<N> inheritedAce(DWORD mask, BYTE authority, const DWORD (&subAuthority)[N]) {
+template <int N> constexpr InheritedAce<N> inheritedAce(DWORD mask, BYTE authority, const DWORD (&subAuthority)[N]) {
     InheritedAce<N> ace = {ACCESS_ALLOWED_ACE_TYPE,
                            OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
                            sizeof(InheritedAce<N>),

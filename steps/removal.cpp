@@ -34,8 +34,8 @@ bool composeRemovalPaths(const char *fileName, bool forEveryone, RemovalPaths *p
            composeText(paths->quietUninstallString, "\"", paths->removerPath, "\" /S");
 }
 
-bool prepareRemovalPaths(const ContainerHeader &header, const char *extension, bool forEveryone,
-                         RemovalPaths *paths, RouteOutcome *stopped) {
+bool prepareRemovalPaths(const ContainerHeader &header, const char *extension, bool forEveryone, RemovalPaths *paths,
+                         RouteOutcome *stopped) {
     if (!takeDisplayName(header, stopped))
         return false;
     char fileName[256];

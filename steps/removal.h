@@ -39,8 +39,8 @@ bool composeRemovalPaths(const char *fileName, bool forEveryone, RemovalPaths *p
 // paths for the installed file, the name and `extension` (".scr", ".ss").
 // True when all is ready; false with the outcome in *stopped (Damaged
 // when any would not fit).
-bool prepareRemovalPaths(const ContainerHeader &header, const char *extension, bool forEveryone,
-                         RemovalPaths *paths, RouteOutcome *stopped);
+bool prepareRemovalPaths(const ContainerHeader &header, const char *extension, bool forEveryone, RemovalPaths *paths,
+                         RouteOutcome *stopped);
 
 // The write step's part after the file is in place: the remover, then the
 // entry (its icon the file at `displayIcon`, written as "<path>,0"), each

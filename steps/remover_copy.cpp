@@ -204,8 +204,8 @@ void endRemoverCopy(const RouteRun &run, const RemovalPaths &paths, bool removeR
     if (removeRemover) {
         // The system lets go of a program's file a moment after its
         // process has ended.
-        for (int attempt = 0;
-             attempt < 50 && !DeleteFileA(paths.removerPath) && GetLastError() != ERROR_FILE_NOT_FOUND; ++attempt)
+        for (int attempt = 0; attempt < 50 && !DeleteFileA(paths.removerPath) && GetLastError() != ERROR_FILE_NOT_FOUND;
+             ++attempt)
             Sleep(100);
         // The removers' folder goes only once no other remover is in it.
         if (RemoveDirectoryA(paths.removerFolder))

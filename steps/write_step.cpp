@@ -31,7 +31,9 @@ static_assert(sizeof WRITE_STEP_STATUSES == static_cast<size_t>(RouteOutcome::An
               "one status for each RouteOutcome");
 // The statuses differ in their low byte only.
 static_assert((WRITE_STEP_WRITTEN | WRITE_STEP_CANCELLED | WRITE_STEP_DAMAGED | WRITE_STEP_NO_PLAYER |
-               WRITE_STEP_STOPPED) >> 8 == WRITE_STEP_WRITTEN >> 8,
+               WRITE_STEP_STOPPED) >>
+                      8 ==
+                  WRITE_STEP_WRITTEN >> 8,
               "the write step's statuses share their upper bytes");
 
 int writeStepStatusFor(RouteOutcome outcome) {
@@ -70,8 +72,8 @@ static_assert(WRITE_STEP_DAMAGED == WRITE_STEP_CANCELLED + 1 && WRITE_STEP_NO_PL
 // step told the user about already; a write step that could not read its
 // own file, or that did not run to its end (killed, crashed), is a failure
 // the user is told of here, with Retry. *retry is set for Retry.
-static RouteOutcome readWriteStepStatus(uint32_t status, const char *ownPath, const char *path,
-                                        uint64_t payloadLength, bool *retry) {
+static RouteOutcome readWriteStepStatus(uint32_t status, const char *ownPath, const char *path, uint64_t payloadLength,
+                                        bool *retry) {
     *retry = false;
     uint32_t error = 0;
     switch (status) {

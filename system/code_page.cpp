@@ -30,8 +30,8 @@ bool convertText(CodePage from, CodePage to, const char *text, char *out, size_t
     UINT target = codePageNumber(to);
     BOOL usedDefault = FALSE;
     bool toUtf8 = target == CP_UTF8;
-    return WideCharToMultiByte(target, toUtf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, length, out,
-                               static_cast<int>(size), nullptr, toUtf8 ? nullptr : &usedDefault) != 0 &&
+    return WideCharToMultiByte(target, toUtf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, length, out, static_cast<int>(size),
+                               nullptr, toUtf8 ? nullptr : &usedDefault) != 0 &&
            !usedDefault;
 }
 
@@ -41,8 +41,8 @@ void installedFileFolderName(const char *fileName, char (&out)[REMOVER_FOLDER_NA
     // process's code page, the name's. A letter's upper case may take up to
     // three bytes where it took one.
     char folded[256 * 3];
-    bool converted = LCMapStringA(LOCALE_INVARIANT, LCMAP_UPPERCASE | LOCALE_USE_CP_ACP, fileName, -1, folded,
-                                  sizeof folded) != 0;
+    bool converted =
+        LCMapStringA(LOCALE_INVARIANT, LCMAP_UPPERCASE | LOCALE_USE_CP_ACP, fileName, -1, folded, sizeof folded) != 0;
     removerFolderName(converted ? folded : fileName, out);
 }
 

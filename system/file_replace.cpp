@@ -70,8 +70,8 @@ static bool createTemporaryFile(const char *path, Temporary *temporary, uint32_t
         putHex(digits, seed + attempt * 0x9E3779B9u, 8);
         // It keeps what its folder gives it until it is in place, so that it
         // can always be deleted.
-        temporary->file = CreateFileA(temporary->path, GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        temporary->file = CreateFileA(temporary->path, GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
         if (temporary->file != INVALID_HANDLE_VALUE)
             return true;
         *error = GetLastError();
@@ -113,8 +113,7 @@ static bool readOldFile(const char *path) {
     old.attributes = GetFileAttributesA(path);
     old.exists = old.attributes != INVALID_FILE_ATTRIBUTES;
     DWORD needed;
-    return !old.exists ||
-           GetFileSecurityA(path, DACL_SECURITY_INFORMATION, old.security, sizeof old.security, &needed);
+    return !old.exists || GetFileSecurityA(path, DACL_SECURITY_INFORMATION, old.security, sizeof old.security, &needed);
 }
 
 // Gives the file in place, through its handle, what the old one had. Only

@@ -32,8 +32,7 @@ static BOOL CALLBACK bringToFront(HWND window, LPARAM context) {
 // other rights, which this run may not read, show none). A run that nobody
 // watches changes nothing on the screen.
 static Claim leaveToAnotherRun(const ClaimHolders *holders, bool unattended) {
-    return unattended ||
-                   (holders != nullptr && !EnumWindows(bringToFront, reinterpret_cast<LPARAM>(holders)))
+    return unattended || (holders != nullptr && !EnumWindows(bringToFront, reinterpret_cast<LPARAM>(holders)))
                ? Claim::HeldShown
                : Claim::HeldUnseen;
 }

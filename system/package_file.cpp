@@ -52,8 +52,9 @@ static bool keepOpenFile(HANDLE file) {
 constexpr DWORD PACKAGE_OPEN_FLAGS = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
 
 bool openPackageFile(const char *path, bool sharingDeletion) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, sharingDeletion ? FILE_SHARE_READ | FILE_SHARE_DELETE : FILE_SHARE_READ,
-                              nullptr, OPEN_EXISTING, PACKAGE_OPEN_FLAGS, nullptr);
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, sharingDeletion ? FILE_SHARE_READ | FILE_SHARE_DELETE : FILE_SHARE_READ,
+                    nullptr, OPEN_EXISTING, PACKAGE_OPEN_FLAGS, nullptr);
     return file != INVALID_HANDLE_VALUE && keepOpenFile(file);
 }
 
@@ -81,7 +82,8 @@ bool isRunningImage(uint32_t *error) {
         *error = lastReadError;
         return false;
     }
-    size_t loadAddress = static_cast<size_t>(__ImageBase.e_lfanew) + offsetof(IMAGE_NT_HEADERS, OptionalHeader.ImageBase);
+    size_t loadAddress =
+        static_cast<size_t>(__ImageBase.e_lfanew) + offsetof(IMAGE_NT_HEADERS, OptionalHeader.ImageBase);
     for (size_t i = 0; i < size; ++i)
         if ((i < loadAddress || i >= loadAddress + sizeof headers->OptionalHeader.ImageBase) &&
             copyBuffer[i] != image[i])
@@ -134,8 +136,8 @@ bool openOwnImageFile(uint32_t *error) {
         *error = length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
         return false;
     }
-    HANDLE file = CreateFileW(imagePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, PACKAGE_OPEN_FLAGS,
-                              nullptr);
+    HANDLE file =
+        CreateFileW(imagePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, PACKAGE_OPEN_FLAGS, nullptr);
     if (file == INVALID_HANDLE_VALUE || !keepOpenFile(file)) {
         *error = GetLastError();
         return false;
@@ -313,8 +315,8 @@ static bool fillFromPackage(HANDLE temporary, void *context) {
     return copied;
 }
 
-PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t count,
-                                 const uint32_t *expectedChecksum, ProgressFunction progressed, uint32_t *error) {
+PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t count, const uint32_t *expectedChecksum,
+                                 ProgressFunction progressed, uint32_t *error) {
     if (packageFile == nullptr) {
         *error = ERROR_INVALID_HANDLE;
         return PayloadCopy::Failed;

@@ -85,5 +85,5 @@ ElevatedRun runPackageElevated(const char *arguments, uint32_t *status, uint32_t
 // each chunk and while the last flush runs; when it gives false (the
 // progress window's Cancel) the copy stops between chunks, the old file
 // kept (Stopped).
-PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t count,
-                                 const uint32_t *expectedChecksum, ProgressFunction progressed, uint32_t *error);
+PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t count, const uint32_t *expectedChecksum,
+                                 ProgressFunction progressed, uint32_t *error);

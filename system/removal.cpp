@@ -38,8 +38,8 @@ static bool knownFolderPath(int which, const char *middle, const char *name, cha
 }
 
 bool programsPath(bool forEveryone, const char *name, char (&out)[COMPOSED_SIZE]) {
-    return knownFolderPath(forEveryone ? CSIDL_PROGRAM_FILES : CSIDL_LOCAL_APPDATA,
-                           forEveryone ? "\\" : "\\Programs\\", name, out);
+    return knownFolderPath(forEveryone ? CSIDL_PROGRAM_FILES : CSIDL_LOCAL_APPDATA, forEveryone ? "\\" : "\\Programs\\",
+                           name, out);
 }
 
 bool createFolders(const char *folder, uint32_t *error) {
@@ -126,8 +126,9 @@ static LSTATUS setNumber(HKEY key, const char *name, DWORD value) {
 
 // The names of the entry's values, one text, in the order writeUninstallEntry
 // sets them: DisplayName first, which the list of installed programs needs.
-static const char ENTRY_VALUE_NAMES[] = "DisplayName\0DisplayIcon\0DisplayVersion\0Publisher\0InstallDate\0"
-                                        "UninstallString\0QuietUninstallString\0EstimatedSize\0NoModify\0NoRepair";
+static const char ENTRY_VALUE_NAMES[] =
+    "DisplayName\0DisplayIcon\0DisplayVersion\0Publisher\0InstallDate\0"
+    "UninstallString\0QuietUninstallString\0EstimatedSize\0NoModify\0NoRepair";
 
 bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error) {
     char path[512];
@@ -145,8 +146,9 @@ bool writeUninstallEntry(const UninstallEntry &entry, uint32_t *error) {
     formatInstallDate(today.wYear, today.wMonth, today.wDay, date);
     // Each value is looked at; the first that fails is the reason. The
     // names are one text, in the order of the values.
-    const char *const texts[] = {entry.displayName, entry.displayIcon,     entry.displayVersion, entry.publisher,
-                                 date,              entry.uninstallString, entry.quietUninstallString};
+    const char *const texts[] = {
+        entry.displayName,     entry.displayIcon,         entry.displayVersion, entry.publisher, date,
+        entry.uninstallString, entry.quietUninstallString};
     const DWORD numbers[] = {estimatedSizeKiB(entry.installedBytes), 1, 1};
     const char *name = ENTRY_VALUE_NAMES;
     constexpr size_t TEXTS = sizeof texts / sizeof *texts;

@@ -38,7 +38,7 @@ void removeFormerRemover(const char *removersFolder, const char *name, const cha
 
 // The values of the entry; null texts are left out.
 struct UninstallEntry {
-    const char *key; // the installed file's name, "Ocean Waves.scr"
+    const char *key;  // the installed file's name, "Ocean Waves.scr"
     bool forEveryone; // under HKLM; the current user's under HKCU
     const char *displayName;
     const char *displayIcon;

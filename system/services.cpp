@@ -46,8 +46,7 @@ bool fileExists(const char *path) {
 
 // Out of line: its seven arguments would be copied into both readers.
 __attribute__((noinline)) static HANDLE openForReading(const char *path) {
-    return CreateFileA(path, GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileA(path, GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 int64_t lengthOfOpenFile(HANDLE file) {
@@ -142,7 +141,6 @@ bool windowsPath(const char *name, char (&out)[COMPOSED_SIZE]) {
 bool systemPath(const char *name, char (&out)[COMPOSED_SIZE]) {
     return folderPath(GetSystemDirectoryA, name, out);
 }
-
 
 // The token's elevation type, TokenElevationTypeDefault when it cannot be
 // read. For a filtered token (TokenElevationTypeLimited) *linked is its

@@ -18,11 +18,27 @@
 
 // What is bound, library by library. A function's slot is its place in
 // this list: the names below and the slots' labels are both made from it.
-#define USER32_FUNCTIONS(F)                                                                                            \
-    F(CreateDialogParamA) F(DestroyWindow) F(DialogBoxParamA) F(DispatchMessageA) F(EndDialog) F(EnumWindows)          \
-        F(GetWindowRect) F(GetWindowThreadProcessId) F(IsDialogMessageA) F(IsWindowVisible) F(MessageBoxA)             \
-            F(MoveWindow) F(PeekMessageA) F(SendDlgItemMessageA) F(SetForegroundWindow) F(SetWindowTextA)              \
-                F(wsprintfA)
+// One function a line, which the formatter would fold.
+// clang-format off
+#define USER32_FUNCTIONS(F) \
+    F(CreateDialogParamA) \
+    F(DestroyWindow) \
+    F(DialogBoxParamA) \
+    F(DispatchMessageA) \
+    F(EndDialog) \
+    F(EnumWindows) \
+    F(GetWindowRect) \
+    F(GetWindowThreadProcessId) \
+    F(IsDialogMessageA) \
+    F(IsWindowVisible) \
+    F(MessageBoxA) \
+    F(MoveWindow) \
+    F(PeekMessageA) \
+    F(SendDlgItemMessageA) \
+    F(SetForegroundWindow) \
+    F(SetWindowTextA) \
+    F(wsprintfA)
+// clang-format on
 #define SHELL32_FUNCTIONS(F) F(SHGetFolderPathA) F(ShellExecuteExA) F(ShellExecuteExW)
 #define OLE32_FUNCTIONS(F) F(CoInitializeEx)
 #define LATE_FUNCTIONS(F) USER32_FUNCTIONS(F) SHELL32_FUNCTIONS(F) OLE32_FUNCTIONS(F)

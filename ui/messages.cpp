@@ -41,8 +41,8 @@ void showBoxForEnd(RouteOutcome outcome) {
     }
     const char *text = outcome == RouteOutcome::Damaged
                            ? audience.removing ? "This removal program is damaged."
-                                          : "This installation package is damaged and cannot be installed. "
-                                            "Please download it again."
+                                               : "This installation package is damaged and cannot be installed. "
+                                                 "Please download it again."
                        : outcome == RouteOutcome::NameNotInSystemCodePage
                            ? "This package's name has characters that this computer's language for non-Unicode "
                              "programs cannot show."
@@ -57,8 +57,8 @@ void showBoxForEnd(RouteOutcome outcome) {
 // The system's own words for an error code, or "Error <code>." when it has
 // none.
 static void describeError(DWORD error, char (&text)[512]) {
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                  error, 0, text, sizeof text, nullptr);
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                                  sizeof text, nullptr);
     while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' '))
         text[--length] = '\0';
     if (length == 0) {
@@ -140,8 +140,8 @@ bool askToRemove(const char *name) {
 }
 
 bool askToInstallForUserOnly(const char *name) {
-    return shows(Shown::Box) && askAbout("Without administrator rights, ", name,
-                                  " can be installed for you only. Install it for you?");
+    return shows(Shown::Box) &&
+           askAbout("Without administrator rights, ", name, " can be installed for you only. Install it for you?");
 }
 
 void tellAnotherRunHolds(const char *fileName) {

@@ -85,34 +85,60 @@ static bool parseVariant(const char *text, Variant *variant) {
         return false;
     strcpy(copy, text);
     for (char *part = strtok(copy, "+"); part != nullptr; part = strtok(nullptr, "+")) {
-        if (!strcmp(part, "copyfile")) variant->way = Variant::CopyFile;
-        else if (!strcmp(part, "loop")) variant->way = Variant::Loop;
-        else if (!strcmp(part, "thread")) variant->way = Variant::Thread;
-        else if (!strcmp(part, "ovl")) variant->way = Variant::Overlapped;
-        else if (!strcmp(part, "map")) variant->way = Variant::Map;
-        else if (!strcmp(part, "64k")) variant->chunk = 64 << 10;
-        else if (!strcmp(part, "128k")) variant->chunk = 128 << 10;
-        else if (!strcmp(part, "256k")) variant->chunk = 256 << 10;
-        else if (!strcmp(part, "512k")) variant->chunk = 512 << 10;
-        else if (!strcmp(part, "1m")) variant->chunk = 1 << 20;
-        else if (!strcmp(part, "2m")) variant->chunk = 2 << 20;
-        else if (!strcmp(part, "4m")) variant->chunk = 4 << 20;
+        if (!strcmp(part, "copyfile"))
+            variant->way = Variant::CopyFile;
+        else if (!strcmp(part, "loop"))
+            variant->way = Variant::Loop;
+        else if (!strcmp(part, "thread"))
+            variant->way = Variant::Thread;
+        else if (!strcmp(part, "ovl"))
+            variant->way = Variant::Overlapped;
+        else if (!strcmp(part, "map"))
+            variant->way = Variant::Map;
+        else if (!strcmp(part, "64k"))
+            variant->chunk = 64 << 10;
+        else if (!strcmp(part, "128k"))
+            variant->chunk = 128 << 10;
+        else if (!strcmp(part, "256k"))
+            variant->chunk = 256 << 10;
+        else if (!strcmp(part, "512k"))
+            variant->chunk = 512 << 10;
+        else if (!strcmp(part, "1m"))
+            variant->chunk = 1 << 20;
+        else if (!strcmp(part, "2m"))
+            variant->chunk = 2 << 20;
+        else if (!strcmp(part, "4m"))
+            variant->chunk = 4 << 20;
         else if (!strncmp(part, "slots", 5) && part[5] >= '2' && part[5] <= '4' && part[6] == '\0')
             variant->slots = static_cast<uint32_t>(part[5] - '0');
-        else if (!strcmp(part, "eof")) variant->endOfFile = true;
-        else if (!strcmp(part, "alloc")) variant->allocation = true;
-        else if (!strcmp(part, "noseq")) variant->sequential = false;
-        else if (!strcmp(part, "wt")) variant->writeThrough = true;
-        else if (!strcmp(part, "nocrc")) variant->checksum = false;
-        else if (!strcmp(part, "direct")) variant->direct = true;
-        else if (!strcmp(part, "bgflush")) variant->flushEvery = 32 << 20;
-        else if (!strcmp(part, "bgflush8")) variant->flushEvery = 8 << 20;
-        else if (!strcmp(part, "bgflush128")) variant->flushEvery = 128 << 20;
-        else if (!strcmp(part, "inflush")) variant->flushEvery = 32 << 20, variant->flushInLoop = true;
-        else if (!strcmp(part, "nomark")) variant->mark = false;
-        else if (!strcmp(part, "plain")) variant->plain = true, variant->mark = false;
-        else if (!strcmp(part, "reopen")) variant->reopen = true;
-        else return false;
+        else if (!strcmp(part, "eof"))
+            variant->endOfFile = true;
+        else if (!strcmp(part, "alloc"))
+            variant->allocation = true;
+        else if (!strcmp(part, "noseq"))
+            variant->sequential = false;
+        else if (!strcmp(part, "wt"))
+            variant->writeThrough = true;
+        else if (!strcmp(part, "nocrc"))
+            variant->checksum = false;
+        else if (!strcmp(part, "direct"))
+            variant->direct = true;
+        else if (!strcmp(part, "bgflush"))
+            variant->flushEvery = 32 << 20;
+        else if (!strcmp(part, "bgflush8"))
+            variant->flushEvery = 8 << 20;
+        else if (!strcmp(part, "bgflush128"))
+            variant->flushEvery = 128 << 20;
+        else if (!strcmp(part, "inflush"))
+            variant->flushEvery = 32 << 20, variant->flushInLoop = true;
+        else if (!strcmp(part, "nomark"))
+            variant->mark = false;
+        else if (!strcmp(part, "plain"))
+            variant->plain = true, variant->mark = false;
+        else if (!strcmp(part, "reopen"))
+            variant->reopen = true;
+        else
+            return false;
     }
     return true;
 }
@@ -444,8 +470,8 @@ static bool copyByMapping(CopyJob *job) {
         uint64_t left = job->count - done;
         uint32_t lead = static_cast<uint32_t>(at - base);
         uint32_t chunk = left < job->chunk - lead ? static_cast<uint32_t>(left) : job->chunk - lead;
-        unsigned char *view = static_cast<unsigned char *>(
-            MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(base >> 32), static_cast<DWORD>(base), lead + chunk));
+        unsigned char *view = static_cast<unsigned char *>(MapViewOfFile(
+            mapping, FILE_MAP_READ, static_cast<DWORD>(base >> 32), static_cast<DWORD>(base), lead + chunk));
         if (view == nullptr)
             ok = false;
         else {
@@ -520,8 +546,9 @@ static bool copyIntoTemporary(const Variant &variant, const char *package, uint6
         return fail("opening the package");
     char temporary[MAX_PATH];
     const char *slash = strrchr(target, '\\');
-    if (slash == nullptr || snprintf(temporary, sizeof temporary, "%.*sssi%08lx.tmp", static_cast<int>(slash - target + 1),
-                                     target, GetCurrentProcessId()) >= static_cast<int>(sizeof temporary))
+    if (slash == nullptr ||
+        snprintf(temporary, sizeof temporary, "%.*sssi%08lx.tmp", static_cast<int>(slash - target + 1), target,
+                 GetCurrentProcessId()) >= static_cast<int>(sizeof temporary))
         return fail("naming the temporary file");
     DWORD writeFlags = FILE_ATTRIBUTE_NORMAL | (variant.writeThrough ? FILE_FLAG_WRITE_THROUGH : 0) |
                        (variant.way == Variant::Overlapped ? FILE_FLAG_OVERLAPPED : 0) |
@@ -547,8 +574,17 @@ static bool copyIntoTemporary(const Variant &variant, const char *package, uint6
         if (!SetFileInformationByHandle(to, FileEndOfFileInfo, &end, sizeof end))
             return fail("FileEndOfFileInfo");
     }
-    CopyJob job = {from, offset, count, to, variant.chunk, variant.slots, variant.checksum, variant.direct,
-                   variant.flushEvery, variant.flushInLoop, 0};
+    CopyJob job = {from,
+                   offset,
+                   count,
+                   to,
+                   variant.chunk,
+                   variant.slots,
+                   variant.checksum,
+                   variant.direct,
+                   variant.flushEvery,
+                   variant.flushInLoop,
+                   0};
     bool copied = variant.way == Variant::Thread       ? copyByThread(&job)
                   : variant.way == Variant::Overlapped ? copyByOverlapped(&job)
                   : variant.way == Variant::Map        ? copyByMapping(&job)
@@ -595,9 +631,8 @@ static int copyCommand(int argc, char **argv) {
     uint32_t crc = 0;
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
-    bool ok = variant.way == Variant::CopyFile
-                  ? argc > 7 && copyByCopyFile(argv[7], target)
-                  : copyIntoTemporary(variant, argv[3], offset, count, target, &crc);
+    bool ok = variant.way == Variant::CopyFile ? argc > 7 && copyByCopyFile(argv[7], target)
+                                               : copyIntoTemporary(variant, argv[3], offset, count, target, &crc);
     QueryPerformanceCounter(&end);
     if (!ok)
         return 1;
@@ -605,14 +640,13 @@ static int copyCommand(int argc, char **argv) {
     counters.cb = sizeof counters;
     GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
     printf("ms=%.1f flush_ms=%.1f crc=%08x peak_kib=%lu\n", milliseconds(start, end),
-           milliseconds(flushStart, flushEnd), crc,
-           static_cast<unsigned long>(counters.PeakWorkingSetSize / 1024));
+           milliseconds(flushStart, flushEnd), crc, static_cast<unsigned long>(counters.PeakWorkingSetSize / 1024));
     return 0;
 }
 
 static int crcCommand(const char *path) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                              nullptr);
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return fail("opening the file"), 1;
     static unsigned char buffer[1 << 20];

@@ -198,8 +198,9 @@ std::string figure(bool known, double value) {
 int main(int argc, char **argv) {
     Options options;
     if (!parse(argc, argv, &options)) {
-        std::fprintf(stderr, "usage: driver --out RESULT [--item ID] [--press ID] [--settle MS] [--stamp LOG] "
-                             "[--no-dialog] [--timeout MS] PROGRAM [ARGUMENTS]\n");
+        std::fprintf(stderr,
+                     "usage: driver --out RESULT [--item ID] [--press ID] [--settle MS] [--stamp LOG] "
+                     "[--no-dialog] [--timeout MS] PROGRAM [ARGUMENTS]\n");
         return 100;
     }
     QueryPerformanceFrequency(&frequency);
@@ -283,8 +284,7 @@ int main(int argc, char **argv) {
                        " peak_kib=" + (watch.samples > 0 ? std::to_string(watch.peak / 1024) : std::string("-")) +
                        " samples=" + std::to_string(watch.samples) +
                        " exit=" + (finished ? std::to_string(status) : std::string("timeout")) + "\n" +
-                       "dialog_text=" + dialogText + "\n" +
-                       "saver_command_line=" + stamp.commandLine + "\n";
+                       "dialog_text=" + dialogText + "\n" + "saver_command_line=" + stamp.commandLine + "\n";
     FILE *out = std::fopen(options.out.c_str(), "wb");
     if (out == nullptr || std::fputs(line.c_str(), out) < 0 || std::fclose(out) != 0) {
         std::fprintf(stderr, "driver: cannot write %s\n", options.out.c_str());

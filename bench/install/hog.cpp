@@ -12,8 +12,8 @@ int main(int argc, char **argv) {
     if (mib == 0)
         return 0;
     SIZE_T size = mib << 20;
-    auto *bytes = static_cast<volatile unsigned char *>(
-        VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    auto *bytes =
+        static_cast<volatile unsigned char *>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     if (bytes == nullptr)
         return 2;
     for (SIZE_T at = 0; at < size; at += 4096)

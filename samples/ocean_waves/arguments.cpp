@@ -11,14 +11,12 @@ struct Token {
 };
 
 // Quotes separate like spaces: "/p" "1234" means the same as /p 1234.
-bool isSeparator(char c)
-{
+bool isSeparator(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '"';
 }
 
 // Returns the token at or after text; an empty one at the end of the text.
-Token nextToken(const char *text)
-{
+Token nextToken(const char *text) {
     while (*text != '\0' && isSeparator(*text))
         ++text;
     const char *end = text;
@@ -27,19 +25,16 @@ Token nextToken(const char *text)
     return {text, end};
 }
 
-char lowerCase(char c)
-{
+char lowerCase(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool isDigit(char c)
-{
+bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
 // Returns the value of a hex digit, or -1.
-int hexDigit(char c)
-{
+int hexDigit(char c) {
     if (isDigit(c))
         return c - '0';
     c = lowerCase(c);
@@ -52,8 +47,7 @@ int hexDigit(char c)
 // negative decimal (a 32-bit handle printed with %d), sign-extended as
 // Windows extends handles. False if the text is anything else or too big;
 // out is unchanged then.
-bool readHandle(Token text, std::uintptr_t &out)
-{
+bool readHandle(Token text, std::uintptr_t &out) {
     bool negative = false;
     unsigned base = 10;
     if (text.end - text.begin > 2 && text.begin[0] == '0' && lowerCase(text.begin[1]) == 'x') {
@@ -74,8 +68,8 @@ bool readHandle(Token text, std::uintptr_t &out)
             return false;
         value = value * base + digit;
     }
-    out = negative ? static_cast<std::uintptr_t>(-static_cast<std::int64_t>(value))
-                   : static_cast<std::uintptr_t>(value);
+    out =
+        negative ? static_cast<std::uintptr_t>(-static_cast<std::int64_t>(value)) : static_cast<std::uintptr_t>(value);
     return true;
 }
 
@@ -85,8 +79,7 @@ struct Switch {
 };
 
 // "/s", "-S", "/c:1234", "/p1234" are switches; "/scr", "-", "xxx" are not.
-Switch readSwitch(Token token)
-{
+Switch readSwitch(Token token) {
     const Switch none = {'\0', {token.end, token.end}};
     if (token.end - token.begin < 2 || (token.begin[0] != '/' && token.begin[0] != '-'))
         return none;
@@ -100,8 +93,7 @@ Switch readSwitch(Token token)
 }
 
 // The window of "/p" or "/c": written after the switch, or else the next token.
-std::uintptr_t switchWindow(const Switch &found, const char *afterSwitch)
-{
+std::uintptr_t switchWindow(const Switch &found, const char *afterSwitch) {
     std::uintptr_t window = 0;
     if (!found.value.empty())
         readHandle(found.value, window);
@@ -112,8 +104,7 @@ std::uintptr_t switchWindow(const Switch &found, const char *afterSwitch)
 
 } // namespace
 
-SaverArguments parseSaverArguments(const char *arguments)
-{
+SaverArguments parseSaverArguments(const char *arguments) {
     if (arguments == nullptr || nextToken(arguments).empty())
         return {SaverMode::Configure, 0};
 

@@ -2,8 +2,7 @@
 // both GDI and plain code can draw on it, at any screen colour depth.
 #include "back_buffer.h"
 
-bool createBackBuffer(BackBuffer &buffer, HDC like, int width, int height)
-{
+bool createBackBuffer(BackBuffer &buffer, HDC like, int width, int height) {
     buffer = BackBuffer{};
     if (width <= 0 || height <= 0)
         return false;
@@ -27,8 +26,7 @@ bool createBackBuffer(BackBuffer &buffer, HDC like, int width, int height)
     return true;
 }
 
-void releaseBackBuffer(BackBuffer &buffer)
-{
+void releaseBackBuffer(BackBuffer &buffer) {
     if (buffer.dc != nullptr) {
         SelectObject(buffer.dc, buffer.previousBitmap);
         DeleteDC(buffer.dc);

@@ -9,8 +9,7 @@
 namespace {
 
 // "/c": the settings box. The saver has none, so it says so.
-int showSettings(HINSTANCE instance, HWND owner)
-{
+int showSettings(HINSTANCE instance, HWND owner) {
     char title[64];
     if (LoadStringA(instance, IDS_DESCRIPTION, title, sizeof title) == 0)
         lstrcpynA(title, "Ocean Waves", sizeof title);
@@ -24,15 +23,13 @@ int showSettings(HINSTANCE instance, HWND owner)
     return 0;
 }
 
-HWND windowFrom(const SaverArguments &arguments)
-{
+HWND windowFrom(const SaverArguments &arguments) {
     return reinterpret_cast<HWND>(arguments.window);
 }
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
-{
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     const SaverArguments arguments = parseSaverArguments(commandLine);
     switch (arguments.mode) {
     case SaverMode::FullScreen:

@@ -22,33 +22,28 @@ struct SaverState {
     OceanScene scene;
 };
 
-SaverState *stateOf(HWND window)
-{
+SaverState *stateOf(HWND window) {
     return reinterpret_cast<SaverState *>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
-bool isFullScreen(const SaverState &state)
-{
+bool isFullScreen(const SaverState &state) {
     return state.parent == nullptr;
 }
 
-DWORD elapsedMs(const SaverState &state)
-{
+DWORD elapsedMs(const SaverState &state) {
     return GetTickCount() - state.startTicks; // unsigned, so right across the 49-day wrap
 }
 
 // Ends the run once: destroying the window brings more messages that
 // would end it again (it loses activation, the mouse may still move).
-void endRun(HWND window, SaverState &state)
-{
+void endRun(HWND window, SaverState &state) {
     if (state.ending)
         return;
     state.ending = true;
     DestroyWindow(window);
 }
 
-void resizeScene(HWND window, SaverState &state, int width, int height)
-{
+void resizeScene(HWND window, SaverState &state, int width, int height) {
     HDC dc = GetDC(window);
     // On failure the window shows black: still a screen saver.
     prepareScene(state.scene, dc, width, height);
@@ -58,8 +53,7 @@ void resizeScene(HWND window, SaverState &state, int width, int height)
 
 // The preview's parent may be resized or destroyed by another process; a
 // destroyed parent takes this window with it, but look anyway.
-bool followParent(HWND window, SaverState &state)
-{
+bool followParent(HWND window, SaverState &state) {
     if (!IsWindow(state.parent)) {
         endRun(window, state);
         return false;
@@ -71,16 +65,14 @@ bool followParent(HWND window, SaverState &state)
     return true;
 }
 
-void onTimer(HWND window, SaverState &state)
-{
+void onTimer(HWND window, SaverState &state) {
     if (!isFullScreen(state) && !followParent(window, state))
         return;
     drawScene(state.scene, elapsedMs(state));
     InvalidateRect(window, nullptr, FALSE);
 }
 
-void onPaint(HWND window, const SaverState &state)
-{
+void onPaint(HWND window, const SaverState &state) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
     showScene(state.scene, dc, paint.rcPaint);
@@ -88,8 +80,7 @@ void onPaint(HWND window, const SaverState &state)
 }
 
 // True once the mouse has really moved; the first move only tells where it rests.
-bool mouseMoved(SaverState &state, LPARAM position)
-{
+bool mouseMoved(SaverState &state, LPARAM position) {
     const POINT at = {static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
     if (!state.mouseSeen) {
         state.mouseSeen = true;
@@ -101,8 +92,7 @@ bool mouseMoved(SaverState &state, LPARAM position)
 }
 
 // Full screen only: true if the message means the user is back.
-bool userIsBack(SaverState &state, UINT message, WPARAM wParam, LPARAM lParam)
-{
+bool userIsBack(SaverState &state, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -121,8 +111,7 @@ bool userIsBack(SaverState &state, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-LRESULT handleMessage(HWND window, SaverState &state, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT handleMessage(HWND window, SaverState &state, UINT message, WPARAM wParam, LPARAM lParam) {
     if (isFullScreen(state) && userIsBack(state, message, wParam, lParam)) {
         endRun(window, state);
         return 0;
@@ -159,8 +148,7 @@ LRESULT handleMessage(HWND window, SaverState &state, UINT message, WPARAM wPara
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         const CREATESTRUCTA *create = reinterpret_cast<const CREATESTRUCTA *>(lParam);
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
@@ -171,8 +159,7 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     return handleMessage(window, *state, message, wParam, lParam);
 }
 
-bool registerSaverClass(HINSTANCE instance)
-{
+bool registerSaverClass(HINSTANCE instance) {
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = saverWindowProc;
     windowClass.hInstance = instance;
@@ -182,11 +169,10 @@ bool registerSaverClass(HINSTANCE instance)
 }
 
 // The window is made with state's address, which must outlive it.
-HWND createSaverWindow(HINSTANCE instance, SaverState &state, DWORD exStyle, DWORD style, const RECT &area)
-{
-    HWND window = CreateWindowExA(exStyle, WINDOW_CLASS, "Ocean Waves", style, area.left, area.top,
-                                  area.right - area.left, area.bottom - area.top, state.parent, nullptr,
-                                  instance, &state);
+HWND createSaverWindow(HINSTANCE instance, SaverState &state, DWORD exStyle, DWORD style, const RECT &area) {
+    HWND window =
+        CreateWindowExA(exStyle, WINDOW_CLASS, "Ocean Waves", style, area.left, area.top, area.right - area.left,
+                        area.bottom - area.top, state.parent, nullptr, instance, &state);
     if (window != nullptr && SetTimer(window, FRAME_TIMER, FRAME_INTERVAL_MS, nullptr) == 0) {
         DestroyWindow(window);
         return nullptr;
@@ -194,8 +180,7 @@ HWND createSaverWindow(HINSTANCE instance, SaverState &state, DWORD exStyle, DWO
     return window;
 }
 
-int runMessageLoop()
-{
+int runMessageLoop() {
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
@@ -204,8 +189,7 @@ int runMessageLoop()
     return 0;
 }
 
-RECT virtualScreen()
-{
+RECT virtualScreen() {
     const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
     const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
     return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
@@ -213,14 +197,13 @@ RECT virtualScreen()
 
 } // namespace
 
-int runFullScreen(HINSTANCE instance)
-{
+int runFullScreen(HINSTANCE instance) {
     if (!registerSaverClass(instance))
         return 1;
     SaverState state = {nullptr, GetTickCount(), false, {0, 0}, false, {}};
     // A tool window, so that no taskbar button appears.
-    HWND window = createSaverWindow(instance, state, WS_EX_TOPMOST | WS_EX_TOOLWINDOW,
-                                    WS_POPUP | WS_VISIBLE, virtualScreen());
+    HWND window =
+        createSaverWindow(instance, state, WS_EX_TOPMOST | WS_EX_TOOLWINDOW, WS_POPUP | WS_VISIBLE, virtualScreen());
     if (window == nullptr)
         return 1;
     SetForegroundWindow(window);
@@ -230,8 +213,7 @@ int runFullScreen(HINSTANCE instance)
     return status;
 }
 
-int runPreview(HINSTANCE instance, HWND parent)
-{
+int runPreview(HINSTANCE instance, HWND parent) {
     RECT area;
     if (!IsWindow(parent) || !GetClientRect(parent, &area) || !registerSaverClass(instance))
         return 1;

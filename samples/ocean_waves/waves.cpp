@@ -28,27 +28,23 @@ const Color STAR_LIGHT = {228, 234, 255};
 const Color FOAM = {150, 192, 238};
 const Color GLOW = {150, 166, 210}; // moonlight in the haze, added to what is there
 
-double clamp01(double value)
-{
+double clamp01(double value) {
     return value < 0 ? 0 : (value > 1 ? 1 : value);
 }
 
-Color mix(Color from, Color to, double amount)
-{
+Color mix(Color from, Color to, double amount) {
     const double t = clamp01(amount);
     return {from.red + (to.red - from.red) * t, from.green + (to.green - from.green) * t,
             from.blue + (to.blue - from.blue) * t};
 }
 
-COLORREF colorRef(Color color)
-{
+COLORREF colorRef(Color color) {
     return RGB(static_cast<BYTE>(color.red + 0.5), static_cast<BYTE>(color.green + 0.5),
                static_cast<BYTE>(color.blue + 0.5));
 }
 
 // Adds amount (0 to 1) of light to one 0x00RRGGBB pixel.
-void addLight(DWORD &pixel, Color light, double amount)
-{
+void addLight(DWORD &pixel, Color light, double amount) {
     const auto channel = [&](int shift, double add) {
         const int value = static_cast<int>((pixel >> shift) & 0xFF) + static_cast<int>(add * amount);
         return static_cast<DWORD>(value > 255 ? 255 : value) << shift;
@@ -56,13 +52,11 @@ void addLight(DWORD &pixel, Color light, double amount)
     pixel = channel(16, light.red) | channel(8, light.green) | channel(0, light.blue);
 }
 
-int horizonY(int height)
-{
+int horizonY(int height) {
     return static_cast<int>(height * HORIZON);
 }
 
-Color skyColor(double y, int height)
-{
+Color skyColor(double y, int height) {
     const int horizon = horizonY(height);
     if (horizon <= 0 || y >= horizon)
         return SEA_FAR;
@@ -72,8 +66,7 @@ Color skyColor(double y, int height)
 
 // A fixed pseudo-random number in [0, 1) for (index, salt), so that every
 // frame has the same stars and glints, only at other moments of their cycles.
-double noise(unsigned index, unsigned salt)
-{
+double noise(unsigned index, unsigned salt) {
     unsigned x = index * 0x9E3779B1u ^ (salt + 1) * 0x85EBCA77u;
     x ^= x >> 15;
     x *= 0x2C1B3C6Du;
@@ -84,27 +77,23 @@ double noise(unsigned index, unsigned salt)
 }
 
 // A sine that runs between 0 and 1.
-double pulse(double seconds, double rate, double phase)
-{
+double pulse(double seconds, double rate, double phase) {
     return 0.5 + 0.5 * std::sin(seconds * rate + phase * 2 * PI);
 }
 
-void fillEllipse(HDC dc, double x, double y, double radius, Color color)
-{
+void fillEllipse(HDC dc, double x, double y, double radius, Color color) {
     SetDCBrushColor(dc, colorRef(color));
-    Ellipse(dc, static_cast<int>(x - radius), static_cast<int>(y - radius),
-            static_cast<int>(x + radius) + 1, static_cast<int>(y + radius) + 1);
+    Ellipse(dc, static_cast<int>(x - radius), static_cast<int>(y - radius), static_cast<int>(x + radius) + 1,
+            static_cast<int>(y + radius) + 1);
 }
 
-void drawLine(HDC dc, int x1, int x2, int y, Color color)
-{
+void drawLine(HDC dc, int x1, int x2, int y, Color color) {
     SetDCPenColor(dc, colorRef(color));
     MoveToEx(dc, x1, y, nullptr);
     LineTo(dc, x2, y);
 }
 
-void paintSky(const BackBuffer &sky)
-{
+void paintSky(const BackBuffer &sky) {
     HBRUSH brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
     for (int y = 0; y < sky.height; ++y) {
         SetDCBrushColor(sky.dc, colorRef(skyColor(y, sky.height)));
@@ -118,8 +107,7 @@ struct Moon {
 };
 
 // Drifts across the upper sky and back once every four minutes.
-Moon moonAt(int width, int height, double seconds)
-{
+Moon moonAt(int width, int height, double seconds) {
     const double swing = std::sin(seconds * 2 * PI / 240);
     const double rise = std::cos(seconds * 2 * PI / 240);
     const double radius = height * 0.055 < 2 ? 2 : height * 0.055;
@@ -128,8 +116,7 @@ Moon moonAt(int width, int height, double seconds)
 
 // A soft glow round the moon, fading smoothly into the sky: drawn into the
 // pixels, since GDI has only hard-edged shapes.
-void addMoonGlow(const BackBuffer &frame, const Moon &moon)
-{
+void addMoonGlow(const BackBuffer &frame, const Moon &moon) {
     const double reach = moon.radius * 3.4;
     const int top = static_cast<int>(moon.y - reach), bottom = static_cast<int>(moon.y + reach) + 1;
     const int left = static_cast<int>(moon.x - reach), right = static_cast<int>(moon.x + reach) + 1;
@@ -146,22 +133,17 @@ void addMoonGlow(const BackBuffer &frame, const Moon &moon)
     }
 }
 
-void drawMoon(const BackBuffer &frame, const Moon &moon)
-{
+void drawMoon(const BackBuffer &frame, const Moon &moon) {
     addMoonGlow(frame, moon);
     fillEllipse(frame.dc, moon.x, moon.y, moon.radius, MOON_LIGHT);
     if (moon.radius < 8)
         return; // craters would be single pixels in the preview
-    fillEllipse(frame.dc, moon.x - moon.radius * 0.35, moon.y - moon.radius * 0.2,
-                moon.radius * 0.22, MOON_SHADE);
-    fillEllipse(frame.dc, moon.x + moon.radius * 0.3, moon.y + moon.radius * 0.32,
-                moon.radius * 0.15, MOON_SHADE);
-    fillEllipse(frame.dc, moon.x + moon.radius * 0.18, moon.y - moon.radius * 0.45,
-                moon.radius * 0.09, MOON_SHADE);
+    fillEllipse(frame.dc, moon.x - moon.radius * 0.35, moon.y - moon.radius * 0.2, moon.radius * 0.22, MOON_SHADE);
+    fillEllipse(frame.dc, moon.x + moon.radius * 0.3, moon.y + moon.radius * 0.32, moon.radius * 0.15, MOON_SHADE);
+    fillEllipse(frame.dc, moon.x + moon.radius * 0.18, moon.y - moon.radius * 0.45, moon.radius * 0.09, MOON_SHADE);
 }
 
-void drawStars(const BackBuffer &frame, const Moon &moon, double seconds)
-{
+void drawStars(const BackBuffer &frame, const Moon &moon, double seconds) {
     const int horizon = horizonY(frame.height);
     int count = frame.width * horizon / 3000;
     count = count < 12 ? 12 : (count > 600 ? 600 : count);
@@ -173,8 +155,7 @@ void drawStars(const BackBuffer &frame, const Moon &moon, double seconds)
         if (dx * dx + dy * dy < moon.radius * moon.radius * 4)
             continue; // lost in the moon's glow
         const double twinkle = 0.45 + 0.55 * pulse(seconds, 0.7 + 2.8 * noise(star, 3), noise(star, 4));
-        const Color color = mix(skyColor(y, frame.height), STAR_LIGHT,
-                                twinkle * (0.35 + 0.65 * noise(star, 5)));
+        const Color color = mix(skyColor(y, frame.height), STAR_LIGHT, twinkle * (0.35 + 0.65 * noise(star, 5)));
         const COLORREF pixel = colorRef(color);
         const int px = static_cast<int>(x), py = static_cast<int>(y);
         SetPixelV(frame.dc, px, py, pixel);
@@ -195,8 +176,7 @@ struct WaveLayer {
     Color face, fill, crest; // just below the crest, further down, the crest line
 };
 
-WaveLayer waveLayer(int index, int height)
-{
+WaveLayer waveLayer(int index, int height) {
     WaveLayer layer;
     layer.index = index;
     layer.depth = (index + 1.0) / (WAVE_LAYERS + 0.6);
@@ -215,8 +195,7 @@ WaveLayer waveLayer(int index, int height)
 
 // The layer's surface at x: a main wave, a smaller choppy one running the
 // other way, and a slow swell.
-double waveSurface(const WaveLayer &layer, double x, double seconds)
-{
+double waveSurface(const WaveLayer &layer, double x, double seconds) {
     const double k = layer.waveNumber, w = layer.speed, p = layer.phase;
     const double main = std::sin(k * x - w * seconds + p);
     const double chop = std::sin(2.3 * k * x + 1.3 * w * seconds + 2.1 * p);
@@ -226,8 +205,7 @@ double waveSurface(const WaveLayer &layer, double x, double seconds)
 
 // Moonlight on the water: short bright strokes that wander about below the
 // moon, widening towards the viewer, each flaring up and fading in turn.
-void drawGlints(const BackBuffer &frame, const WaveLayer &layer, const Moon &moon, double seconds)
-{
+void drawGlints(const BackBuffer &frame, const WaveLayer &layer, const Moon &moon, double seconds) {
     const int glints = 3 + layer.index;
     for (int glint = 0; glint < glints; ++glint) {
         const unsigned id = layer.index * 16 + glint;
@@ -248,8 +226,7 @@ void drawGlints(const BackBuffer &frame, const WaveLayer &layer, const Moon &moo
 
 // The layer's wave, filled down to the bottom edge in a few bands that
 // darken away from the crest, so that each wave has a lit face.
-void drawWaveLayer(const BackBuffer &frame, const WaveLayer &layer, const Moon &moon, double seconds)
-{
+void drawWaveLayer(const BackBuffer &frame, const WaveLayer &layer, const Moon &moon, double seconds) {
     POINT surface[MAX_WAVE_POINTS];
     POINT band[MAX_WAVE_POINTS]; // the surface moved down; two more points close it along the bottom
     const int step = frame.width / (MAX_WAVE_POINTS - 4) + 3;
@@ -278,8 +255,7 @@ void drawWaveLayer(const BackBuffer &frame, const WaveLayer &layer, const Moon &
 
 // The moon's path on the sea: a soft column of light below it, widening
 // towards the viewer and flickering a little, over the waves.
-void addMoonPath(const BackBuffer &frame, const Moon &moon, double seconds)
-{
+void addMoonPath(const BackBuffer &frame, const Moon &moon, double seconds) {
     const int horizon = horizonY(frame.height);
     GdiFlush();
     for (int y = horizon; y < frame.height; ++y) {
@@ -299,8 +275,7 @@ void addMoonPath(const BackBuffer &frame, const Moon &moon, double seconds)
 
 } // namespace
 
-bool prepareScene(OceanScene &scene, HDC windowDc, int width, int height)
-{
+bool prepareScene(OceanScene &scene, HDC windowDc, int width, int height) {
     releaseScene(scene);
     if (!createBackBuffer(scene.sky, windowDc, width, height) ||
         !createBackBuffer(scene.frame, windowDc, width, height)) {
@@ -311,8 +286,7 @@ bool prepareScene(OceanScene &scene, HDC windowDc, int width, int height)
     return true;
 }
 
-void drawScene(OceanScene &scene, DWORD elapsedMs)
-{
+void drawScene(OceanScene &scene, DWORD elapsedMs) {
     const BackBuffer &frame = scene.frame;
     if (frame.dc == nullptr)
         return;
@@ -331,18 +305,16 @@ void drawScene(OceanScene &scene, DWORD elapsedMs)
     SelectObject(frame.dc, oldPen);
 }
 
-void showScene(const OceanScene &scene, HDC target, const RECT &area)
-{
+void showScene(const OceanScene &scene, HDC target, const RECT &area) {
     if (scene.frame.dc == nullptr) {
         FillRect(target, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         return;
     }
-    BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top,
-           scene.frame.dc, area.left, area.top, SRCCOPY);
+    BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, scene.frame.dc, area.left,
+           area.top, SRCCOPY);
 }
 
-void releaseScene(OceanScene &scene)
-{
+void releaseScene(OceanScene &scene) {
     releaseBackBuffer(scene.frame);
     releaseBackBuffer(scene.sky);
 }

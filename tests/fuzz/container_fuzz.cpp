@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // An exact-size copy, so that AddressSanitizer sees any read past the end.
     std::vector<unsigned char> image(data, data + size);
     ContainerHeader header;
-    if (readContainerHeader(image.data(), image.size(), &header) ==
-        ContainerStatus::Valid) {
+    if (readContainerHeader(image.data(), image.size(), &header) == ContainerStatus::Valid) {
         // A valid header's name and payload lie inside the image; with the
         // record, the name leaves the record's bytes alone.
         size_t nameLength = strnlen(header.nameField, NAME_FIELD_SIZE);

@@ -61,7 +61,7 @@ std::set<std::string> deviceNames() {
 // The invisible marks as their UTF-8 bytes: U+00AD, U+061C, U+180E,
 // U+200B, U+200E, U+200F, U+202A-202E, U+2060-206F and U+FEFF.
 std::set<std::string> invisibleMarks() {
-    std::set<std::string> marks{"\xC2\xAD", "\xD8\x9C", "\xE1\xA0\x8E", "\xE2\x80\x8B",
+    std::set<std::string> marks{"\xC2\xAD",     "\xD8\x9C",     "\xE1\xA0\x8E", "\xE2\x80\x8B",
                                 "\xE2\x80\x8E", "\xE2\x80\x8F", "\xEF\xBB\xBF"};
     for (int last = 0xAA; last <= 0xAE; ++last)
         marks.insert(std::string("\xE2\x80") + static_cast<char>(last));

@@ -41,7 +41,9 @@ TEST_F(CodePages, TheRecordsFolderIsReadAndTheModulePathWrittenInTheSystemsCodeP
         std::string nameInRecord;
     } cases[] = {
         {"plain name", "Night Sky", "Night Sky"},
-        {"a name that code page holds", u8"Nächtliche Strömung", "N\xE4" "chtliche Str\xF6mung"},
+        {"a name that code page holds", u8"Nächtliche Strömung",
+         "N\xE4"
+         "chtliche Str\xF6mung"},
     };
     for (const Case &c : cases) {
         SetUp();
@@ -50,8 +52,7 @@ TEST_F(CodePages, TheRecordsFolderIsReadAndTheModulePathWrittenInTheSystemsCodeP
         std::string module = FOLDER + c.name + ".ss";
         EXPECT_EQ(installModule(package.header, fake::route(RunMode::Confirm)), RouteOutcome::Started) << c.what;
         EXPECT_EQ(sys().journal, (Journal{"dialog INSTALL: " + c.name, "write step", "write " + module,
-                                          std::string("write ") + RECORD, STEP_WRITTEN,
-                                          "start " + HOST + " | "}))
+                                          std::string("write ") + RECORD, STEP_WRITTEN, "start " + HOST + " | "}))
             << c.what;
         Bytes expected = record;
         std::string path = FOLDER_IN_RECORD + c.nameInRecord + ".ss";
@@ -98,10 +99,14 @@ TEST_F(CodePages, WithoutTheUtf8SettingTheNameIsUsedInTheSystemsCodePage) {
     sys().utf8Process = false;
     Package package = makePackage("SCR", u8"Nächtliche Strömung", payloadOf("the saver"));
     sys().dialogAnswers = {true};
-    const std::string target = "C:\\WINDOWS\\N\xE4" "chtliche Str\xF6mung.scr";
+    const std::string target =
+        "C:\\WINDOWS\\N\xE4"
+        "chtliche Str\xF6mung.scr";
     EXPECT_EQ(installScreenSaver(package.header, fake::route(RunMode::Confirm)), RouteOutcome::Started);
     ASSERT_GE(sys().journal.size(), 3u);
-    EXPECT_EQ(sys().journal[0], "dialog INSTALL: N\xE4" "chtliche Str\xF6mung");
+    EXPECT_EQ(sys().journal[0],
+              "dialog INSTALL: N\xE4"
+              "chtliche Str\xF6mung");
     EXPECT_EQ(sys().journal[2], "write " + target);
     EXPECT_EQ(sys().files[target], payloadOf("the saver"));
 

@@ -15,7 +15,9 @@ namespace {
 using packager::Bytes;
 
 // A stand-in installer image: 200 bytes of 'x', as long as a real stub.
-Bytes fakeInstaller() { return Bytes(200, 'x'); }
+Bytes fakeInstaller() {
+    return Bytes(200, 'x');
+}
 
 Bytes withOffset(Bytes image, std::uint32_t offset) {
     packager::writeContainerHeader(image.data(), "SCR", offset);
@@ -28,8 +30,7 @@ ContainerStatus statusOf(const Bytes &image, ContainerHeader *header = nullptr) 
 }
 
 TEST(ContainerHeader, ValidPackagesOfBothKinds) {
-    for (auto [tag, kind] : {std::pair{"SCR", PackageKind::ScreenSaver},
-                             std::pair{"MOD", PackageKind::Module}}) {
+    for (auto [tag, kind] : {std::pair{"SCR", PackageKind::ScreenSaver}, std::pair{"MOD", PackageKind::Module}}) {
         Bytes package = packager::buildPackage(fakeInstaller(), tag, "Ocean Waves", {1, 2, 3, 4});
         ContainerHeader header;
         ASSERT_EQ(statusOf(package, &header), ContainerStatus::Valid) << tag;
@@ -76,8 +77,8 @@ TEST(PackageReader, ReadsOnlyWhatItsStepsNeedAndStopsAtAFailedRead) {
     EXPECT_EQ(table.size, 0u);
     std::uint32_t peHeaders = static_cast<std::uint32_t>(package[60]) | package[61] << 8 | package[62] << 16 |
                               static_cast<std::uint32_t>(package[63]) << 24;
-    const std::vector<std::pair<std::uint64_t, std::uint32_t>> expected = {
-        {0, CONTAINER_HEADER_END}, {200, NAME_FIELD_SIZE}};
+    const std::vector<std::pair<std::uint64_t, std::uint32_t>> expected = {{0, CONTAINER_HEADER_END},
+                                                                           {200, NAME_FIELD_SIZE}};
     ASSERT_GE(reads.asked.size(), expected.size());
     EXPECT_EQ(reads.asked[0], expected[0]);
     EXPECT_EQ(reads.asked[1], expected[1]);
@@ -175,22 +176,22 @@ TEST_P(BrokenContainerTest, IsRecognisedWithoutReadingOutside) {
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, BrokenContainerTest,
-    testing::Values(
-        BrokenCase{"Empty", {}, ContainerStatus::UnknownKind},
-        BrokenCase{"TooShortForTag", Bytes(86, 'x'), ContainerStatus::UnknownKind},
-        BrokenCase{"TagButShorterThan94", taggedImage("SCR", 93), ContainerStatus::Damaged},
-        BrokenCase{"ModTagButShorterThan94", taggedImage("MOD", 87), ContainerStatus::Damaged},
-        BrokenCase{"OffsetPastEnd", withOffset(Bytes(400, 'x'), 400), ContainerStatus::Damaged},
-        BrokenCase{"NameFieldOneByteShort", withOffset(Bytes(400, '\0'), 146), ContainerStatus::Damaged},
-        BrokenCase{"OffsetWrapsAround", withOffset(Bytes(400, '\0'), 0xFFFFFF10u), ContainerStatus::Damaged},
-        BrokenCase{"OffsetAllOnes", withOffset(Bytes(400, '\0'), 0xFFFFFFFFu), ContainerStatus::Damaged},
-        BrokenCase{"TruncatedInsideNameField", truncated(300), ContainerStatus::Damaged},
-        BrokenCase{"NameFieldWithoutNul", nameWithoutNul(), ContainerStatus::Damaged},
-        BrokenCase{"NulOnlyAfterNameField", nameNulOnlyInPayload(), ContainerStatus::Damaged},
-        BrokenCase{"LowerCaseScr", taggedImage("scr", 400), ContainerStatus::UnknownKind},
-        BrokenCase{"MixedCaseMod", taggedImage("Mod", 400), ContainerStatus::UnknownKind},
-        BrokenCase{"OtherTag", taggedImage("XYZ", 400), ContainerStatus::UnknownKind},
-        BrokenCase{"NulTag", taggedImage("\0\0\0", 400), ContainerStatus::UnknownKind}),
+    testing::Values(BrokenCase{"Empty", {}, ContainerStatus::UnknownKind},
+                    BrokenCase{"TooShortForTag", Bytes(86, 'x'), ContainerStatus::UnknownKind},
+                    BrokenCase{"TagButShorterThan94", taggedImage("SCR", 93), ContainerStatus::Damaged},
+                    BrokenCase{"ModTagButShorterThan94", taggedImage("MOD", 87), ContainerStatus::Damaged},
+                    BrokenCase{"OffsetPastEnd", withOffset(Bytes(400, 'x'), 400), ContainerStatus::Damaged},
+                    BrokenCase{"NameFieldOneByteShort", withOffset(Bytes(400, '\0'), 146), ContainerStatus::Damaged},
+                    BrokenCase{"OffsetWrapsAround", withOffset(Bytes(400, '\0'), 0xFFFFFF10u),
+                               ContainerStatus::Damaged},
+                    BrokenCase{"OffsetAllOnes", withOffset(Bytes(400, '\0'), 0xFFFFFFFFu), ContainerStatus::Damaged},
+                    BrokenCase{"TruncatedInsideNameField", truncated(300), ContainerStatus::Damaged},
+                    BrokenCase{"NameFieldWithoutNul", nameWithoutNul(), ContainerStatus::Damaged},
+                    BrokenCase{"NulOnlyAfterNameField", nameNulOnlyInPayload(), ContainerStatus::Damaged},
+                    BrokenCase{"LowerCaseScr", taggedImage("scr", 400), ContainerStatus::UnknownKind},
+                    BrokenCase{"MixedCaseMod", taggedImage("Mod", 400), ContainerStatus::UnknownKind},
+                    BrokenCase{"OtherTag", taggedImage("XYZ", 400), ContainerStatus::UnknownKind},
+                    BrokenCase{"NulTag", taggedImage("\0\0\0", 400), ContainerStatus::UnknownKind}),
     [](const testing::TestParamInfo<BrokenCase> &info) { return std::string(info.param.name); });
 
 } // namespace

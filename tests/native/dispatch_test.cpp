@@ -32,14 +32,23 @@ TEST_F(Dispatch, EachEndBecomesItsExitStatus) {
     const std::string saverInstall = "dialog INSTALL: Ocean Waves";
     const std::string target = "C:\\WINDOWS\\Ocean Waves.scr";
     const Case cases[] = {
-        {"started", "SCR", "Ocean Waves", {true}, {}, 0,
+        {"started",
+         "SCR",
+         "Ocean Waves",
+         {true},
+         {},
+         0,
          {saverInstall, "write step", "write " + target, STEP_WRITTEN,
           "open C:\\WINDOWS\\system32\\rundll32.exe | desk.cpl,InstallScreenSaver " + target,
           "start " + target + " | " + target + " xxx xxx"}},
         {"declined", "SCR", "Ocean Waves", {false}, {}, 1, {saverInstall}},
-        {"write cancelled", "SCR", "Ocean Waves", {true}, {false}, 1,
-         {saverInstall, "write step", "write failed " + target + ": 5", "ask retry " + target + ": 5",
-          STEP_CANCELLED}},
+        {"write cancelled",
+         "SCR",
+         "Ocean Waves",
+         {true},
+         {false},
+         1,
+         {saverInstall, "write step", "write failed " + target + ": 5", "ask retry " + target + ": 5", STEP_CANCELLED}},
         {"player missing", "MOD", "Night Sky", {false}, {}, 1, {"dialog ERR"}},
         {"a name the route refuses: one damaged box", "SCR", "CON", {}, {}, 1, {"damaged box"}},
         {"neither SCR nor MOD: silence", "scr", "Ocean Waves", {}, {}, 1, {}},
@@ -79,8 +88,8 @@ TEST_F(Dispatch, BeforeTheDialogOnlyTheHeadersTheNameAndThePaddingAreRead) {
     std::uint64_t payloadEnd = STUB_SIZE + NAME_FIELD_SIZE + (1 << 20) + 3;
     std::uint32_t padding = static_cast<std::uint32_t>((8 - payloadEnd % 8) % 8);
     ASSERT_NE(padding, 0u);
-    EXPECT_EQ(sys().packageReads, (std::vector<Read>{{0, 94}, {STUB_SIZE, 255}, {STUB_PE_HEADERS, 264},
-                                                     {payloadEnd, padding}}));
+    EXPECT_EQ(sys().packageReads,
+              (std::vector<Read>{{0, 94}, {STUB_SIZE, 255}, {STUB_PE_HEADERS, 264}, {payloadEnd, padding}}));
     EXPECT_EQ(sys().journal, Journal{"dialog INSTALL: Ocean Waves"}) << "declined: nothing copied";
 }
 
@@ -127,25 +136,44 @@ TEST_F(Dispatch, TheRecordAndTheSignatureDecideWhereThePayloadEnds) {
         {"recorded, unsigned", buildTestPackage("SCR", "Ocean Waves", payload), false, payload},
         {"recorded, signed", signedWith(Record::With, unchanged), false, payload},
         {"older, unsigned: all after the name", older, false, payload},
-        {"older, signed: the table is left out, its padding stays in", signedWith(Record::Without, unchanged),
-         false, Bytes(olderPadded.begin() + STUB_SIZE + NAME_FIELD_SIZE, olderPadded.end())},
+        {"older, signed: the table is left out, its padding stays in", signedWith(Record::Without, unchanged), false,
+         Bytes(olderPadded.begin() + STUB_SIZE + NAME_FIELD_SIZE, olderPadded.end())},
         {"recorded, cut inside the payload",
-         [&] { Bytes p = buildTestPackage("SCR", "Ocean Waves", payload); p.resize(p.size() - 5); return p; }(),
-         true, {}},
+         [&] {
+             Bytes p = buildTestPackage("SCR", "Ocean Waves", payload);
+             p.resize(p.size() - 5);
+             return p;
+         }(),
+         true,
+         {}},
         {"recorded, bytes appended",
-         [&] { Bytes p = buildTestPackage("SCR", "Ocean Waves", payload); p.push_back(0); return p; }(), true, {}},
-        {"recorded, cut inside the certificate table", signedWith(Record::With, [](Bytes &p) { p.pop_back(); }),
-         true, {}},
+         [&] {
+             Bytes p = buildTestPackage("SCR", "Ocean Waves", payload);
+             p.push_back(0);
+             return p;
+         }(),
+         true,
+         {}},
+        {"recorded, cut inside the certificate table",
+         signedWith(Record::With, [](Bytes &p) { p.pop_back(); }),
+         true,
+         {}},
         {"recorded, bytes after the certificate table",
-         signedWith(Record::With, [](Bytes &p) { p.push_back(0); }), true, {}},
+         signedWith(Record::With, [](Bytes &p) { p.push_back(0); }),
+         true,
+         {}},
         {"recorded, padding that is not zero",
-         signedWith(Record::With, [&](Bytes &p) { p[STUB_SIZE + NAME_FIELD_SIZE + payload.size()] = 1; }), true, {}},
+         signedWith(Record::With, [&](Bytes &p) { p[STUB_SIZE + NAME_FIELD_SIZE + payload.size()] = 1; }),
+         true,
+         {}},
         {"recorded, security directory into the payload",
          signedWith(Record::With, [](Bytes &p) { putLittleEndian(p, STUB_SECURITY_ENTRY, STUB_SIZE + 300, 4); }),
-         true, {}},
+         true,
+         {}},
         {"recorded, security directory outside the file",
          signedWith(Record::With, [](Bytes &p) { putLittleEndian(p, STUB_SECURITY_ENTRY + 4, 0x10000, 4); }),
-         true, {}},
+         true,
+         {}},
     };
     for (const Case &c : cases) {
         fake::reset();
@@ -200,17 +228,28 @@ TEST_F(Dispatch, TheWriteStepAloneRefusesWhatIsNotItsJob) {
         unsigned status;
         Journal journal;
     } cases[] = {
-        {"written", RunMode::WriteStep, buildTestPackage("SCR", "Ocean Waves", payloadOf("the saver")), true,
-         WRITE_STEP_WRITTEN, {"write " + target}},
+        {"written",
+         RunMode::WriteStep,
+         buildTestPackage("SCR", "Ocean Waves", payloadOf("the saver")),
+         true,
+         WRITE_STEP_WRITTEN,
+         {"write " + target}},
         {"cut short", RunMode::WriteStep, cut, true, WRITE_STEP_DAMAGED, {"damaged box"}},
-        {"checksum", RunMode::WriteStep, flipped, true, WRITE_STEP_DAMAGED,
+        {"checksum",
+         RunMode::WriteStep,
+         flipped,
+         true,
+         WRITE_STEP_DAMAGED,
          {"checksum mismatch " + target, "damaged box"}},
-        {"a name the route refuses", RunMode::WriteStep, buildTestPackage("SCR", "CON", payloadOf("x")), true,
-         WRITE_STEP_DAMAGED, {"damaged box"}},
+        {"a name the route refuses",
+         RunMode::WriteStep,
+         buildTestPackage("SCR", "CON", payloadOf("x")),
+         true,
+         WRITE_STEP_DAMAGED,
+         {"damaged box"}},
         // Its own file not there: it says so, with the system's code (2).
         {"no package", RunMode::WriteStep, {}, false, WRITE_STEP_OWN_FILE_FAILED | 2, {}},
-        {"refused command line", RunMode::Refused, buildTestPackage("SCR", "Ocean Waves", payloadOf("x")), true, 1,
-         {}},
+        {"refused command line", RunMode::Refused, buildTestPackage("SCR", "Ocean Waves", payloadOf("x")), true, 1, {}},
     };
     for (const Case &c : cases) {
         fake::reset();

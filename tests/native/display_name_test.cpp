@@ -49,16 +49,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Plain names, in any script.
         NameCase{"Ocean Waves", OK}, NameCase{"", OK}, NameCase{"v1.2 (final)", OK}, NameCase{".hidden", OK},
-        NameCase{"a..b", OK}, NameCase{"N\xC3\xA4" "chtliche Str\xC3\xB6mung", OK},
-        NameCase{"\xD0\x9D\xD0\xBE\xD1\x87\xD0\xBD\xD0\xBE\xD0\xB5 \xD0\xBD\xD0\xB5\xD0\xB1\xD0\xBE", OK}, // Ночное небо
-        NameCase{"\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", OK},                                        // Ωμέγα
-        NameCase{"\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88", OK}, // ソフト, whose Shift JIS holds a '\'
-        NameCase{"\xE5\xA4\x9C\xE7\xA9\xBA", OK},              // 夜空
-        NameCase{"\xF0\x9F\x8C\x8A Waves", OK},                // an emoji, four bytes
-        NameCase{"\xC2\xA0", OK},                              // U+00A0, the first after the C1 controls
-        NameCase{"\xED\x9F\xBF\xEE\x80\x80", OK},              // U+D7FF and U+E000, around the surrogates
-        NameCase{"\xF4\x8F\xBF\xBF", OK},                      // U+10FFFF, the last code point
-        NameCase{"\xEF\xBC\x9C\xEF\xBC\x9E", OK},              // full-width < and >, other characters
+        NameCase{"a..b", OK},
+        NameCase{"N\xC3\xA4"
+                 "chtliche Str\xC3\xB6mung",
+                 OK},
+        NameCase{"\xD0\x9D\xD0\xBE\xD1\x87\xD0\xBD\xD0\xBE\xD0\xB5 \xD0\xBD\xD0\xB5\xD0\xB1\xD0\xBE",
+                 OK},                                             // Ночное небо
+        NameCase{"\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", OK}, // Ωμέγα
+        NameCase{"\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88", OK},     // ソフト, whose Shift JIS holds a '\'
+        NameCase{"\xE5\xA4\x9C\xE7\xA9\xBA", OK},                 // 夜空
+        NameCase{"\xF0\x9F\x8C\x8A Waves", OK},                   // an emoji, four bytes
+        NameCase{"\xC2\xA0", OK},                                 // U+00A0, the first after the C1 controls
+        NameCase{"\xED\x9F\xBF\xEE\x80\x80", OK},                 // U+D7FF and U+E000, around the surrogates
+        NameCase{"\xF4\x8F\xBF\xBF", OK},                         // U+10FFFF, the last code point
+        NameCase{"\xEF\xBC\x9C\xEF\xBC\x9E", OK},                 // full-width < and >, other characters
         // Not UTF-8: overlong forms, surrogates, beyond U+10FFFF, sequences
         // cut short, bytes that begin nothing, and code page text.
         NameCase{"\xC0\xAF", NOT_UTF8, 0}, NameCase{"a\xC0\xAF", NOT_UTF8, 1}, NameCase{"\xC1\xBF", NOT_UTF8, 0},
@@ -68,8 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"\xF5\x80\x80\x80", NOT_UTF8, 0}, NameCase{"\xFF", NOT_UTF8, 0}, NameCase{"ab\x80", NOT_UTF8, 2},
         NameCase{"\xC3(", NOT_UTF8, 0}, NameCase{"abc\xE2\x82", NOT_UTF8, 3}, NameCase{"\xF0\x9F\x8C", NOT_UTF8, 0},
         NameCase{"Soft\xE3", NOT_UTF8, 4}, // a lead byte last, before the installer's ".scr"
-        NameCase{"Nacht \xFC" "ber K\xF6ln", NOT_UTF8, 6},              // code page 1252
-        NameCase{"\x83\x5C\x83\x74\x83\x67", NOT_UTF8, 0},              // ソフト in code page 932
+        NameCase{"Nacht \xFC"
+                 "ber K\xF6ln",
+                 NOT_UTF8, 6},                                                   // code page 1252
+        NameCase{"\x83\x5C\x83\x74\x83\x67", NOT_UTF8, 0},                       // ソフト in code page 932
         NameCase{"\xCE\xA9|\xFF", FORBIDDEN, 2}, NameCase{"\xFF|", NOT_UTF8, 0}, // the first fault counts
         // Control characters: C0, DEL and C1 (as UTF-8).
         NameCase{"tab\there", CONTROL, 3}, NameCase{"line\nfeed", CONTROL, 4}, NameCase{"\x01", CONTROL, 0},
@@ -79,23 +85,28 @@ INSTANTIATE_TEST_SUITE_P(
         // Bidirectional embeddings, overrides and isolates, which make a
         // name read otherwise than its characters run ("Waves\u202Eexe.rcs"
         // shows as "Wavesscr.exe").
-        NameCase{"Waves\xE2\x80\xAE" "exe.rcs", INVISIBLE, 5},                        // U+202E
-        NameCase{"\xE2\x80\xAA", INVISIBLE, 0}, NameCase{"a\xE2\x80\xAC", INVISIBLE, 1}, // U+202A, U+202C
+        NameCase{"Waves\xE2\x80\xAE"
+                 "exe.rcs",
+                 INVISIBLE, 5},                                                                  // U+202E
+        NameCase{"\xE2\x80\xAA", INVISIBLE, 0}, NameCase{"a\xE2\x80\xAC", INVISIBLE, 1},         // U+202A, U+202C
         NameCase{"\xE2\x81\xA6x", INVISIBLE, 0}, NameCase{"\xCE\xA9\xE2\x81\xA9", INVISIBLE, 2}, // U+2066, U+2069
         // The direction marks, and the characters that show nothing at all,
         // so that "Ocean\u200BWaves" looks like "OceanWaves".
-        NameCase{"Waves\xE2\x80\x8E", INVISIBLE, 5}, NameCase{"\xE2\x80\x8Fx", INVISIBLE, 0}, // LRM, RLM
+        NameCase{"Waves\xE2\x80\x8E", INVISIBLE, 5}, NameCase{"\xE2\x80\x8Fx", INVISIBLE, 0},         // LRM, RLM
         NameCase{"\xD8\xA8\xD8\x9C", INVISIBLE, 2}, NameCase{"Ocean\xE2\x80\x8BWaves", INVISIBLE, 5}, // ALM, ZWSP
-        NameCase{"a\xC2\xAD" "b", INVISIBLE, 1}, NameCase{"\xE1\xA0\x8E", INVISIBLE, 0},  // U+00AD, U+180E
-        NameCase{"\xE2\x81\xA0", INVISIBLE, 0}, NameCase{"x\xE2\x81\xA4", INVISIBLE, 1}, // U+2060, U+2064
-        NameCase{"\xE2\x81\xA5", INVISIBLE, 0}, NameCase{"\xE2\x81\xAA", INVISIBLE, 0},  // U+2065, U+206A
+        NameCase{"a\xC2\xAD"
+                 "b",
+                 INVISIBLE, 1},
+        NameCase{"\xE1\xA0\x8E", INVISIBLE, 0},                                              // U+00AD, U+180E
+        NameCase{"\xE2\x81\xA0", INVISIBLE, 0}, NameCase{"x\xE2\x81\xA4", INVISIBLE, 1},     // U+2060, U+2064
+        NameCase{"\xE2\x81\xA5", INVISIBLE, 0}, NameCase{"\xE2\x81\xAA", INVISIBLE, 0},      // U+2065, U+206A
         NameCase{"\xE2\x81\xAF", INVISIBLE, 0}, NameCase{"\xEF\xBB\xBFWaves", INVISIBLE, 0}, // U+206F, U+FEFF
         // Around them: visible characters and spaces, and the joiners,
         // which Persian words and emoji sequences need.
-        NameCase{"\xE2\x80\xA9", OK}, NameCase{"\xE2\x80\xAF", OK},        // U+2029, U+202F
-        NameCase{"\xE2\x80\x8A\xE2\x80\x90", OK},                          // U+200A, U+2010
-        NameCase{"\xE2\x81\x9F\xE2\x81\xB0", OK},                          // U+205F, U+2070
-        NameCase{"\xC2\xAC\xC2\xAE\xD8\x9B\xD8\x9D", OK},                  // U+00AC, U+00AE, U+061B, U+061D
+        NameCase{"\xE2\x80\xA9", OK}, NameCase{"\xE2\x80\xAF", OK},       // U+2029, U+202F
+        NameCase{"\xE2\x80\x8A\xE2\x80\x90", OK},                         // U+200A, U+2010
+        NameCase{"\xE2\x81\x9F\xE2\x81\xB0", OK},                         // U+205F, U+2070
+        NameCase{"\xC2\xAC\xC2\xAE\xD8\x9B\xD8\x9D", OK},                 // U+00AC, U+00AE, U+061B, U+061D
         NameCase{"\xE1\xA0\x8D\xEF\xBB\xBE\xEF\xBC\x81\xEF\xB8\x8F", OK}, // U+180D, U+FEFE, U+FF01, U+FE0F
         // "I want" in Persian: mim, yeh, ZWNJ, khah, waw, alef, heh, mim.
         NameCase{"\xD9\x85\xDB\x8C\xE2\x80\x8C\xD8\xAE\xD9\x88\xD8\xA7\xD9\x87\xD9\x85", OK},
@@ -112,12 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
         // and with spaces before the extension.
         NameCase{"CON", DEVICE}, NameCase{"con", DEVICE}, NameCase{"Prn", DEVICE}, NameCase{"aUx", DEVICE},
         NameCase{"NUL", DEVICE}, NameCase{"con.txt", DEVICE}, NameCase{"AUX.txt", DEVICE},
-        NameCase{"NUL.tar.gz", DEVICE}, NameCase{"nul ", DEVICE}, NameCase{"NUL .x", DEVICE},
-        NameCase{"CON.", DEVICE}, NameCase{"COM0", DEVICE}, NameCase{"COM1", DEVICE}, NameCase{"com9", DEVICE},
-        NameCase{"LPT0", DEVICE}, NameCase{"LPT1", DEVICE}, NameCase{"lpt9.scr", DEVICE},
-        NameCase{"COM\xC2\xB9", DEVICE}, NameCase{"com\xC2\xB2", DEVICE}, NameCase{"COM\xC2\xB3", DEVICE},
-        NameCase{"LPT\xC2\xB9", DEVICE}, NameCase{"Lpt\xC2\xB2", DEVICE}, NameCase{"LPT\xC2\xB3", DEVICE},
-        NameCase{"COM\xC2\xB9.foo", DEVICE}, NameCase{"LPT\xC2\xB3 .txt", DEVICE},
+        NameCase{"NUL.tar.gz", DEVICE}, NameCase{"nul ", DEVICE}, NameCase{"NUL .x", DEVICE}, NameCase{"CON.", DEVICE},
+        NameCase{"COM0", DEVICE}, NameCase{"COM1", DEVICE}, NameCase{"com9", DEVICE}, NameCase{"LPT0", DEVICE},
+        NameCase{"LPT1", DEVICE}, NameCase{"lpt9.scr", DEVICE}, NameCase{"COM\xC2\xB9", DEVICE},
+        NameCase{"com\xC2\xB2", DEVICE}, NameCase{"COM\xC2\xB3", DEVICE}, NameCase{"LPT\xC2\xB9", DEVICE},
+        NameCase{"Lpt\xC2\xB2", DEVICE}, NameCase{"LPT\xC2\xB3", DEVICE}, NameCase{"COM\xC2\xB9.foo", DEVICE},
+        NameCase{"LPT\xC2\xB3 .txt", DEVICE},
         // Names that only begin like a device name, or are not quite one.
         NameCase{"CONSOLE", OK}, NameCase{"COM10", OK}, NameCase{"LPT", OK}, NameCase{"COM", OK},
         NameCase{"AUXILIARY.txt", OK}, NameCase{"NULL", OK}, NameCase{"COM1x", OK}, NameCase{"con-tent", OK},

@@ -45,9 +45,15 @@ TEST(ExitStatusTable, IsTheInstallersOwn) {
     // Each status of core/exit_codes.h and the runs it ends: 0 and 3 end
     // runs by hand and unattended ones alike.
     const std::map<int, std::string> expected = {
-        {EXIT_STARTED, "any"},           {EXIT_NOT_STARTED, "by hand"},   {EXIT_NO_PLAYER, "unattended"},
-        {EXIT_NOT_FOR_USER, "any"},      {EXIT_NAME_UNUSABLE, "unattended"}, {EXIT_DECLINED, "unattended"},
-        {EXIT_WRITE_FAILED, "unattended"}, {EXIT_ANOTHER_RUN, "unattended"}, {EXIT_DAMAGED, "unattended"},
+        {EXIT_STARTED, "any"},
+        {EXIT_NOT_STARTED, "by hand"},
+        {EXIT_NO_PLAYER, "unattended"},
+        {EXIT_NOT_FOR_USER, "any"},
+        {EXIT_NAME_UNUSABLE, "unattended"},
+        {EXIT_DECLINED, "unattended"},
+        {EXIT_WRITE_FAILED, "unattended"},
+        {EXIT_ANOTHER_RUN, "unattended"},
+        {EXIT_DAMAGED, "unattended"},
     };
     static_assert(EXIT_STARTED == EXIT_INSTALLED, "one row gives both");
     std::string duplicates;

@@ -29,7 +29,9 @@ namespace fake {
 
 static System current;
 
-System &system() { return current; }
+System &system() {
+    return current;
+}
 
 void reset() {
     current = System();
@@ -116,7 +118,8 @@ bool copyProgressed(uint64_t, uint64_t) {
     return true;
 }
 
-void endCopyProgress() {}
+void endCopyProgress() {
+}
 
 void *copyProgressWindow() {
     return nullptr;
@@ -137,8 +140,8 @@ void showBoxForEnd(RouteOutcome outcome) {
     const char *step = outcome == RouteOutcome::Damaged                   ? "damaged box"
                        : outcome == RouteOutcome::NameNotInSystemCodePage ? "name not in code page box"
                        : outcome == RouteOutcome::NotForUser              ? "module is for everyone box"
-                       : outcome == RouteOutcome::Removed              ? "removed box"
-                                                                           : nullptr;
+                       : outcome == RouteOutcome::Removed                 ? "removed box"
+                                                                          : nullptr;
     if (step != nullptr && !unattended(step))
         current.journal.push_back(step);
 }
@@ -210,7 +213,9 @@ bool askRetryAfterFailedRead(const char *path, uint32_t error) {
 
 // Services.
 
-bool fileExists(const char *path) { return fake::find(path) != nullptr; }
+bool fileExists(const char *path) {
+    return fake::find(path) != nullptr;
+}
 
 namespace fake {
 
@@ -411,8 +416,8 @@ ElevatedRun runPackageElevated(const char *arguments, uint32_t *status, uint32_t
     return ElevatedRun::Finished;
 }
 
-PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t count,
-                                 const uint32_t *expectedChecksum, ProgressFunction, uint32_t *error) {
+PayloadCopy writeFileFromPackage(const char *path, uint64_t offset, uint64_t count, const uint32_t *expectedChecksum,
+                                 ProgressFunction, uint32_t *error) {
     if (current.copiesStopped.erase(path) != 0) {
         current.journal.push_back("copy stopped " + std::string(path));
         return PayloadCopy::Stopped;
@@ -580,7 +585,7 @@ bool writeRemover(const char *path, const ContainerHeader &header, bool forEvery
     EXPECT_TRUE(makeRemoverImage(image.data(), image.size(), payloadOffset, installed));
     current.files[path] = image;
     current.removalJournal.push_back("remover " + std::string(path) + " for " +
-                              std::string(reinterpret_cast<const char *>(&image[KIND_TAG_OFFSET]), 3));
+                                     std::string(reinterpret_cast<const char *>(&image[KIND_TAG_OFFSET]), 3));
     return true;
 }
 

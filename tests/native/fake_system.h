@@ -30,7 +30,7 @@ struct System {
     // ignores sharing, a network share that goes away).
     Bytes package;
     bool packageOpen = false;
-    std::string packagePath; // the path it was opened by
+    std::string packagePath;               // the path it was opened by
     FileIdentity packageIdentity = {0, 0}; // its identity, as its handle gives it
     // The write step's running image: the file it was started from, and
     // its bytes as they were then.

@@ -343,8 +343,8 @@ std::vector<SpanCase> spanCases() {
         {"record, cut short by one byte", package(100).cut(START + 99).bytes, ContainerStatus::Damaged},
         {"record, cut to the name field", package(100).cut(START).bytes, ContainerStatus::Damaged},
         {"record, a length near 2^64", package(100).record(~std::uint64_t(0)).bytes, ContainerStatus::Damaged},
-        {"record, a length past 2^32 with the file's low bits", package(100).record((std::uint64_t(1) << 32) + 100).bytes,
-         ContainerStatus::Damaged},
+        {"record, a length past 2^32 with the file's low bits",
+         package(100).record((std::uint64_t(1) << 32) + 100).bytes, ContainerStatus::Damaged},
         {"record, the name without its NUL in bytes 0-238", package(100).name(std::string(239, 'n')).bytes,
          ContainerStatus::Damaged},
         {"record, a 238-byte name and its NUL", package(100).name(std::string(238, 'n')).bytes, ContainerStatus::Valid,
@@ -363,37 +363,41 @@ std::vector<SpanCase> spanCases() {
     // 100 bytes: the payload ends at 867, the table begins at 872 and ends
     // the file at 936.
     std::size_t end = START + 100;
-    cases.insert(cases.end(), {
-        {"record, signed, a non-zero padding byte", signedPackage(100).set(end + 2, 1).bytes, ContainerStatus::Damaged},
-        {"record, signed, the table one boundary late", package(100).append(13).append(64, 0x5C).directory(880, 64).bytes,
-         ContainerStatus::Damaged},
-        {"record, signed, the table not at a boundary", package(100).append(64, 0x5C).directory(end, 64).bytes,
-         ContainerStatus::Damaged},
-        {"record, signed, bytes added after the table", signedPackage(100).append(8).bytes, ContainerStatus::Damaged},
-        {"record, signed, the table runs past the end", signedPackage(100).directory(872, 65).bytes,
-         ContainerStatus::Damaged},
-        {"record, signed, the table far outside the file", signedPackage(100).directory(0xFFFFFFF8u, 64).bytes,
-         ContainerStatus::Damaged},
-        {"record, signed, the table inside the payload", signedPackage(100).directory(864, 72).bytes,
-         ContainerStatus::Damaged},
-        {"record, signed, the table over the name field", signedPackage(100).directory(INSTALLER, 936 - INSTALLER).bytes,
-         ContainerStatus::Damaged},
-        {"record, signed, an empty table", signedPackage(100).directory(872, 0).bytes, ContainerStatus::Damaged},
-        {"record, a directory of size only", package(100).directory(0, 8).bytes, ContainerStatus::Damaged},
-        // Without the record, a table that ends the file after the name
-        // field is left out; the padding before it stays in.
-        {"no record, signed", signedPackage(100, false).bytes, ContainerStatus::Valid, 105, false},
-        {"no record, signed, empty payload", signedPackage(0, false).bytes, ContainerStatus::Valid,
-         (8 - START % 8) % 8, false},
-        {"no record, the table over the name field", signedPackage(100, false).directory(700, 236).bytes,
-         ContainerStatus::Valid, 169, false},
-        {"no record, the table at the name field's end", signedPackage(100, false).directory(START, 936 - START).bytes,
-         ContainerStatus::Valid, 0, false},
-        {"no record, the table not ending the file", signedPackage(100, false).append(8).bytes, ContainerStatus::Valid,
-         177, false},
-        {"no record, the table past the end", signedPackage(100, false).directory(872, 1000).bytes,
-         ContainerStatus::Valid, 169, false},
-    });
+    cases.insert(
+        cases.end(),
+        {
+            {"record, signed, a non-zero padding byte", signedPackage(100).set(end + 2, 1).bytes,
+             ContainerStatus::Damaged},
+            {"record, signed, the table one boundary late",
+             package(100).append(13).append(64, 0x5C).directory(880, 64).bytes, ContainerStatus::Damaged},
+            {"record, signed, the table not at a boundary", package(100).append(64, 0x5C).directory(end, 64).bytes,
+             ContainerStatus::Damaged},
+            {"record, signed, bytes added after the table", signedPackage(100).append(8).bytes,
+             ContainerStatus::Damaged},
+            {"record, signed, the table runs past the end", signedPackage(100).directory(872, 65).bytes,
+             ContainerStatus::Damaged},
+            {"record, signed, the table far outside the file", signedPackage(100).directory(0xFFFFFFF8u, 64).bytes,
+             ContainerStatus::Damaged},
+            {"record, signed, the table inside the payload", signedPackage(100).directory(864, 72).bytes,
+             ContainerStatus::Damaged},
+            {"record, signed, the table over the name field",
+             signedPackage(100).directory(INSTALLER, 936 - INSTALLER).bytes, ContainerStatus::Damaged},
+            {"record, signed, an empty table", signedPackage(100).directory(872, 0).bytes, ContainerStatus::Damaged},
+            {"record, a directory of size only", package(100).directory(0, 8).bytes, ContainerStatus::Damaged},
+            // Without the record, a table that ends the file after the name
+            // field is left out; the padding before it stays in.
+            {"no record, signed", signedPackage(100, false).bytes, ContainerStatus::Valid, 105, false},
+            {"no record, signed, empty payload", signedPackage(0, false).bytes, ContainerStatus::Valid,
+             (8 - START % 8) % 8, false},
+            {"no record, the table over the name field", signedPackage(100, false).directory(700, 236).bytes,
+             ContainerStatus::Valid, 169, false},
+            {"no record, the table at the name field's end",
+             signedPackage(100, false).directory(START, 936 - START).bytes, ContainerStatus::Valid, 0, false},
+            {"no record, the table not ending the file", signedPackage(100, false).append(8).bytes,
+             ContainerStatus::Valid, 177, false},
+            {"no record, the table past the end", signedPackage(100, false).directory(872, 1000).bytes,
+             ContainerStatus::Valid, 169, false},
+        });
     return cases;
 }
 

@@ -78,7 +78,10 @@ TEST_F(ModuleRoute, TheWriteStepPatchesTheRecordAsItIsThen) {
     fake::reset();
     installPlayer();
     package = makePackage("MOD", "Night Sky", payloadOf("the module"));
-    sys().whileDialogOpen = [&] { sys().files.erase(RECORD); sys().whileDialogOpen = nullptr; };
+    sys().whileDialogOpen = [&] {
+        sys().files.erase(RECORD);
+        sys().whileDialogOpen = nullptr;
+    };
     sys().dialogAnswers = {true, false};
     EXPECT_EQ(installModule(package.header, fake::route(RunMode::Confirm)), RouteOutcome::PlayerMissing);
     EXPECT_EQ(sys().journal, (Journal{INSTALL_DIALOG, WRITE_STEP, STEP_NO_PLAYER, "dialog ERR"}));
@@ -123,11 +126,23 @@ TEST_F(ModuleRoute, ABusyRecordAsksRetryAndIsNeverNoPlayer) {
         Journal journal;
     } cases[] = {
         {"held at the user's run, Cancel", {32}, {}, {false}, RouteOutcome::WriteCancelled, {askRecord}},
-        {"held at the user's run, Retry", {32}, {}, {true}, RouteOutcome::Started,
+        {"held at the user's run, Retry",
+         {32},
+         {},
+         {true},
+         RouteOutcome::Started,
          {askRecord, INSTALL_DIALOG, WRITE_STEP, WRITE_MODULE, WRITE_RECORD, WRITTEN, START_HOST}},
-        {"held at the write step, Cancel", {}, {32}, {false}, RouteOutcome::WriteCancelled,
+        {"held at the write step, Cancel",
+         {},
+         {32},
+         {false},
+         RouteOutcome::WriteCancelled,
          {INSTALL_DIALOG, WRITE_STEP, askRecord, CANCELLED}},
-        {"held at the write step, Retry", {}, {32}, {true}, RouteOutcome::Started,
+        {"held at the write step, Retry",
+         {},
+         {32},
+         {true},
+         RouteOutcome::Started,
          {INSTALL_DIALOG, WRITE_STEP, askRecord, WRITE_MODULE, WRITE_RECORD, WRITTEN, START_HOST}},
     };
     for (const Case &c : cases) {
@@ -208,7 +223,10 @@ TEST_F(ModuleRoute, WithoutThePlayerOnlyTheDownloadPageIsOffered) {
         {"no record, Download", false, {}, true, {"dialog ERR", std::string("open ") + DOWNLOAD_PAGE_URL}},
         {"no record, Later", false, {}, false, {"dialog ERR"}},
         {"a record of 771 bytes", true, shortRecord, false, {"dialog ERR"}},
-        {"a folder field without its NUL", true, noFolderEnd, true,
+        {"a folder field without its NUL",
+         true,
+         noFolderEnd,
+         true,
          {"dialog ERR", std::string("open ") + DOWNLOAD_PAGE_URL}},
         {"an empty folder", true, playerRecordWith(""), false, {"dialog ERR"}},
         {"a relative folder", true, playerRecordWith("Player\\"), false, {"dialog ERR"}},
@@ -244,16 +262,33 @@ TEST_F(ModuleRoute, FailedWritesAskAndCancelLeavesTheRecordAsItWas) {
     const std::string askRecord = std::string("ask retry ") + RECORD + ": 32";
     const Case cases[] = {
         {"declined", {}, {}, {}, RouteOutcome::Declined, {"dialog INSTALL: Night Sky"}, false},
-        {"module write fails, Cancel: the record is untouched, nothing starts", {5}, {}, {false},
-         RouteOutcome::WriteCancelled, {INSTALL_DIALOG, WRITE_STEP, moduleFailed, askModule, CANCELLED}, false},
-        {"module write fails, Retry: all goes on", {5}, {}, {true}, RouteOutcome::Started,
+        {"module write fails, Cancel: the record is untouched, nothing starts",
+         {5},
+         {},
+         {false},
+         RouteOutcome::WriteCancelled,
+         {INSTALL_DIALOG, WRITE_STEP, moduleFailed, askModule, CANCELLED},
+         false},
+        {"module write fails, Retry: all goes on",
+         {5},
+         {},
+         {true},
+         RouteOutcome::Started,
          {INSTALL_DIALOG, WRITE_STEP, moduleFailed, askModule, WRITE_MODULE, WRITE_RECORD, WRITTEN, START_HOST},
          true},
-        {"record save fails, Retry: saved, then the host starts", {}, {32}, {true}, RouteOutcome::Started,
+        {"record save fails, Retry: saved, then the host starts",
+         {},
+         {32},
+         {true},
+         RouteOutcome::Started,
          {INSTALL_DIALOG, WRITE_STEP, WRITE_MODULE, recordFailed, askRecord, WRITE_RECORD, WRITTEN, START_HOST},
          true},
-        {"record save fails, Cancel: the record stays, nothing starts", {}, {32}, {false},
-         RouteOutcome::WriteCancelled, {INSTALL_DIALOG, WRITE_STEP, WRITE_MODULE, recordFailed, askRecord, CANCELLED},
+        {"record save fails, Cancel: the record stays, nothing starts",
+         {},
+         {32},
+         {false},
+         RouteOutcome::WriteCancelled,
+         {INSTALL_DIALOG, WRITE_STEP, WRITE_MODULE, recordFailed, askRecord, CANCELLED},
          false},
     };
     for (const Case &c : cases) {

@@ -60,8 +60,8 @@ TEST(NameLimits, ModuleNamesLeaveRoomForTheFolderAndExtension) {
             std::string folder(c.folder, 'f');
             EXPECT_TRUE(copyText(path, folder.c_str()) && appendText(path, std::string(c.longest, 'n').c_str()) &&
                         appendText(path, ".ss"));
-            EXPECT_FALSE(copyText(path, folder.c_str()) &&
-                         appendText(path, std::string(c.longest + 1, 'n').c_str()) && appendText(path, ".ss"));
+            EXPECT_FALSE(copyText(path, folder.c_str()) && appendText(path, std::string(c.longest + 1, 'n').c_str()) &&
+                         appendText(path, ".ss"));
         }
     }
 }
@@ -78,8 +78,8 @@ namespace {
 TEST(NameLimits, EachScopeOfAStandardInstallation) {
     const FolderLengths standard = {STANDARD_WINDOWS_DIRECTORY_LENGTH, STANDARD_PROGRAM_FILES_LENGTH,
                                     STANDARD_USER_PROGRAMS_LENGTH, 3};
-    const std::string userFolder = "C:\\Users\\" + std::string(20, 'u') +
-                                   "\\AppData\\Local\\Programs\\Screen Savers\\0123abcd";
+    const std::string userFolder =
+        "C:\\Users\\" + std::string(20, 'u') + "\\AppData\\Local\\Programs\\Screen Savers\\0123abcd";
     const struct {
         InstallScope scope;
         std::size_t longest;

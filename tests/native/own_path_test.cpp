@@ -25,26 +25,22 @@ const std::string longest(255, 'p');
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, OwnPathTest,
-    testing::Values(
-        OwnPathCase{"QuotedWithSpacesAndOption", "\"C:\\Setups\\Demo Saver.exe\" /x",
-                    "C:\\Setups\\Demo Saver.exe"},
-        OwnPathCase{"UnquotedWithOption", "C:\\SETUPS\\DEMO.EXE /x", "C:\\SETUPS\\DEMO.EXE"},
-        OwnPathCase{"QuoteNeverClosed", "\"C:\\Setups\\demo.exe", "C:\\Setups\\demo.exe"},
-        OwnPathCase{"TabDoesNotEndToken", "C:\\demo.exe\t/x y", "C:\\demo.exe\t/x"},
-        OwnPathCase{"LeadingSpaceGivesEmpty", " C:\\demo.exe", ""},
-        OwnPathCase{"LeadingTabIsKept", "\tC:\\demo.exe x", "\tC:\\demo.exe"},
-        OwnPathCase{"TextAfterClosingQuoteDropped", "\"C:\\a b.exe\"rest more", "C:\\a b.exe"},
-        OwnPathCase{"NoEscapesInsideQuotes", "\"C:\\dir\\\\\" x", "C:\\dir\\\\"},
-        OwnPathCase{"QuoteInsideUnquotedToken", "C:\\a\"b\".exe x", "C:\\a\"b\".exe"},
-        OwnPathCase{"EmptyQuotes", "\"\" C:\\demo.exe", ""},
-        OwnPathCase{"EmptyLine", "", ""},
-        OwnPathCase{"NoSpaceWholeLine", "C:\\demo.exe", "C:\\demo.exe"},
-        OwnPathCase{"TokenOf255Fits", longest + " x", longest},
-        OwnPathCase{"QuotedTokenOf255Fits", "\"" + longest + "\"", longest},
-        OwnPathCase{"LongLineShortToken", "\"C:\\demo.exe\" " + std::string(1000, 'a'),
-                    "C:\\demo.exe"},
-        OwnPathCase{"LongLineShortUnquotedToken", "C:\\demo.exe " + std::string(300, 'a'),
-                    "C:\\demo.exe"}),
+    testing::Values(OwnPathCase{"QuotedWithSpacesAndOption", "\"C:\\Setups\\Demo Saver.exe\" /x",
+                                "C:\\Setups\\Demo Saver.exe"},
+                    OwnPathCase{"UnquotedWithOption", "C:\\SETUPS\\DEMO.EXE /x", "C:\\SETUPS\\DEMO.EXE"},
+                    OwnPathCase{"QuoteNeverClosed", "\"C:\\Setups\\demo.exe", "C:\\Setups\\demo.exe"},
+                    OwnPathCase{"TabDoesNotEndToken", "C:\\demo.exe\t/x y", "C:\\demo.exe\t/x"},
+                    OwnPathCase{"LeadingSpaceGivesEmpty", " C:\\demo.exe", ""},
+                    OwnPathCase{"LeadingTabIsKept", "\tC:\\demo.exe x", "\tC:\\demo.exe"},
+                    OwnPathCase{"TextAfterClosingQuoteDropped", "\"C:\\a b.exe\"rest more", "C:\\a b.exe"},
+                    OwnPathCase{"NoEscapesInsideQuotes", "\"C:\\dir\\\\\" x", "C:\\dir\\\\"},
+                    OwnPathCase{"QuoteInsideUnquotedToken", "C:\\a\"b\".exe x", "C:\\a\"b\".exe"},
+                    OwnPathCase{"EmptyQuotes", "\"\" C:\\demo.exe", ""}, OwnPathCase{"EmptyLine", "", ""},
+                    OwnPathCase{"NoSpaceWholeLine", "C:\\demo.exe", "C:\\demo.exe"},
+                    OwnPathCase{"TokenOf255Fits", longest + " x", longest},
+                    OwnPathCase{"QuotedTokenOf255Fits", "\"" + longest + "\"", longest},
+                    OwnPathCase{"LongLineShortToken", "\"C:\\demo.exe\" " + std::string(1000, 'a'), "C:\\demo.exe"},
+                    OwnPathCase{"LongLineShortUnquotedToken", "C:\\demo.exe " + std::string(300, 'a'), "C:\\demo.exe"}),
     [](const testing::TestParamInfo<OwnPathCase> &info) { return std::string(info.param.name); });
 
 // A token that does not fit is refused rather than cut: a cut path could
@@ -57,8 +53,8 @@ TEST(OwnPathLimits, TooLongTokenIsRefusedAndNotOverrun) {
     } buffer;
     for (char &c : buffer.guard)
         c = 'G';
-    for (const std::string &line : {std::string(256, 'p'), "\"" + std::string(256, 'p') + "\" x",
-                                    std::string(5000, 'q')}) {
+    for (const std::string &line :
+         {std::string(256, 'p'), "\"" + std::string(256, 'p') + "\" x", std::string(5000, 'q')}) {
         EXPECT_FALSE(parseOwnPath(line.c_str(), buffer.ownPath)) << line.size();
         EXPECT_EQ(buffer.ownPath[0], '\0');
         for (char c : buffer.guard)
@@ -96,7 +92,7 @@ TEST(RunMode, OnlyTheArgumentWithAFileIdentityMakesTheWriteStep) {
         {"setup.exe /WRITE-STEP " + id, RunMode::Confirm},
         {"setup.exe x /write-step " + id, RunMode::Confirm},
         {"\"setup.exe /write-step " + id + "\"", RunMode::Confirm}, // inside the own path's quotes
-        {"setup.exe\t/write-step " + id, RunMode::Confirm},           // a tab is part of the unquoted token
+        {"setup.exe\t/write-step " + id, RunMode::Confirm},         // a tab is part of the unquoted token
         {"", RunMode::Confirm},
         {"\"C:\\no closing quote /write-step " + id, RunMode::Confirm},
     };
@@ -114,8 +110,8 @@ TEST(RunMode, OnlyTheArgumentWithAFileIdentityMakesTheWriteStep) {
 // What the user's run writes, the write step reads back, for identities
 // with every digit in use.
 TEST(RunMode, TheWrittenIdentityIsTheOneRead) {
-    for (FileIdentity identity : {FileIdentity{0, 0}, FileIdentity{0xFFFFFFFF, ~0ull},
-                                  FileIdentity{0x89ABCDEF, 0x0123456789ABCDEFull}}) {
+    for (FileIdentity identity :
+         {FileIdentity{0, 0}, FileIdentity{0xFFFFFFFF, ~0ull}, FileIdentity{0x89ABCDEF, 0x0123456789ABCDEFull}}) {
         char arguments[WRITE_STEP_ARGUMENTS_SIZE];
         formatWriteStepArguments(identity, arguments);
         std::string line = "\"C:\\Setup.exe\" " + std::string(arguments);
@@ -139,9 +135,9 @@ TEST(RunMode, TheRemoverCopysArgumentsAndSilence) {
     EXPECT_EQ(handles[0], 0x1A4u);
     EXPECT_EQ(handles[1], 0u);
     EXPECT_EQ(handles[2], 0x2Cu);
-    for (const std::string &refused : {line + "1", line + " x", std::string("a.exe /remove-remover 1A4"),
-                                       std::string("a.exe /remove-remover 00000000000001A4 0000000000000000"),
-                                       std::string("a.exe /remove-remover")})
+    for (const std::string &refused :
+         {line + "1", line + " x", std::string("a.exe /remove-remover 1A4"),
+          std::string("a.exe /remove-remover 00000000000001A4 0000000000000000"), std::string("a.exe /remove-remover")})
         EXPECT_EQ(runModeOf(refused.c_str(), &shown, handles), RunMode::Refused) << refused;
 }
 

@@ -43,8 +43,8 @@ TEST(PackageDetails, PublisherRules) {
 TEST(PackageDetails, VersionIsOneToFourNumbersOfAtMost65535) {
     for (const char *good : {"1", "0", "1.2", "1.2.3", "1.2.3.4", "65535.65535.65535.65535", "01.002"})
         EXPECT_EQ(checkPackageVersion(good, std::strlen(good)), DetailsProblem::None) << good;
-    for (const char *bad : {"", ".", "1.", ".1", "1..2", "1.2.3.4.5", "65536", "1.-2", "v1.0", "1.0-beta",
-                            "1,2", " 1", "1 ", "000001", "1.2.3.4a"})
+    for (const char *bad : {"", ".", "1.", ".1", "1..2", "1.2.3.4.5", "65536", "1.-2", "v1.0", "1.0-beta", "1,2", " 1",
+                            "1 ", "000001", "1.2.3.4a"})
         EXPECT_EQ(checkPackageVersion(bad, std::strlen(bad)), DetailsProblem::VersionForm) << bad;
 }
 
@@ -67,18 +67,33 @@ TEST(PackageDetails, TheReaderTakesThemAfterTheNameOrRefusesTheField) {
         const char *version;
     } cases[] = {
         {"zero fill: none", "Ocean Waves"s, DetailsProblem::None, "", ""},
-        {"both", "Ocean Waves\0Northern Lights\0"s "1.2.3\0"s, DetailsProblem::None, "Northern Lights", "1.2.3"},
+        {"both",
+         "Ocean Waves\0Northern Lights\0"s
+         "1.2.3\0"s,
+         DetailsProblem::None, "Northern Lights", "1.2.3"},
         {"a publisher only", "Ocean Waves\0Northern Lights\0"s, DetailsProblem::None, "Northern Lights", ""},
-        {"a version only", "Ocean Waves\0\0"s "2.0\0"s, DetailsProblem::None, "", "2.0"},
-        {"an empty name with both", "\0Pub\0"s "1\0"s, DetailsProblem::None, "Pub", "1"},
-        {"a broken version", "Ocean Waves\0Pub\0"s "1.x\0"s, DetailsProblem::VersionForm, "", ""},
+        {"a version only",
+         "Ocean Waves\0\0"s
+         "2.0\0"s,
+         DetailsProblem::None, "", "2.0"},
+        {"an empty name with both",
+         "\0Pub\0"s
+         "1\0"s,
+         DetailsProblem::None, "Pub", "1"},
+        {"a broken version",
+         "Ocean Waves\0Pub\0"s
+         "1.x\0"s,
+         DetailsProblem::VersionForm, "", ""},
         {"a publisher with a control", "Ocean Waves\0P\x01ub\0"s, DetailsProblem::PublisherControl, "", ""},
         {"a publisher too long", "N\0"s + std::string(65, 'p') + "\0"s, DetailsProblem::PublisherTooLong, "", ""},
-        {"bytes after the version", "N\0P\0"s "1\0x"s, DetailsProblem::BytesAfter, "", ""},
+        {"bytes after the version",
+         "N\0P\0"s
+         "1\0x"s,
+         DetailsProblem::BytesAfter, "", ""},
         {"a version without its NUL", "N\0P\0"s + std::string(239 - 4, '1'), DetailsProblem::NoEnd, "", ""},
-        {"texts that fill 0-238 exactly", "N\0"s + std::string(64, 'p') + "\0"s + "1.2\0"s +
-                                              std::string(239 - 2 - 65 - 4, '\0'),
-         DetailsProblem::None, nullptr, "1.2"},
+        {"texts that fill 0-238 exactly",
+         "N\0"s + std::string(64, 'p') + "\0"s + "1.2\0"s + std::string(239 - 2 - 65 - 4, '\0'), DetailsProblem::None,
+         nullptr, "1.2"},
     };
     for (const Case &c : cases) {
         std::string bytes = field(c.texts);

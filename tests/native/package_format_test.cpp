@@ -103,11 +103,25 @@ TEST(PackageFormat, NameFieldsHoldTheDetailsAfterTheNamesNul) {
         std::string texts; // bytes 0-238 up to their zero fill
     } cases[] = {
         {"none", "Ocean Waves", {}, "Ocean Waves"},
-        {"both", "Ocean Waves", {"Example Studio", "1.2.0"}, "Ocean Waves\0Example Studio\0" "1.2.0"s},
+        {"both",
+         "Ocean Waves",
+         {"Example Studio", "1.2.0"},
+         "Ocean Waves\0Example Studio\0"
+         "1.2.0"s},
         {"a publisher only", "N", {"Pub", ""}, "N\0Pub"s},
-        {"a version only", "N", {"", "1.0"}, "N\0\0" "1.0"s},
-        {"an empty name", "", {"Pub", "1"}, "\0Pub\0" "1"s},
-        {"bytes 0-238 exactly", std::string(149, 'n'), {std::string(64, 'p'), "65535.65535.65535.65535"},
+        {"a version only",
+         "N",
+         {"", "1.0"},
+         "N\0\0"
+         "1.0"s},
+        {"an empty name",
+         "",
+         {"Pub", "1"},
+         "\0Pub\0"
+         "1"s},
+        {"bytes 0-238 exactly",
+         std::string(149, 'n'),
+         {std::string(64, 'p'), "65535.65535.65535.65535"},
          std::string(149, 'n') + "\0"s + std::string(64, 'p') + "\0"s + "65535.65535.65535.65535"},
     };
     for (const auto &c : cases) {
@@ -126,8 +140,7 @@ TEST(PackageFormat, NameFieldsHoldTheDetailsAfterTheNamesNul) {
         EXPECT_EQ(details.version, c.details.version);
         // A whole package, read back by the library's reader.
         std::string reason;
-        auto info = packager::readPackage(packager::buildPackage(Bytes(300, 'x'), "MOD", c.name, {1, 2, 3},
-                                                                 c.details),
+        auto info = packager::readPackage(packager::buildPackage(Bytes(300, 'x'), "MOD", c.name, {1, 2, 3}, c.details),
                                           &reason);
         ASSERT_TRUE(info) << reason;
         EXPECT_EQ(info->name, c.name);

@@ -47,8 +47,8 @@ TEST(PlayerRecordFolder, WithoutNulInItsFieldIsRefused) {
 }
 
 TEST(PlayerRecordModulePath, ChangesOnlyThePathAndItsNul) {
-    for (const std::string &path : {std::string("C:\\Program Files\\Player\\Night Sky.ss"),
-                                    std::string(""), std::string(255, 'm')}) {
+    for (const std::string &path :
+         {std::string("C:\\Program Files\\Player\\Night Sky.ss"), std::string(""), std::string(255, 'm')}) {
         SCOPED_TRACE(path.size());
         auto before = filledRecord();
         auto record = before;
@@ -82,7 +82,7 @@ TEST(PlayerFolder, OnlyAbsoluteFoldersSayWhereThePlayerIs) {
         {"Player\\", false},
         {".\\Player\\", false},
         {"\\Player\\", false}, // the current drive's root: still relative
-        {"C:Player\\", false},   // relative to drive C's current folder
+        {"C:Player\\", false}, // relative to drive C's current folder
         {"1:\\Player\\", false},
         {"\\\\server\\", false},
         {"\\\\server", false},
@@ -94,7 +94,9 @@ TEST(PlayerFolder, OnlyAbsoluteFoldersSayWhereThePlayerIs) {
         EXPECT_EQ(isAbsoluteFolder(c.folder), c.absolute) << c.folder;
 }
 
-bool noLeadBytes(unsigned char) { return false; }
+bool noLeadBytes(unsigned char) {
+    return false;
+}
 
 // Shift-JIS, as a double-byte code page: lead bytes 0x81-0x9F and 0xE0-0xFC.
 bool shiftJisLeadByte(unsigned char byte) {

@@ -24,8 +24,7 @@ std::string removerOf(const char *fileName) {
 }
 
 // The package with a publisher and a version after its name.
-Bytes withDetails(Bytes package, const std::string &name, const std::string &publisher,
-                  const std::string &version) {
+Bytes withDetails(Bytes package, const std::string &name, const std::string &publisher, const std::string &version) {
     std::uint32_t offset = package[90] | package[91] << 8 | package[92] << 16 | package[93] << 24;
     std::string details = publisher + '\0' + version + '\0';
     std::memcpy(&package[offset + name.size() + 1], details.data(), details.size());
@@ -163,8 +162,8 @@ TEST_F(Removal, ARunAgainOverAnInstallFromBeforeFoldingLeavesNoSecondRemover) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         fake::reset();
-        const std::string removers = std::string(c.forEveryone ? "C:\\Program Files" : sys().userPrograms) +
-                                     "\\Screen Savers\\";
+        const std::string removers =
+            std::string(c.forEveryone ? "C:\\Program Files" : sys().userPrograms) + "\\Screen Savers\\";
         const std::string former = removers + "4DF1278E";
         const std::string own = removers + "A7E60030";
         sys().files[former];
@@ -320,8 +319,8 @@ TEST_F(Removal, ARemovalThatStopsAnywhereLeavesWhatSettingsCanFinish) {
             fake::reset();
             char folderName[9];
             removerFolderName("Ocean Waves.scr", folderName);
-            const std::string folder = (forEveryone ? sys().programFiles : sys().userPrograms) +
-                                       "\\Screen Savers\\" + folderName;
+            const std::string folder =
+                (forEveryone ? sys().programFiles : sys().userPrograms) + "\\Screen Savers\\" + folderName;
             const std::string remover = folder + "\\uninstall.exe";
             const std::string saver = forEveryone ? std::string(SAVER) : folder + "\\Ocean Waves.scr";
             const std::string entry = (forEveryone ? "HKLM " : "HKCU ") + std::string("Ocean Waves.scr");
@@ -338,7 +337,8 @@ TEST_F(Removal, ARemovalThatStopsAnywhereLeavesWhatSettingsCanFinish) {
                 asked = "ask retry remove " + saver + ": " + std::to_string(c.code);
             } else if (c.failing == Failing::Entry) {
                 sys().deleteFailures["Ocean Waves.scr"] = {c.code};
-                asked = "ask retry remove " + std::string(forEveryone ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\") +
+                asked = "ask retry remove " +
+                        std::string(forEveryone ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\") +
                         UNINSTALL_KEY_PREFIX + "Ocean Waves.scr: " + std::to_string(c.code);
             }
             sys().removeAnswers = {true};

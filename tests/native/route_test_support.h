@@ -68,7 +68,9 @@ inline void appendSignature(Bytes &package, const Bytes &certificate) {
 }
 
 // The write step's ends in the journal.
-inline std::string writeStepStatus(unsigned status) { return "write step status " + std::to_string(status); }
+inline std::string writeStepStatus(unsigned status) {
+    return "write step status " + std::to_string(status);
+}
 const std::string STEP_WRITTEN = writeStepStatus(WRITE_STEP_WRITTEN);
 const std::string STEP_CANCELLED = writeStepStatus(WRITE_STEP_CANCELLED);
 const std::string STEP_DAMAGED = writeStepStatus(WRITE_STEP_DAMAGED);
@@ -88,8 +90,7 @@ struct Package {
 inline Package makePackage(const char *tag, const std::string &name, const Bytes &payload,
                            Record record = Record::With) {
     Package package{buildTestPackage(tag, name, payload, record), {}};
-    EXPECT_EQ(readContainerHeader(package.bytes.data(), package.bytes.size(), &package.header),
-              ContainerStatus::Valid);
+    EXPECT_EQ(readContainerHeader(package.bytes.data(), package.bytes.size(), &package.header), ContainerStatus::Valid);
     fake::system().package = package.bytes;
     fake::system().packageOpen = true;
     fake::system().files[PACKAGE_PATH] = package.bytes;
@@ -99,7 +100,9 @@ inline Package makePackage(const char *tag, const std::string &name, const Bytes
     return package;
 }
 
-inline Bytes payloadOf(const std::string &text) { return Bytes(text.begin(), text.end()); }
+inline Bytes payloadOf(const std::string &text) {
+    return Bytes(text.begin(), text.end());
+}
 
 // A player's record: patterned bytes, the folder, and an older module path
 // with more patterned bytes behind its NUL.

@@ -53,26 +53,28 @@ std::string words(const std::string &text) {
 struct PackCase {
     const char *what;
     const char *command;
-    std::string name;      // as given, and as stored: UTF-8
+    std::string name; // as given, and as stored: UTF-8
     std::size_t installerSize;
     std::size_t payloadSize;
-    bool warned = false;   // a module name long enough for the folder warning
+    bool warned = false; // a module name long enough for the folder warning
 };
 
 TEST(Packing, GivesTheLibrarysBytesAndInspectReadsThemBack) {
-    const std::string umlaut = "N\xC3\xA4" "chtliche Wellen";
-    const std::string night = "\xE5\xA4\x9C";     // 夜, three bytes
+    const std::string umlaut =
+        "N\xC3\xA4"
+        "chtliche Wellen";
+    const std::string night = "\xE5\xA4\x9C";    // 夜, three bytes
     const std::string wave = "\xF0\x9F\x8C\x8A"; // an emoji, four bytes
     const PackCase cases[] = {
         {"screen saver", "scr", "Ocean Waves", 4096, 1000},
         {"module", "mod", "Ocean Waves", 4096, 1000},
         {"screen saver, umlaut", "scr", umlaut, 4096, 777},
         {"module, umlaut", "mod", umlaut, 4096, 777},
-        {"Cyrillic", "mod", "\xD0\x9D\xD0\xBE\xD1\x87\xD0\xBD\xD0\xBE\xD0\xB5 \xD0\xBD\xD0\xB5\xD0\xB1\xD0\xBE",
-         4096, 10},
+        {"Cyrillic", "mod", "\xD0\x9D\xD0\xBE\xD1\x87\xD0\xBD\xD0\xBE\xD0\xB5 \xD0\xBD\xD0\xB5\xD0\xB1\xD0\xBE", 4096,
+         10},
         {"Greek", "mod", "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", 4096, 10},
-        {"Japanese, whose code page 932 bytes hold a backslash", "scr", "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88",
-         4096, 100},
+        {"Japanese, whose code page 932 bytes hold a backslash", "scr", "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88", 4096,
+         100},
         {"an emoji", "scr", wave + " Waves", 4096, 100},
         {"only the start of a device name", "mod", "CONSOLE", 4096, 10},
         {"a device name's letters and a number past 9", "scr", "COM10", 4096, 100},
@@ -112,8 +114,9 @@ TEST(Packing, GivesTheLibrarysBytesAndInspectReadsThemBack) {
                       0u)
                 << packed.err;
         else if (c.name.empty())
-            EXPECT_EQ(packed.err, "saverpack: warning: the display name is empty, so the package installs a file "
-                                  "named '.scr' and shows no name in its dialog: give one with --name\n");
+            EXPECT_EQ(packed.err,
+                      "saverpack: warning: the display name is empty, so the package installs a file "
+                      "named '.scr' and shows no name in its dialog: give one with --name\n");
         else
             EXPECT_EQ(packed.err, "");
         std::string tag = screenSaver ? "SCR" : "MOD";
@@ -137,9 +140,8 @@ TEST(Packing, ReplacesAnExistingOutput) {
     writeBytes(folder / "installer.exe", installer);
     writeBytes(folder / "payload.bin", {1, 2, 3});
     writeBytes(folder / "out.exe", Bytes(100000, 'o'));
-    RunResult run = runSaverpack({"mod", "--name", "Stars", "--installer", "installer.exe", "-o", "out.exe",
-                                  "payload.bin"},
-                                 folder.path());
+    RunResult run = runSaverpack(
+        {"mod", "--name", "Stars", "--installer", "installer.exe", "-o", "out.exe", "payload.bin"}, folder.path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(readBytes(folder / "out.exe") == packager::buildPackage(installer, "MOD", "Stars", {1, 2, 3}));
     EXPECT_EQ(snapshot(folder.path()).size(), 3u);
@@ -205,24 +207,28 @@ struct Refusal {
     const char *what;
     Arguments arguments;
     int status;
-    std::string error;        // the whole line, or where `exact` is false a part of it
+    std::string error; // the whole line, or where `exact` is false a part of it
     bool exact = true;
     bool needsNonRoot = false; // the superuser reads any file
 };
 
 const char *const FORBIDDEN = ": a file name cannot hold any of < > : \" / \\ | ? *";
-const char *const DEVICES = ": Windows reserves the device names in every folder, with or without an extension (CON, "
-                            "PRN, AUX, NUL, COM0-9, LPT0-9, and COM or LPT followed by a superscript 1, 2 or 3)";
+const char *const DEVICES =
+    ": Windows reserves the device names in every folder, with or without an extension (CON, "
+    "PRN, AUX, NUL, COM0-9, LPT0-9, and COM or LPT followed by a superscript 1, 2 or 3)";
 const char *const NOT_UTF8 = " begins no well-formed character (names are stored in UTF-8, so give it in UTF-8)";
-const char *const NAME_LIMIT = " in UTF-8; a player module's name may have at most 205, so that the key of its entry "
-                               "in the list of installed programs (Software\\Microsoft\\Windows\\CurrentVersion\\"
-                               "Uninstall\\<name>.ss) fits the 260 characters the registry takes: shorten the name";
-const char *const SCR_NAME_LIMIT = " in UTF-8; a screen saver's name may have at most 147, so that it installs for "
-                                   "the current user too: C:\\Users\\<user>\\AppData\\Local\\Programs\\Screen "
-                                   "Savers\\XXXXXXXX\\<name>.scr and the control panel request for it must fit the "
-                                   "installer's 255 bytes for a user name of up to 20 characters: shorten the name";
-const char *const NO_CODE_PAGE = "saverpack no longer takes --codepage: display names are stored as UTF-8, exactly as "
-                                 "given; leave the option out (see saverpack ";
+const char *const NAME_LIMIT =
+    " in UTF-8; a player module's name may have at most 205, so that the key of its entry "
+    "in the list of installed programs (Software\\Microsoft\\Windows\\CurrentVersion\\"
+    "Uninstall\\<name>.ss) fits the 260 characters the registry takes: shorten the name";
+const char *const SCR_NAME_LIMIT =
+    " in UTF-8; a screen saver's name may have at most 147, so that it installs for "
+    "the current user too: C:\\Users\\<user>\\AppData\\Local\\Programs\\Screen "
+    "Savers\\XXXXXXXX\\<name>.scr and the control panel request for it must fit the "
+    "installer's 255 bytes for a user name of up to 20 characters: shorten the name";
+const char *const NO_CODE_PAGE =
+    "saverpack no longer takes --codepage: display names are stored as UTF-8, exactly as "
+    "given; leave the option out (see saverpack ";
 const char *const TOO_BIG = "; it must be smaller than 2 GiB (2147483648 bytes), the most the installer can read";
 const char *const NOT_PROGRAM = "is not a Windows program: ";
 const char *const REPLACES = "; packing would replace it";
@@ -230,18 +236,26 @@ const char *const REPLACES = "; packing would replace it";
 std::vector<Refusal> refusals() {
     return {
         // Usage: status 2, the parser's words after our prefix.
-        {"no command", {}, 2, "no command given: the commands are scr, mod, inspect and help, and a .scr or .ss "
-                              "file alone is packed beside itself (see saverpack --help)"},
+        {"no command",
+         {},
+         2,
+         "no command given: the commands are scr, mod, inspect and help, and a .scr or .ss "
+         "file alone is packed beside itself (see saverpack --help)"},
         {"no name", {"scr", "-o", "out.exe", "payload.bin"}, 2, "--name is required", false},
         {"no output", {"mod", "--name", "n", "payload.bin"}, 2, "--output is required", false},
         {"no payload", {"scr", "--name", "n", "-o", "out.exe"}, 2, "payload is required", false},
         {"two payloads", {"scr", "--name", "n", "-o", "out.exe", "payload.bin", "link.bin"}, 2, "link.bin", false},
-        {"the code page of earlier versions", {"scr", "--codepage", "1252", "--name", "n", "-o", "out.exe",
-                                               "payload.bin"},
-         2, NO_CODE_PAGE + std::string("scr --help)")},
-        {"the code page, with '='", {"mod", "--name", "n", "--codepage=932", "-o", "out.exe", "payload.bin"}, 2,
+        {"the code page of earlier versions",
+         {"scr", "--codepage", "1252", "--name", "n", "-o", "out.exe", "payload.bin"},
+         2,
+         NO_CODE_PAGE + std::string("scr --help)")},
+        {"the code page, with '='",
+         {"mod", "--name", "n", "--codepage=932", "-o", "out.exe", "payload.bin"},
+         2,
          NO_CODE_PAGE + std::string("mod --help)")},
-        {"the code page for inspect", {"inspect", "--codepage", "1252", "package.exe"}, 2,
+        {"the code page for inspect",
+         {"inspect", "--codepage", "1252", "package.exe"},
+         2,
          NO_CODE_PAGE + std::string("inspect --help)")},
 
         // The display name: its length in bytes of UTF-8.
@@ -307,8 +321,8 @@ std::vector<Refusal> refusals() {
         {"folder as payload", pack("n", "folder"), 1, "cannot read payload 'folder': not a regular file"},
         {"FIFO as payload", pack("n", "fifo"), 1, "cannot read payload 'fifo': not a regular file"},
         {"device as payload", pack("n", "/dev/null"), 1, "cannot read payload '/dev/null': not a regular file"},
-        {"unreadable payload", pack("n", "locked.bin"), 1, "cannot read payload 'locked.bin': Permission denied",
-         true, true},
+        {"unreadable payload", pack("n", "locked.bin"), 1, "cannot read payload 'locked.bin': Permission denied", true,
+         true},
 
         // The installer.
         {"missing installer", pack("n", "payload.bin", "out.exe", "nowhere.exe"), 1,
@@ -329,7 +343,7 @@ std::vector<Refusal> refusals() {
          "installer 'checksum.exe' has a PE checksum (0x0001F00D); packing changes the file, so an installer "
          "must have 0 there"},
         {"signed", pack("n", "payload.bin", "out.exe", "signed.exe"), 1,
-          "installer 'signed.exe' is signed (it has a certificate table of 512 bytes); packing changes the file and "
+         "installer 'signed.exe' is signed (it has a certificate table of 512 bytes); packing changes the file and "
          "would break the signature, so use the unsigned installer.exe as built, and sign the package instead (see "
          "--sign)"},
 
@@ -456,16 +470,19 @@ TEST(Inspect, SaysWhyAFileIsNoUsablePackage) {
     const InspectRefusal cases[] = {
         {"bare installer", "installer.exe", "'installer.exe'" + noTag},
         {"too short for a tag", "tiny.bin", "'tiny.bin'" + noTag},
-        {"tag but no payload offset", "short-tag.exe", "'short-tag.exe' is a damaged package: it is shorter than 94 bytes"},
+        {"tag but no payload offset", "short-tag.exe",
+         "'short-tag.exe' is a damaged package: it is shorter than 94 bytes"},
         {"cut short", "cut.exe",
-         "'cut.exe' is a damaged package: its payload offset (4096) leaves no room for the name field in its 4196 bytes"},
+         "'cut.exe' is a damaged package: its payload offset (4096) leaves no room for the name field in its 4196 "
+         "bytes"},
         {"name without NUL", "no-nul.exe", "'no-nul.exe' is a damaged package: its name field has no NUL"},
         {"a device name", "unsafe.exe",
          "'unsafe.exe' is a damaged package: its display name 'CON' is a device name" + std::string(DEVICES) +
              ", so the installer refuses it"},
         {"a superscript device name, in an older package", "superscript.exe",
          "'superscript.exe' is a damaged package: its display name 'COM\xC2\xB2.x' is the device name "
-         "'COM\xC2\xB2' with an extension" + std::string(DEVICES) + ", so the installer refuses it"},
+         "'COM\xC2\xB2' with an extension" +
+             std::string(DEVICES) + ", so the installer refuses it"},
         {"a character no file name holds, in an older package's code page name", "pipe.exe",
          "'pipe.exe' is a damaged package: its display name '\\x83|' has '|' at byte 1" + std::string(FORBIDDEN) +
              ", so the installer refuses it"},
@@ -493,8 +510,9 @@ TEST(Inspect, SaysWhyAFileIsNoUsablePackage) {
 // install leaves behind, is named for what it removes and said to be no
 // package to install.
 TEST(Inspect, NamesEveryKindByItsTag) {
-    const std::string REMOVER_LINE = "remover:        an install left it to remove what it installed (Settings > "
-                                     "Apps runs it); it is not a package to install\n";
+    const std::string REMOVER_LINE =
+        "remover:        an install left it to remove what it installed (Settings > "
+        "Apps runs it); it is not a package to install\n";
     const struct {
         PackageKind kind;
         const char *tag;
@@ -544,7 +562,9 @@ TEST(Inspect, ShowsAnOlderCodePageNameWithItsBytesSpeltOut) {
         std::string name;
         std::string shown;
     } cases[] = {
-        {"Nacht \xFC" "ber K\xF6ln", "Nacht \\xFCber K\\xF6ln"},
+        {"Nacht \xFC"
+         "ber K\xF6ln",
+         "Nacht \\xFCber K\\xF6ln"},
         {"\x96\xE9\x8B\xF3", "\\x96\\xE9\\x8B\\xF3"}, // 夜空 in code page 932
     };
     for (const auto &c : cases) {
@@ -553,8 +573,9 @@ TEST(Inspect, ShowsAnOlderCodePageNameWithItsBytesSpeltOut) {
         writeBytes(folder / "p.exe", packager::buildPackage(makeInstaller(), "SCR", c.name, payload));
         RunResult run = runSaverpack({"inspect", "p.exe"}, folder.path());
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, inspectText("SCR", c.shown + " (not UTF-8: an older saverpack's name in a Windows code page)",
-                                       4096, payload, false));
+        EXPECT_EQ(run.out,
+                  inspectText("SCR", c.shown + " (not UTF-8: an older saverpack's name in a Windows code page)", 4096,
+                              payload, false));
     }
 }
 
@@ -581,8 +602,7 @@ TEST(DefaultInstaller, BesideTheProgramThenInTheInstallLayout) {
     writeBytes(folder / "bin" / "installer.exe", makeInstaller(beside));
     run = runSaverpack(arguments, folder.path(), program);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(readBytes(folder / "out.exe") ==
-                packager::buildPackage(makeInstaller(beside), "MOD", "Night", {4, 5}));
+    EXPECT_TRUE(readBytes(folder / "out.exe") == packager::buildPackage(makeInstaller(beside), "MOD", "Night", {4, 5}));
 }
 
 TEST(DefaultInstaller, LastTheBuildTreesOrElseSaysWhereItLooked) {

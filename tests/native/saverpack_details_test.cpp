@@ -52,14 +52,20 @@ TEST(Details, PackedAfterTheNameAndShownByInspect) {
         {"both", "scr", "Ocean Waves", {"Example Studio", "1.2.0"}},
         {"a publisher only", "mod", "Night Sky", {"Example Studio", ""}},
         {"a version only", "scr", "Ocean Waves", {"", "2026.1"}},
-        {"characters no file name may hold, in any script", "mod", "Night Sky",
+        {"characters no file name may hold, in any script",
+         "mod",
+         "Night Sky",
          {"\xC3\x89tudes & S\xC3\xB6hne <b> / \"Ltd.\" \xE5\xA4\x9C\xE7\xA9\xBA", "7"}},
         {"leading zeros, stored as given", "scr", "Ocean Waves", {"Example Studio", "01.002"}},
         // 149 + 1 + 64 + 1 + 23 + 1: bytes 0-238 exactly.
-        {"the longest details beside the longest name they leave", "mod", std::string(149, 'm'),
+        {"the longest details beside the longest name they leave",
+         "mod",
+         std::string(149, 'm'),
          {repeat("\xC3\xA4", 32), LONGEST_VERSION}},
         // 64 + 1 + 23 + 1 = 89 bytes leave 149, more than a screen saver's own limit.
-        {"a screen saver's longest name beside the longest details", "scr", std::string(147, 's'),
+        {"a screen saver's longest name beside the longest details",
+         "scr",
+         std::string(147, 's'),
          {std::string(64, 'p'), LONGEST_VERSION}},
     };
     for (const PackCase &c : cases) {
@@ -93,10 +99,12 @@ struct Refusal {
 
 const char *const LEAVE_OUT = ": leave it out";
 const char *const NOT_UTF8 = " begins no well-formed character (the publisher is stored in UTF-8, so give it in UTF-8)";
-const char *const VERSION_FORM = "' is not 1 to 4 numbers of 0-65535 (at most five digits each) joined by dots, like a "
-                                 "Windows file version: give e.g. --package-version 1.2.0";
-const char *const SHORTEN = " for the name beside the payload's integrity record: shorten the name, the publisher or "
-                            "the version";
+const char *const VERSION_FORM =
+    "' is not 1 to 4 numbers of 0-65535 (at most five digits each) joined by dots, like a "
+    "Windows file version: give e.g. --package-version 1.2.0";
+const char *const SHORTEN =
+    " for the name beside the payload's integrity record: shorten the name, the publisher or "
+    "the version";
 
 std::vector<Refusal> refusals() {
     std::vector<Refusal> cases = {
@@ -116,14 +124,26 @@ std::vector<Refusal> refusals() {
          "the publisher 'Caf\\xE9' is not valid UTF-8: byte 3 (0xE9)" + std::string(NOT_UTF8)},
         {"an overlong form", packWith("mod", "n", {"--publisher", "\xC0\xAF"}), 1,
          "the publisher '\\xC0\\xAF' is not valid UTF-8: byte 0 (0xC0)" + std::string(NOT_UTF8)},
-        {"a right-to-left override", packWith("scr", "n", {"--publisher", "abc\xE2\x80\xAE" "fed"}), 1,
-         "the publisher 'abc\xE2\x80\xAE" "fed' has an invisible mark, U+202E (right-to-left override), at byte 3, "
+        {"a right-to-left override",
+         packWith("scr", "n",
+                  {"--publisher",
+                   "abc\xE2\x80\xAE"
+                   "fed"}),
+         1,
+         "the publisher 'abc\xE2\x80\xAE"
+         "fed' has an invisible mark, U+202E (right-to-left override), at byte 3, "
          "which would make it show otherwise than its characters read: leave it out"},
         {"an isolate", packWith("scr", "n", {"--publisher", "x\xE2\x81\xA7y"}), 1,
          "the publisher 'x\xE2\x81\xA7y' has an invisible mark, U+2067 (right-to-left isolate), at byte 1, which "
          "would make it show otherwise than its characters read: leave it out"},
-        {"a zero width space", packWith("scr", "n", {"--publisher", "Wave\xE2\x80\x8B" "Works"}), 1,
-         "the publisher 'Wave\xE2\x80\x8B" "Works' has an invisible mark, U+200B (zero width space), at byte 4, "
+        {"a zero width space",
+         packWith("scr", "n",
+                  {"--publisher",
+                   "Wave\xE2\x80\x8B"
+                   "Works"}),
+         1,
+         "the publisher 'Wave\xE2\x80\x8B"
+         "Works' has an invisible mark, U+200B (zero width space), at byte 4, "
          "which would make it show otherwise than its characters read: leave it out"},
 
         // The command line: status 2.
@@ -136,32 +156,39 @@ std::vector<Refusal> refusals() {
         {"a publisher of two words without quotes", packWith("scr", "n", {"--publisher", "Example", "Studio"}), 2,
          "unexpected argument 'Studio' after --publisher 'Example': a publisher with spaces must be quoted, as in "
          "--publisher \"Example Studio\" (see saverpack scr --help)"},
-        {"a version without its value", {"mod", "--name", "n", "-o", "out.exe", "payload.bin", "--package-version"},
-         2, "--package-version needs a value after it: give the version, e.g. --package-version 1.2.0 (see "
-            "saverpack mod --help)"},
+        {"a version without its value",
+         {"mod", "--name", "n", "-o", "out.exe", "payload.bin", "--package-version"},
+         2,
+         "--package-version needs a value after it: give the version, e.g. --package-version 1.2.0 (see "
+         "saverpack mod --help)"},
 
         // A name that fits alone, but not beside the details: the bytes left.
-        {"the longest module name and a publisher", packWith("mod", std::string(205, 'm'), {"--publisher", std::string(64, 'p')}),
-         1, "the display name is 205 bytes long in UTF-8, but the publisher takes 66 bytes of the name field "
-            "with the NULs, which leaves 172" + std::string(SHORTEN)},
+        {"the longest module name and a publisher",
+         packWith("mod", std::string(205, 'm'), {"--publisher", std::string(64, 'p')}), 1,
+         "the display name is 205 bytes long in UTF-8, but the publisher takes 66 bytes of the name field "
+         "with the NULs, which leaves 172" +
+             std::string(SHORTEN)},
         {"a module name one byte over what the longest details leave",
          packWith("mod", std::string(150, 'm'),
                   {"--publisher", std::string(64, 'p'), "--package-version", LONGEST_VERSION}),
-         1, "the display name is 150 bytes long in UTF-8, but the publisher and the package version take 89 bytes "
-            "of the name field with the NULs, which leaves 149" + std::string(SHORTEN)},
+         1,
+         "the display name is 150 bytes long in UTF-8, but the publisher and the package version take 89 bytes "
+         "of the name field with the NULs, which leaves 149" +
+             std::string(SHORTEN)},
         {"a module name one byte over what 34 bytes of details leave",
          packWith("mod", std::string(205, 'm'), {"--publisher", std::string(32, 'p')}), 1,
          "the display name is 205 bytes long in UTF-8, but the publisher takes 34 bytes of the name field with "
-         "the NULs, which leaves 204" + std::string(SHORTEN)},
+         "the NULs, which leaves 204" +
+             std::string(SHORTEN)},
         // The name's own rules come first.
         {"a bad name and a bad version", packWith("scr", "Snow|Flake", {"--package-version", "x"}), 1,
          "the display name 'Snow|Flake' has '|' at byte 4: a file name cannot hold any of < > : \" / \\ | ? *"},
     };
     // The version's form.
-    for (const char *version : {"1.", ".1", "1..2", "1.2.3.4.5", "65536", "1.65536", "000001", "v1.0", "1.0-beta",
-                                " 1", "1,2", "1.2.3.4a"})
-        cases.push_back({std::string("the version ") + version, packWith("mod", "n", {"--package-version", version}),
-                         1, "the package version '" + std::string(version) + VERSION_FORM});
+    for (const char *version :
+         {"1.", ".1", "1..2", "1.2.3.4.5", "65536", "1.65536", "000001", "v1.0", "1.0-beta", " 1", "1,2", "1.2.3.4a"})
+        cases.push_back({std::string("the version ") + version, packWith("mod", "n", {"--package-version", version}), 1,
+                         "the package version '" + std::string(version) + VERSION_FORM});
     return cases;
 }
 
@@ -203,22 +230,33 @@ TEST(Details, InspectSaysWhyBrokenDetailsMakeAPackageDamaged) {
         std::string texts;
         std::string error; // after "is a damaged package: "
     } cases[] = {
-        {"a publisher of 65 bytes", "Waves\0"s + std::string(65, 'p') + "\0"s "1\0"s,
+        {"a publisher of 65 bytes",
+         "Waves\0"s + std::string(65, 'p') +
+             "\0"s
+             "1\0"s,
          "its publisher (after the display name) is 65 bytes long, more than the 64 allowed"},
-        {"a control character", "Waves\0P\x01ub\0"s "1\0"s,
+        {"a control character",
+         "Waves\0P\x01ub\0"s
+         "1\0"s,
          "its publisher 'P\\x01ub' has a control character, U+0001, at byte 1"},
-        {"not UTF-8", "Waves\0Caf\xE9\0"s, "its publisher 'Caf\\xE9' is not valid UTF-8: byte 3 (0xE9) begins no "
-                                          "well-formed character"},
+        {"not UTF-8", "Waves\0Caf\xE9\0"s,
+         "its publisher 'Caf\\xE9' is not valid UTF-8: byte 3 (0xE9) begins no "
+         "well-formed character"},
         {"a bidirectional control", "Waves\0ab\xE2\x80\xAE\0"s,
          "its publisher 'ab\xE2\x80\xAE' has an invisible mark, U+202E (right-to-left override), at byte 2"},
         {"a right-to-left mark", "Waves\0ab\xE2\x80\x8F\0"s,
          "its publisher 'ab\xE2\x80\x8F' has an invisible mark, U+200F (right-to-left mark), at byte 2"},
-        {"a version of another form", "Waves\0Pub\0"s "1.x\0"s,
+        {"a version of another form",
+         "Waves\0Pub\0"s
+         "1.x\0"s,
          "its package version '1.x' is not 1 to 4 numbers of 0-65535 (at most five digits each) joined by dots"},
         {"a version without its NUL", "Waves\0P\0"s + std::string(239 - 8, '1'),
          "its details after the display name (the publisher and the package version) have no NUL before its "
          "integrity record (in bytes 0-238)"},
-        {"bytes after the version", "Waves\0P\0"s "1\0"s + std::string(190, '\0') + "x",
+        {"bytes after the version",
+         "Waves\0P\0"s
+         "1\0"s +
+             std::string(190, '\0') + "x",
          "its name field holds a byte other than zero at byte 200, after the package version's NUL, where only "
          "zero fill may be"},
     };
@@ -231,8 +269,8 @@ TEST(Details, InspectSaysWhyBrokenDetailsMakeAPackageDamaged) {
         writeBytes(folder / "p.exe", package);
         RunResult run = runSaverpack({"inspect", "p.exe"}, folder.path());
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "saverpack: error: 'p.exe' is a damaged package: " + c.error +
-                               ", so the installer refuses it\n");
+        EXPECT_EQ(run.err,
+                  "saverpack: error: 'p.exe' is a damaged package: " + c.error + ", so the installer refuses it\n");
         EXPECT_EQ(run.out, "");
         // The library's reader says the same.
         std::string reason;
@@ -242,7 +280,10 @@ TEST(Details, InspectSaysWhyBrokenDetailsMakeAPackageDamaged) {
 
     // Well-formed details written by hand read as saverpack's own.
     ScratchFolder folder;
-    writeBytes(folder / "p.exe", withTexts(installer, "Waves\0Pub\0"s "1.0\0"s, payload));
+    writeBytes(folder / "p.exe", withTexts(installer,
+                                           "Waves\0Pub\0"s
+                                           "1.0\0"s,
+                                           payload));
     RunResult run = runSaverpack({"inspect", "p.exe"}, folder.path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, inspectText("SCR", "Waves", installer.size(), payload, false, {"Pub", "1.0"}));
@@ -255,7 +296,9 @@ TEST(Details, AnOlderPackageHasNone) {
     Bytes installer = makeInstaller();
     Bytes payload{1, 2, 3};
     Bytes package = packager::buildOlderPackage(installer, "SCR", "Waves", payload);
-    const std::string after = "\0Pub\0"s "1.x\0junk"s;
+    const std::string after =
+        "\0Pub\0"s
+        "1.x\0junk"s;
     std::copy(after.begin(), after.end(), package.begin() + installer.size() + 5);
     ScratchFolder folder;
     writeBytes(folder / "p.exe", package);

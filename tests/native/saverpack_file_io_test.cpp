@@ -60,8 +60,7 @@ TEST(FileCopy, CopiesExactlyTheBytesAskedFor) {
         std::size_t skipped;
         Bytes skip(1000);
         ASSERT_TRUE(packager::readUpTo(in, skip.data(), skip.size(), &skipped, &error));
-        ASSERT_EQ(packager::copyBytes(in, writeEnd, 40000, buffer, &error, taken), packager::CopyResult::Done)
-            << error;
+        ASSERT_EQ(packager::copyBytes(in, writeEnd, 40000, buffer, &error, taken), packager::CopyResult::Done) << error;
         Bytes piped(40000);
         std::size_t got;
         ASSERT_TRUE(packager::readUpTo(readEnd, piped.data(), piped.size(), &got, &error)) << error;
@@ -134,8 +133,8 @@ TEST(FileCopy, NoticesASourceCutShortWhileItIsCopied) {
         });
         std::vector<unsigned char> buffer(4096);
         std::uint32_t checksum = 0;
-        packager::CopyResult result = packager::copyBytes(in, *writeEnd, 3 * KEPT, buffer, &error,
-                                                       checksummed ? &checksum : nullptr);
+        packager::CopyResult result =
+            packager::copyBytes(in, *writeEnd, 3 * KEPT, buffer, &error, checksummed ? &checksum : nullptr);
         writeEnd.reset(); // the reader's end of file
         reader.join();
         EXPECT_TRUE(cut);

@@ -52,8 +52,7 @@ TEST(InstallerCheck, JudgesTheHeadersPackingRelyOn) {
          "is not a Windows program: the PE header offset at byte 60 (4096) lies outside its headers"},
         {"PE offset near 2^32", patched(plain, 60, {0xFC, 0xFF, 0xFF, 0xFF}),
          "is not a Windows program: the PE header offset at byte 60 (4294967292)"},
-        {"no PE signature", patched(plain, 0x80, {'N', 'E'}),
-         "is not a Windows program: no \"PE\" signature"},
+        {"no PE signature", patched(plain, 0x80, {'N', 'E'}), "is not a Windows program: no \"PE\" signature"},
         {"a package's tag in the stub", patched(plain, 84, {'S', 'C', 'R'}), "has no DOS stub message"},
         {"another stub message", patched(plain, 90, {'X'}), "has no DOS stub message"},
         {"no optional header", patched(plain, 0x80 + 4 + 16, {0, 0}),
@@ -75,7 +74,9 @@ TEST(InstallerCheck, HeadersCutShortAreRefusedWithoutReadingPastThem) {
     // "PE\0\0" at 0x80, the file header, a PE32+ optional header with 16
     // data directories.
     const std::size_t headersEnd = 0x80 + 4 + 20 + 112 + 8 * 16;
-    auto head = [&](std::size_t size) { return Bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(size)); };
+    auto head = [&](std::size_t size) {
+        return Bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(size));
+    };
     for (std::size_t size = 0; size < headersEnd; ++size)
         EXPECT_NE(packager::installerProblem(head(size)), "") << size;
     EXPECT_EQ(packager::installerProblem(head(headersEnd)), "");

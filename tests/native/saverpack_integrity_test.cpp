@@ -72,8 +72,7 @@ TEST(IntegrityRecord, SaverpackWritesItsBytesExactly) {
 TEST(IntegrityRecord, SaverpackChecksumsPayloadsOfAnySize) {
     // The checksum is taken while the payload is copied: in pieces, across
     // the copy's windows, with a remainder.
-    for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(4095),
-                             std::size_t(3 * 1024 * 1024 + 17)}) {
+    for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(4095), std::size_t(3 * 1024 * 1024 + 17)}) {
         SCOPED_TRACE(size);
         ScratchFolder folder;
         Bytes payload = patternBytes(size, 12);
@@ -251,7 +250,8 @@ TEST(Inspect, ASignedPackageKeepsItsPayloadBeforeTheTable) {
         std::string signature = "certificate table at byte " + std::to_string(end + padding) +
                                 ", 1000 bytes; the payload ends before it, at byte " + std::to_string(end) + ", then " +
                                 std::to_string(padding) + (padding == 1 ? " zero byte" : " zero bytes") + " of padding";
-        expectReport({"signed", package, 0, report("Ocean Waves", size, sha256Of(payload), recorded(payload), signature)});
+        expectReport(
+            {"signed", package, 0, report("Ocean Waves", size, sha256Of(payload), recorded(payload), signature)});
     }
 }
 

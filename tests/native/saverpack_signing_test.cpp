@@ -46,8 +46,8 @@ protected:
     }
 
     RunResult pack(const std::string &payload, const std::string &output, std::vector<std::string> extra = {}) {
-        std::vector<std::string> arguments{"scr", "--name", "Ocean Waves", "--installer", "installer.exe", "-o",
-                                           output};
+        std::vector<std::string> arguments{"scr",           "--name", "Ocean Waves", "--installer",
+                                           "installer.exe", "-o",     output};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         arguments.push_back(payload);
         return runSaverpack(arguments, folder.path());
@@ -134,8 +134,9 @@ TEST_F(Signing, ACommandThatFailsOrBreaksThePackageWritesNothing) {
     }
     RunResult run = pack("saver.scr", "out.exe", {"--sign", "true"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, ERROR + "the signing command 'true' has no {} for the package's path: write {} where the "
-                               "signing tool takes the file to sign (see saverpack scr --help)\n");
+    EXPECT_EQ(run.err, ERROR +
+                           "the signing command 'true' has no {} for the package's path: write {} where the "
+                           "signing tool takes the file to sign (see saverpack scr --help)\n");
 }
 
 TEST_F(Signing, ASignedOutputIsReplacedOnlyWithForce) {
@@ -157,9 +158,8 @@ TEST_F(Signing, ASignedOutputIsReplacedOnlyWithForce) {
 
 TEST_F(Signing, ASignedInstallerIsRefusedForItsSignature) {
     ASSERT_EQ(shell(sign("installer.exe", "signed-installer.exe")), 0);
-    RunResult run = runSaverpack({"scr", "--name", "Waves", "--installer", "signed-installer.exe", "-o", "out.exe",
-                                  "saver.scr"},
-                                 folder.path());
+    RunResult run = runSaverpack(
+        {"scr", "--name", "Waves", "--installer", "signed-installer.exe", "-o", "out.exe", "saver.scr"}, folder.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.rfind(ERROR + "installer 'signed-installer.exe' is signed (it has a certificate table of ", 0),
               0u)

@@ -61,13 +61,13 @@ Bytes makeInstaller(const PeShape &shape) {
     Bytes image(std::max(shape.size, headerEnd), 0);
     image[0] = 'M';
     image[1] = 'Z';
-    put16(image, 2, 0x90);   // bytes on the last page
-    put16(image, 4, 3);      // pages
-    put16(image, 8, 4);      // header paragraphs
+    put16(image, 2, 0x90); // bytes on the last page
+    put16(image, 4, 3);    // pages
+    put16(image, 8, 4);    // header paragraphs
     put16(image, 12, 0xFFFF);
     put16(image, 16, 0xB8);
-    put16(image, 24, 0x40);  // relocation table
-    put32(image, 60, 0x80);  // e_lfanew
+    put16(image, 24, 0x40); // relocation table
+    put32(image, 60, 0x80); // e_lfanew
     const unsigned char stubCode[] = {0x0E, 0x1F, 0xBA, 0x0E, 0x00, 0xB4, 0x09,
                                       0xCD, 0x21, 0xB8, 0x01, 0x4C, 0xCD, 0x21};
     std::memcpy(image.data() + 64, stubCode, sizeof stubCode);
@@ -87,7 +87,7 @@ Bytes makeInstaller(const PeShape &shape) {
     put32(image, optional + 36, 0x200);  // file alignment
     put32(image, optional + 60, headerEnd);
     put32(image, optional + 64, shape.checksum);
-    put16(image, optional + 68, 2);      // GUI
+    put16(image, optional + 68, 2); // GUI
     std::size_t countField = shape.pe32Plus ? 108 : 92;
     put32(image, optional + countField, shape.directoryCount);
     std::size_t certificate = optional + countField + 4 + 8 * 4;
@@ -162,8 +162,8 @@ Bytes programBytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-RunResult runSaverpack(const std::vector<std::string> &arguments, const fs::path &folder,
-                       const fs::path &program, std::uint64_t fileSizeLimit) {
+RunResult runSaverpack(const std::vector<std::string> &arguments, const fs::path &folder, const fs::path &program,
+                       std::uint64_t fileSizeLimit) {
     // The captured output goes outside `folder`, whose snapshot it would change.
     ScratchFolder capture;
     fs::path outPath = capture / "stdout";

@@ -19,10 +19,12 @@ using namespace saverpack_test;
 using Arguments = std::vector<std::string>;
 
 const std::string ERROR = "saverpack: error: ";
-const std::string COMMANDS = "the commands are scr, mod, inspect and help, and a .scr or .ss file alone is packed "
-                             "beside itself (see saverpack --help)";
-const std::string PACK_OPTIONS = "its options are --name, -o/--output, --publisher, --package-version, "
-                                 "--installer, --sign, --force and --help";
+const std::string COMMANDS =
+    "the commands are scr, mod, inspect and help, and a .scr or .ss file alone is packed "
+    "beside itself (see saverpack --help)";
+const std::string PACK_OPTIONS =
+    "its options are --name, -o/--output, --publisher, --package-version, "
+    "--installer, --sign, --force and --help";
 
 struct UsageCase {
     const char *what;
@@ -34,37 +36,50 @@ TEST(Usage, WrongCommandLinesAreNamedWithTheFix) {
     const UsageCase cases[] = {
         {"unknown command", {"foo"}, "unknown command 'foo': " + COMMANDS},
         {"unknown command with help", {"check", "--help"}, "unknown command 'check': " + COMMANDS},
-        {"a command in capitals", {"SCR", "--name", "n", "-o", "o.exe", "p.scr"},
+        {"a command in capitals",
+         {"SCR", "--name", "n", "-o", "o.exe", "p.scr"},
          "unknown command 'SCR': commands are lower case, so use 'scr' (see saverpack --help)"},
         {"help for an unknown command", {"help", "foo"}, "unknown command 'foo': " + COMMANDS},
         {"a file that is no screen saver or module", {"notes.txt"}, "unknown command 'notes.txt': " + COMMANDS},
-        {"an option before any command", {"-x"},
+        {"an option before any command",
+         {"-x"},
          "unknown option '-x': saverpack's own options are --help and --version, and a command comes first, e.g. "
          "saverpack scr --help"},
-        {"an unknown option, named before the missing ones", {"scr", "--bogus"},
+        {"an unknown option, named before the missing ones",
+         {"scr", "--bogus"},
          "unknown option '--bogus' for saverpack scr; " + PACK_OPTIONS + " (see saverpack scr --help)"},
-        {"an unknown option among good ones", {"mod", "--name", "n", "--outptu", "o.exe", "p.ss"},
+        {"an unknown option among good ones",
+         {"mod", "--name", "n", "--outptu", "o.exe", "p.ss"},
          "unknown option '--outptu' for saverpack mod; " + PACK_OPTIONS + " (see saverpack mod --help)"},
-        {"an unknown option of inspect", {"inspect", "--verbose", "p.exe"},
+        {"an unknown option of inspect",
+         {"inspect", "--verbose", "p.exe"},
          "unknown option '--verbose' for saverpack inspect; its only option is --help (see saverpack inspect --help)"},
-        {"two payloads", {"mod", "--name", "n", "-o", "o.exe", "a.ss", "b.ss"},
+        {"two payloads",
+         {"mod", "--name", "n", "-o", "o.exe", "a.ss", "b.ss"},
          "unexpected argument 'b.ss': saverpack mod takes one payload file (see saverpack mod --help)"},
-        {"no name", {"scr", "-o", "o.exe", "p.scr"},
+        {"no name",
+         {"scr", "-o", "o.exe", "p.scr"},
          "--name is required: give the display name, e.g. --name \"Ocean Waves\" (see saverpack scr --help)"},
-        {"no output", {"mod", "--name", "n", "p.ss"},
+        {"no output",
+         {"mod", "--name", "n", "p.ss"},
          "--output is required: name the package to write, e.g. -o \"Ocean Waves Setup.exe\" (see saverpack mod "
          "--help)"},
-        {"no payload", {"scr", "--name", "n", "-o", "o.exe"},
+        {"no payload",
+         {"scr", "--name", "n", "-o", "o.exe"},
          "a payload is required: name the file to install after the options (see saverpack scr --help)"},
-        {"a name of two words without quotes", {"scr", "--name", "Ocean", "Waves", "-o", "o.exe", "p.scr"},
+        {"a name of two words without quotes",
+         {"scr", "--name", "Ocean", "Waves", "-o", "o.exe", "p.scr"},
          "unexpected argument 'Waves' after --name 'Ocean': a display name with spaces must be quoted, as in "
          "--name \"Ocean Waves\" (see saverpack scr --help)"},
-        {"an option's value missing at the end", {"mod", "p.ss", "-o", "o.exe", "--name"},
+        {"an option's value missing at the end",
+         {"mod", "p.ss", "-o", "o.exe", "--name"},
          "--name needs a value after it: give the display name, e.g. --name \"Ocean Waves\" (see saverpack mod "
          "--help)"},
-        {"an option given twice", {"scr", "--name", "a", "--name", "b", "-o", "o.exe", "p.scr"},
+        {"an option given twice",
+         {"scr", "--name", "a", "--name", "b", "-o", "o.exe", "p.scr"},
          "--name is given twice: give it once (see saverpack scr --help)"},
-        {"a flag with a value", {"scr", "--force=yes", "--name", "a", "-o", "o.exe", "p.scr"},
+        {"a flag with a value",
+         {"scr", "--force=yes", "--name", "a", "-o", "o.exe", "p.scr"},
          "--force takes no value (see saverpack scr --help)"},
     };
     for (const UsageCase &c : cases) {
@@ -160,8 +175,9 @@ TEST(DroppedFile, PacksBesideItselfNamedAfterIt) {
     // Several at once, as when they are dropped together; any letter case.
     run = runSaverpack({"savers/Night Sky.SS", "Capitals.SCR"}, folder, copy.program);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "Wrote \"savers/Night Sky Setup.exe\": installs \"Night Sky\" as Night Sky.ss, 1,234,567 bytes\n"
-                       "Wrote \"Capitals Setup.exe\": installs \"Capitals\" as Capitals.scr, 3,000 bytes\n");
+    EXPECT_EQ(run.out,
+              "Wrote \"savers/Night Sky Setup.exe\": installs \"Night Sky\" as Night Sky.ss, 1,234,567 bytes\n"
+              "Wrote \"Capitals Setup.exe\": installs \"Capitals\" as Capitals.scr, 3,000 bytes\n");
     EXPECT_TRUE(readBytes(folder / "savers" / "Night Sky Setup.exe") ==
                 packager::buildPackage(copy.installer, "MOD", "Night Sky", module));
     EXPECT_TRUE(readBytes(folder / "Capitals Setup.exe") ==
@@ -182,23 +198,27 @@ TEST(DroppedFile, EachFileIsAnsweredForOnItsOwnLine) {
 
     RunResult run = runSaverpack({"Ocean Waves.exe"}, folder, copy.program);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, ERROR + "'Ocean Waves.exe' is a file, not a command: to pack it as a screen saver, use "
-                               "saverpack scr --name \"Ocean Waves\" -o \"Ocean Waves Setup.exe\" \"Ocean Waves.exe\" "
-                               "(see saverpack --help)\n");
+    EXPECT_EQ(run.err, ERROR +
+                           "'Ocean Waves.exe' is a file, not a command: to pack it as a screen saver, use "
+                           "saverpack scr --name \"Ocean Waves\" -o \"Ocean Waves Setup.exe\" \"Ocean Waves.exe\" "
+                           "(see saverpack --help)\n");
     run = runSaverpack({"Old Setup.exe"}, folder, copy.program);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, ERROR + "'Old Setup.exe' is a package, not a command: to see what it holds, use saverpack "
-                               "inspect \"Old Setup.exe\"\n");
+    EXPECT_EQ(run.err, ERROR +
+                           "'Old Setup.exe' is a package, not a command: to see what it holds, use saverpack "
+                           "inspect \"Old Setup.exe\"\n");
     EXPECT_FALSE(fs::exists(folder / "Ocean Waves Setup.exe"));
 
     run = runSaverpack({"notes.txt", "Ocean Waves.scr", "Old Setup.exe"}, folder, copy.program);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "Wrote \"Ocean Waves Setup.exe\": installs \"Ocean Waves\" as Ocean Waves.scr, 3,000 bytes\n");
-    EXPECT_EQ(run.err, ERROR + "'notes.txt' was not packed: only a screen saver (.scr) or a player module (.ss) can "
-                               "be dropped; for a screen saver under another extension, use saverpack scr --name "
-                               "\"notes\" -o \"notes Setup.exe\" \"notes.txt\"\n" +
-                           ERROR + "'Old Setup.exe' was not packed: it is a package already (saverpack inspect 'Old "
-                                   "Setup.exe' shows what it holds); drop the .scr or .ss file it was made from\n");
+    EXPECT_EQ(run.err, ERROR +
+                           "'notes.txt' was not packed: only a screen saver (.scr) or a player module (.ss) can "
+                           "be dropped; for a screen saver under another extension, use saverpack scr --name "
+                           "\"notes\" -o \"notes Setup.exe\" \"notes.txt\"\n" +
+                           ERROR +
+                           "'Old Setup.exe' was not packed: it is a package already (saverpack inspect 'Old "
+                           "Setup.exe' shows what it holds); drop the .scr or .ss file it was made from\n");
     EXPECT_TRUE(readBytes(folder / "Ocean Waves Setup.exe") ==
                 packager::buildPackage(copy.installer, "SCR", "Ocean Waves", saver));
 }
@@ -211,14 +231,16 @@ TEST(DroppedFile, RefusedLikeAnyOtherInput) {
     Snapshot before = snapshot(folder);
     RunResult run = runSaverpack({"tiny.scr"}, folder, copy.program);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, ERROR + "the payload 'tiny.scr' is not a Windows program (it does not begin with an \"MZ\" "
-                               "header), but a screen saver must be one: give the .scr file itself, or use "
-                               "\"saverpack mod\" for a module of the player\n");
+    EXPECT_EQ(run.err, ERROR +
+                           "the payload 'tiny.scr' is not a Windows program (it does not begin with an \"MZ\" "
+                           "header), but a screen saver must be one: give the .scr file itself, or use "
+                           "\"saverpack mod\" for a module of the player\n");
     run = runSaverpack({"Twice.scr.scr"}, folder, copy.program);
     EXPECT_EQ(run.status, 1);
     // A drop has no --name: the fix is a new name for the file.
-    EXPECT_EQ(run.err, ERROR + "the display name 'Twice.scr' (the name of the file 'Twice.scr.scr') ends in '.scr', "
-                               "but the installer adds \".scr\" itself; rename the file to 'Twice.scr'\n");
+    EXPECT_EQ(run.err, ERROR +
+                           "the display name 'Twice.scr' (the name of the file 'Twice.scr.scr') ends in '.scr', "
+                           "but the installer adds \".scr\" itself; rename the file to 'Twice.scr'\n");
     run = runSaverpack({"missing.ss"}, folder, copy.program);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, ERROR + "cannot read payload 'missing.ss': No such file or directory\n");
@@ -229,10 +251,11 @@ TEST(DroppedFile, RefusedLikeAnyOtherInput) {
     before = snapshot(folder);
     run = runSaverpack({"Ocean\xE2\x80\x8BWaves.scr"}, folder, copy.program);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, ERROR + "the display name 'Ocean\xE2\x80\x8BWaves' (the name of the file "
-                               "'Ocean\xE2\x80\x8BWaves.scr') has an invisible mark, U+200B (zero width space), at "
-                               "byte 5, which would make the name show otherwise than its characters read: rename the "
-                               "file without it\n");
+    EXPECT_EQ(run.err, ERROR +
+                           "the display name 'Ocean\xE2\x80\x8BWaves' (the name of the file "
+                           "'Ocean\xE2\x80\x8BWaves.scr') has an invisible mark, U+200B (zero width space), at "
+                           "byte 5, which would make the name show otherwise than its characters read: rename the "
+                           "file without it\n");
     EXPECT_EQ(snapshot(folder), before);
 }
 
@@ -263,12 +286,14 @@ TEST(KindChecks, RefusedWithTheFixAndNothingWritten) {
         {"a module named as a screen saver", "mod", "Night.scr", "module.ss", "out.exe",
          "the display name 'Night.scr' ends in '.scr', but the installer adds \".ss\" itself; use --name 'Night'"},
         {"213 bytes: past the control panel request", "scr", std::string(213, 'n'), "saver.scr", "out.exe", tooLong},
-        {"213 bytes in 71 three-byte characters", "scr", [] {
+        {"213 bytes in 71 three-byte characters", "scr",
+         [] {
              std::string text;
              for (int i = 0; i < 71; ++i)
                  text += "\xE5\xA4\x9C";
              return text;
-         }(), "saver.scr", "out.exe", tooLong},
+         }(),
+         "saver.scr", "out.exe", tooLong},
         {"a 2-byte screen saver", "scr", "Tiny", "tiny.scr", "out.exe",
          "the payload 'tiny.scr' is not a Windows program (it does not begin with an \"MZ\" header), but a screen "
          "saver must be one: give the .scr file itself, or use \"saverpack mod\" for a module of the player"},
@@ -298,8 +323,12 @@ TEST(KindChecks, RefusedWithTheFixAndNothingWritten) {
         {"a DLL as a screen saver", "scr", "Waves", "waves.dll", "out.exe",
          "the payload 'waves.dll' is a DLL (its PE header marks it IMAGE_FILE_DLL), which Windows cannot start as "
          "a screen saver: give the screen saver's program, the .scr file that its build makes"},
-        {"bidirectional controls in the name", "scr", "Waves\xE2\x80\xAE" "exe.rcs", "saver.scr", "out.exe",
-         "the display name 'Waves\xE2\x80\xAE" "exe.rcs' has an invisible mark, U+202E (right-to-left override), "
+        {"bidirectional controls in the name", "scr",
+         "Waves\xE2\x80\xAE"
+         "exe.rcs",
+         "saver.scr", "out.exe",
+         "the display name 'Waves\xE2\x80\xAE"
+         "exe.rcs' has an invisible mark, U+202E (right-to-left override), "
          "at byte 5, which would make the name show otherwise than its characters read: leave it out"},
         {"a direction mark in the name", "mod", "\xD8\xA8\xD8\x9C", "module.ss", "out.exe",
          "the display name '\xD8\xA8\xD8\x9C' has an invisible mark, U+061C (Arabic letter mark), at byte 2, "
@@ -358,15 +387,14 @@ TEST(KindChecks, WhatTheRefusalsLetThrough) {
     // A module need not be a program; a dot inside the name is fine; "./-"
     // is a file really named "-"; an output without .exe is written, with
     // a warning.
-    RunResult run = runSaverpack({"mod", "--name", "v1.scr edition", "--installer", "installer.exe", "-o", "./-",
-                                  "tiny.ss"},
-                                 folder.path());
+    RunResult run = runSaverpack(
+        {"mod", "--name", "v1.scr edition", "--installer", "installer.exe", "-o", "./-", "tiny.ss"}, folder.path());
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "saverpack: warning: the package './-' does not end in .exe, and Windows runs it only under "
-                       "a name that does: rename it to end in .exe\n");
+    EXPECT_EQ(run.err,
+              "saverpack: warning: the package './-' does not end in .exe, and Windows runs it only under "
+              "a name that does: rename it to end in .exe\n");
     EXPECT_TRUE(readBytes(folder / "-") == packager::buildPackage(installer, "MOD", "v1.scr edition", {'h', 'i'}));
-    run = runSaverpack({"scr", "--name", "Waves", "--installer", "installer.exe", "-o", "Waves Setup.EXE",
-                        "saver.scr"},
+    run = runSaverpack({"scr", "--name", "Waves", "--installer", "installer.exe", "-o", "Waves Setup.EXE", "saver.scr"},
                        folder.path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "") << "any letter case of .exe";
@@ -394,10 +422,18 @@ TEST(KindChecks, WarnsOfWhatPacksButMayNotWorkAsMeant) {
          "the screen saver 'payload.bin' is built for ARM64, so it runs only on Windows computers that run ARM64 "
          "programs; build it for x64 (or x86) to run on every Windows PC"},
         {"an x86 screen saver runs on every Windows PC", "scr", "Old", makeInstaller(), i386, ""},
-        {"an empty name", "mod", "", makeInstaller(), {1},
+        {"an empty name",
+         "mod",
+         "",
+         makeInstaller(),
+         {1},
          "the display name is empty, so the package installs a file named '.ss' and shows no name in its dialog: "
          "give one with --name"},
-        {"a module with the placeholder download page", "mod", "Night", placeholder, {1},
+        {"a module with the placeholder download page",
+         "mod",
+         "Night",
+         placeholder,
+         {1},
          "the installer 'installer.exe' sends users without the player to the placeholder download page " + page +
              "; build one with your page (cmake --preset windows -DDOWNLOAD_PAGE_URL=http://your.site/"
              "DownloadSCR.htm && cmake --build --preset windows --target installer) and give it with --installer"},
@@ -408,14 +444,14 @@ TEST(KindChecks, WarnsOfWhatPacksButMayNotWorkAsMeant) {
         ScratchFolder folder;
         writeBytes(folder / "installer.exe", c.installer);
         writeBytes(folder / "payload.bin", c.payload);
-        RunResult run = runSaverpack({c.command, "--name", c.name, "--installer", "installer.exe", "-o", "out.exe",
-                                      "payload.bin"},
-                                     folder.path());
+        RunResult run =
+            runSaverpack({c.command, "--name", c.name, "--installer", "installer.exe", "-o", "out.exe", "payload.bin"},
+                         folder.path());
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, c.warning.empty() ? "" : "saverpack: warning: " + c.warning + "\n");
-        EXPECT_TRUE(readBytes(folder / "out.exe") ==
-                    packager::buildPackage(c.installer, std::string(c.command) == "scr" ? "SCR" : "MOD", c.name,
-                                           c.payload));
+        EXPECT_TRUE(
+            readBytes(folder / "out.exe") ==
+            packager::buildPackage(c.installer, std::string(c.command) == "scr" ? "SCR" : "MOD", c.name, c.payload));
     }
 }
 
@@ -459,16 +495,17 @@ TEST(Output, TheTemporaryFileIsFlushedBeforeTheRename) {
     // LeakSanitizer cannot work under a tracer.
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     RunResult run = runSaverpack({"-f", "-qq", "-e", "trace=openat,fsync,fdatasync,rename,renameat,renameat2", "-o",
-                                  log.string(), SAVERPACK_EXE, "scr", "--name", "Waves", "--installer",
-                                  "installer.exe", "-o", "Waves Setup.exe", "saver.scr"},
+                                  log.string(), SAVERPACK_EXE, "scr", "--name", "Waves", "--installer", "installer.exe",
+                                  "-o", "Waves Setup.exe", "saver.scr"},
                                  folder.path(), "/usr/bin/strace");
     unsetenv("ASAN_OPTIONS");
     ASSERT_EQ(run.status, 0) << run.err;
     std::ifstream in(log);
     std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::smatch created;
-    ASSERT_TRUE(std::regex_search(trace, created,
-                                  std::regex(R"re(openat\(AT_FDCWD, "(\.saverpack-[0-9a-f]{8}\.tmp\.exe)", [^)]*O_CREAT[^)]*\) = (\d+))re")))
+    ASSERT_TRUE(std::regex_search(
+        trace, created,
+        std::regex(R"re(openat\(AT_FDCWD, "(\.saverpack-[0-9a-f]{8}\.tmp\.exe)", [^)]*O_CREAT[^)]*\) = (\d+))re")))
         << trace;
     std::string temporary = created[1], descriptor = created[2];
     std::size_t flushed = trace.find("fsync(" + descriptor + ")", created.position(0));

@@ -37,10 +37,24 @@ protected:
     }
 };
 
-Switches none() { return Switches{}; }
-Switches allUsers() { Switches s{}; s.allUsers = true; return s; }
-Switches currentUser() { Switches s{}; s.currentUser = true; return s; }
-Switches silent() { Switches s{}; s.silent = true; return s; }
+Switches none() {
+    return Switches{};
+}
+Switches allUsers() {
+    Switches s{};
+    s.allUsers = true;
+    return s;
+}
+Switches currentUser() {
+    Switches s{};
+    s.currentUser = true;
+    return s;
+}
+Switches silent() {
+    Switches s{};
+    s.silent = true;
+    return s;
+}
 
 // An administrator installs for everyone through the write step; a standard
 // user, who could elevate only with another person's password, for the
@@ -182,8 +196,7 @@ TEST_F(Scopes, EachUnattendedEndIsItsExitStatus) {
             EXPECT_EQ(step.rfind("start", 0), std::string::npos) << step << ": nothing is started";
             EXPECT_EQ(step.rfind("open", 0), std::string::npos) << step << ": no request, no browser";
         }
-        EXPECT_EQ(journalHas("write step"), c.writeStep)
-            << "the write step runs where it must";
+        EXPECT_EQ(journalHas("write step"), c.writeStep) << "the write step runs where it must";
     }
 }
 
@@ -240,8 +253,8 @@ TEST_F(Scopes, NamesInstallUpToTheCoresLimitForEachScope) {
             sys().dialogAnswers = {true};
             const std::string name(length, 'n');
             int status = runPackage(buildTestPackage("SCR", name, payloadOf("the saver")), c.switches);
-            const std::string key = std::string(c.scope == InstallScope::ScreenSaverForUser ? "HKCU " : "HKLM ") +
-                                    name + ".scr";
+            const std::string key =
+                std::string(c.scope == InstallScope::ScreenSaverForUser ? "HKCU " : "HKLM ") + name + ".scr";
             bool pastLimit = length > limit;
             if (pastLimit && c.pastLimitDamaged) {
                 EXPECT_EQ(status, 1) << "the damaged-package box";

@@ -14,8 +14,7 @@ const char TARGET[] = "C:\\WINDOWS\\Ocean Waves.scr";
 // As on Windows 10 and 11: rundll32.exe only in the system folder.
 const char LAUNCHER[] = "C:\\WINDOWS\\system32\\rundll32.exe";
 const std::string INSTALL_DIALOG = "dialog INSTALL: Ocean Waves";
-const std::string CONTROL_PANEL =
-    std::string("open ") + LAUNCHER + " | desk.cpl,InstallScreenSaver " + TARGET;
+const std::string CONTROL_PANEL = std::string("open ") + LAUNCHER + " | desk.cpl,InstallScreenSaver " + TARGET;
 const std::string START = std::string("start ") + TARGET + " | " + TARGET + " xxx xxx";
 // The write step's own steps come between these two.
 const std::string WRITE_STEP = "write step";
@@ -50,15 +49,34 @@ TEST_F(ScreenSaverRoute, EndsOfTheRoute) {
     const std::string ask5 = std::string("ask retry ") + TARGET + ": 5";
     const std::string ask32 = std::string("ask retry ") + TARGET + ": 32";
     const Case cases[] = {
-        {"declined: nothing written or started", {false}, {}, {}, false, RouteOutcome::Declined,
-         {INSTALL_DIALOG}},
-        {"failed write, Cancel in the write step: no control panel request, no start", {true}, {5}, {false},
-         false, RouteOutcome::WriteCancelled, {INSTALL_DIALOG, WRITE_STEP, failed5, ask5, CANCELLED}},
-        {"failed write, Retry, written: the route goes on", {true}, {5}, {true}, false, RouteOutcome::Started,
+        {"declined: nothing written or started", {false}, {}, {}, false, RouteOutcome::Declined, {INSTALL_DIALOG}},
+        {"failed write, Cancel in the write step: no control panel request, no start",
+         {true},
+         {5},
+         {false},
+         false,
+         RouteOutcome::WriteCancelled,
+         {INSTALL_DIALOG, WRITE_STEP, failed5, ask5, CANCELLED}},
+        {"failed write, Retry, written: the route goes on",
+         {true},
+         {5},
+         {true},
+         false,
+         RouteOutcome::Started,
          {INSTALL_DIALOG, WRITE_STEP, failed5, ask5, write, WRITTEN, CONTROL_PANEL, START}},
-        {"each box names the code of its own failing call", {true}, {5, 32}, {true, false}, false,
-         RouteOutcome::WriteCancelled, {INSTALL_DIALOG, WRITE_STEP, failed5, ask5, failed32, ask32, CANCELLED}},
-        {"installed, but the saver does not start", {true}, {}, {}, true, RouteOutcome::StartFailed,
+        {"each box names the code of its own failing call",
+         {true},
+         {5, 32},
+         {true, false},
+         false,
+         RouteOutcome::WriteCancelled,
+         {INSTALL_DIALOG, WRITE_STEP, failed5, ask5, failed32, ask32, CANCELLED}},
+        {"installed, but the saver does not start",
+         {true},
+         {},
+         {},
+         true,
+         RouteOutcome::StartFailed,
          {INSTALL_DIALOG, WRITE_STEP, write, WRITTEN, CONTROL_PANEL, std::string("start failed ") + TARGET}},
     };
     for (const Case &c : cases) {
@@ -94,8 +112,8 @@ TEST_F(ScreenSaverRoute, APackageCutShortAfterItWasReadIsAFailedWriteNeverAShort
 TEST_F(ScreenSaverRoute, NamesThatCannotBecomeAFileStopItBeforeTheDialog) {
     // "C:\WINDOWS\" and ".scr" leave 240 characters of the 255 for the name;
     // the control panel request, with its 28-character prefix, leaves 212.
-    for (const std::string &name : {std::string("CON"), std::string("a\\b"), std::string("..") ,
-                                    std::string("lpt1.txt"), std::string(213, 'n')}) {
+    for (const std::string &name :
+         {std::string("CON"), std::string("a\\b"), std::string(".."), std::string("lpt1.txt"), std::string(213, 'n')}) {
         fake::reset();
         Package package = makePackage("SCR", name, payloadOf("x"));
         EXPECT_EQ(installScreenSaver(package.header, fake::route(RunMode::Confirm)), RouteOutcome::Damaged) << name;
@@ -104,7 +122,8 @@ TEST_F(ScreenSaverRoute, NamesThatCannotBecomeAFileStopItBeforeTheDialog) {
     fake::reset();
     Package longest = makePackage("SCR", std::string(212, 'n'), payloadOf("x"));
     sys().dialogAnswers = {false};
-    EXPECT_EQ(installScreenSaver(longest.header, fake::route(RunMode::Confirm)), RouteOutcome::Declined) << "212 characters fit";
+    EXPECT_EQ(installScreenSaver(longest.header, fake::route(RunMode::Confirm)), RouteOutcome::Declined)
+        << "212 characters fit";
 }
 
 // The control panel request takes rundll32.exe from the Windows folder
@@ -132,9 +151,9 @@ TEST_F(ScreenSaverRoute, TheUsersRunStartsNothingUnlessTheWriteStepWroteTheSaver
     const std::string ownFile = PACKAGE_PATH;
     struct Case {
         const char *what;
-        std::uint32_t status;     // the write step's status as the user's run sees it
+        std::uint32_t status; // the write step's status as the user's run sees it
         std::uint32_t ownImageFailure;
-        bool oldSaver;            // an old saver (of another length) stays in place
+        bool oldSaver; // an old saver (of another length) stays in place
         std::string ask;
     } cases[] = {
         {"killed under Wine: status 0", 0, 0, true, std::string("ask retry ") + TARGET + ": 1067"},

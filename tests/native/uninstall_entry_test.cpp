@@ -13,11 +13,9 @@ TEST(InstallDate, IsYearMonthAndDayAtTheirWidths) {
         unsigned year, month, day;
         const char *date;
     } cases[] = {
-        {2026, 12, 19, "20261219"},
-        {2026, 1, 5, "20260105"},   // a month and a day below ten get their zero
-        {1999, 10, 31, "19991031"},
-        {601, 1, 1, "06010101"},    // the earliest year the system gives, padded
-        {30827, 12, 31, "08271231"}, // the latest: a year past 9999 keeps its last four digits
+        {2026, 12, 19, "20261219"},   {2026, 1, 5, "20260105"}, // a month and a day below ten get their zero
+        {1999, 10, 31, "19991031"},   {601, 1, 1, "06010101"},  // the earliest year the system gives, padded
+        {30827, 12, 31, "08271231"},  // the latest: a year past 9999 keeps its last four digits
         {2026, 123, 456, "20262356"}, // a part too wide for its place keeps its last digits
     };
     for (const auto &c : cases) {
@@ -39,16 +37,11 @@ TEST(RemoverFolderName, IsThePinnedChecksumOfTheNameWithAsciiInLowerCase) {
         const char *fileName;
         const char *folder;
     } cases[] = {
-        {"Ocean Waves.scr", "B9F08689"},
-        {"OCEAN WAVES.SCR", "B9F08689"},
-        {"ocean waves.scr", "B9F08689"},
-        {"Night Sky.ss", "72AE82F5"},
-        {"Removal Saver.scr", "EE1113D9"},
-        {"\xC3\x84rger.scr", "A7E60030"},
-        {"\xC3\x84RGER.SCR", "A7E60030"},
-        {"\xC3\xA4rger.scr", "4DF1278E"},
-        {"\xC3\x84rger.ss", "F90BE5CB"},
-        {".scr", "35364189"},
+        {"Ocean Waves.scr", "B9F08689"},   {"OCEAN WAVES.SCR", "B9F08689"},
+        {"ocean waves.scr", "B9F08689"},   {"Night Sky.ss", "72AE82F5"},
+        {"Removal Saver.scr", "EE1113D9"}, {"\xC3\x84rger.scr", "A7E60030"},
+        {"\xC3\x84RGER.SCR", "A7E60030"},  {"\xC3\xA4rger.scr", "4DF1278E"},
+        {"\xC3\x84rger.ss", "F90BE5CB"},   {".scr", "35364189"},
     };
     for (const auto &c : cases) {
         char folder[9] = "--------";

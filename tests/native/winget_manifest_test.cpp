@@ -24,14 +24,13 @@ std::string manifest() {
 TEST(WingetManifest, NamesTheInstallersSwitchesScopesAndCodes) {
     std::string text = manifest();
     ASSERT_FALSE(text.empty());
-    for (const char *line : {"InstallerType: exe", "  Silent: /S", "  SilentWithProgress: /SILENT",
-                             "ProductCode: Ocean Waves.scr"})
+    for (const char *line :
+         {"InstallerType: exe", "  Silent: /S", "  SilentWithProgress: /SILENT", "ProductCode: Ocean Waves.scr"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     // Each scope with the switch that forces it.
     std::regex scope(R"(Scope: (user|machine)\n(?:    .*\n)*?      Custom: (/\w+))");
     std::set<std::string> scopes;
-    for (auto match = std::sregex_iterator(text.begin(), text.end(), scope); match != std::sregex_iterator();
-         ++match) {
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), scope); match != std::sregex_iterator(); ++match) {
         std::string which = (*match)[1], custom = (*match)[2];
         EXPECT_EQ(custom, which == "user" ? "/CURRENTUSER" : "/ALLUSERS") << which;
         scopes.insert(which);

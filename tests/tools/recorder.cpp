@@ -43,8 +43,8 @@ DWORD parentProcess() {
 void appendLine(const std::string &log, const std::string &line) {
     // Two recorders may start at once: retry while the other one writes.
     for (int attempt = 0; attempt < 200; ++attempt) {
-        HANDLE file = CreateFileA(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileA(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             DWORD written = 0;
             WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
@@ -66,8 +66,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     char folder[MAX_PATH];
     DWORD folderLength = GetCurrentDirectoryA(MAX_PATH, folder);
     std::string line = "program=" + std::string(self, length) + "\tcommandLine=" + GetCommandLineA() +
-                       "\tdirectory=" + std::string(folder, folderLength) +
-                       "\twatched=" + watchedSize() + "\tparent=" + std::to_string(parentProcess()) + "\n";
+                       "\tdirectory=" + std::string(folder, folderLength) + "\twatched=" + watchedSize() +
+                       "\tparent=" + std::to_string(parentProcess()) + "\n";
     appendLine(log, line);
     return 0;
 }

@@ -33,16 +33,14 @@ static HANDLE testJob() {
     return job;
 }
 
-Process startProgram(const std::string &application, const std::string &commandLine,
-                     const std::string &directory) {
+Process startProgram(const std::string &application, const std::string &commandLine, const std::string &directory) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
     std::string line = commandLine; // CreateProcess may write into it
     Process process;
     if (!CreateProcessA(application.empty() ? nullptr : application.c_str(), line.data(), nullptr, nullptr, FALSE,
-                        CREATE_SUSPENDED, nullptr, directory.empty() ? nullptr : directory.c_str(), &startup,
-                        &info)) {
+                        CREATE_SUSPENDED, nullptr, directory.empty() ? nullptr : directory.c_str(), &startup, &info)) {
         process.startError = GetLastError();
         return process;
     }

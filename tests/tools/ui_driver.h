@@ -28,8 +28,7 @@ void letStartedProgramsOutlive();
 
 // Starts `application` with exactly `commandLine` as the command line it
 // sees, whatever that line says.
-Process startProgram(const std::string &application, const std::string &commandLine,
-                     const std::string &directory);
+Process startProgram(const std::string &application, const std::string &commandLine, const std::string &directory);
 
 // Starts the program as Explorer does: its path in double quotes, in its own
 // folder.

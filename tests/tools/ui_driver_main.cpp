@@ -13,7 +13,8 @@
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: ui_driver PACKAGE [--shot FILE.bmp] [--press ID | --key escape|enter] [--timeout MS]\n");
+        std::fprintf(stderr,
+                     "usage: ui_driver PACKAGE [--shot FILE.bmp] [--press ID | --key escape|enter] [--timeout MS]\n");
         return 100;
     }
     std::string shot;

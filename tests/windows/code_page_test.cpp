@@ -34,8 +34,8 @@ std::string inCodePage(const std::string &utf8, UINT codePage) {
     std::wstring text = wide(utf8);
     char bytes[1024];
     BOOL usedDefault = FALSE;
-    int length = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, bytes, sizeof bytes,
-                                     nullptr, &usedDefault);
+    int length = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, bytes, sizeof bytes, nullptr,
+                                     &usedDefault);
     EXPECT_TRUE(length > 0 && !usedDefault) << utf8 << " is not in code page " << codePage;
     return length > 0 ? std::string(bytes, length - 1) : std::string();
 }
@@ -43,8 +43,8 @@ std::string inCodePage(const std::string &utf8, UINT codePage) {
 void writeFile(const std::wstring &path, const Bytes &bytes) {
     // Wine lets go of a program's image a moment after the process ended.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr);
+        HANDLE file =
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             DWORD written = 0;
             BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
@@ -74,7 +74,9 @@ Bytes readFile(const std::wstring &path, bool *found = nullptr) {
     return bytes;
 }
 
-bool exists(const std::wstring &path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool exists(const std::wstring &path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 void removeFile(const std::wstring &path) {
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -208,8 +210,8 @@ TEST_F(WesternSystem, PackagesRunFromFoldersInAnyScriptInstall) {
 // that name. In a process of code page 1252 neither could hold these
 // characters: both show that the installer's own code page is UTF-8.
 TEST_F(WesternSystem, NamesInAnyScriptAreShownAndInstalledExactly) {
-    for (const char *name : {u8"Ночное небо", u8"Νυχτερινός ουρανός", u8"夜空のスクリーンセーバー",
-                             u8"Ocean \U0001F30A Waves"}) {
+    for (const char *name :
+         {u8"Ночное небо", u8"Νυχτερινός ουρανός", u8"夜空のスクリーンセーバー", u8"Ocean \U0001F30A Waves"}) {
         SCOPED_TRACE(name);
         std::wstring fileName = wide(name) + L".scr";
         removeFile(WINDOWS + L"\\" + fileName);

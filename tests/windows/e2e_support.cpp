@@ -50,8 +50,12 @@ Bytes readBytes(const std::string &path) {
     return bytes;
 }
 
-Bytes installerBytes() { return readBytes(INSTALLER_EXE); }
-Bytes recorderBytes() { return readBytes(RECORDER_EXE); }
+Bytes installerBytes() {
+    return readBytes(INSTALLER_EXE);
+}
+Bytes recorderBytes() {
+    return readBytes(RECORDER_EXE);
+}
 
 bool exists(const std::string &path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -77,8 +81,8 @@ Bytes packageBytes(std::string_view tag, std::string_view name, const Bytes &pay
     return packager::buildPackage(installerBytes(), tag, name, payload);
 }
 
-std::string writePackage(const std::string &folder, const std::string &fileName,
-                         std::string_view tag, std::string_view name, const Bytes &payload) {
+std::string writePackage(const std::string &folder, const std::string &fileName, std::string_view tag,
+                         std::string_view name, const Bytes &payload) {
     std::string path = folder + "\\" + fileName;
     writeBytes(path, packager::buildPackage(installerBytes(), tag, name, payload));
     return path;
@@ -110,8 +114,8 @@ std::string startRecording(const std::string &folder, const std::string &watch) 
     // A new log each time: a program that a test started late cannot write
     // into the next test's log.
     static int count = 0;
-    std::string log = folder + "\\recorder-" + std::to_string(GetCurrentProcessId()) + "-" +
-                      std::to_string(++count) + ".log";
+    std::string log =
+        folder + "\\recorder-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count) + ".log";
     removeFile(log);
     SetEnvironmentVariableA("RECORDER_LOG", log.c_str());
     SetEnvironmentVariableA("RECORDER_WATCH", watch.empty() ? nullptr : watch.c_str());
@@ -198,13 +202,12 @@ std::string commandLineOf(DWORD process) {
         ReadProcessMemory(handle, basic.PebBaseAddress, &peb, sizeof peb, nullptr) &&
         ReadProcessMemory(handle, peb.ProcessParameters, &parameters, sizeof parameters, nullptr)) {
         line.resize(parameters.CommandLine.Length / sizeof(WCHAR));
-        if (!ReadProcessMemory(handle, parameters.CommandLine.Buffer, &line[0], parameters.CommandLine.Length,
-                               nullptr))
+        if (!ReadProcessMemory(handle, parameters.CommandLine.Buffer, &line[0], parameters.CommandLine.Length, nullptr))
             line.clear();
     }
     CloseHandle(handle);
-    int size = WideCharToMultiByte(CP_ACP, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr,
-                                   nullptr);
+    int size =
+        WideCharToMultiByte(CP_ACP, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
     std::string text(size, '\0');
     WideCharToMultiByte(CP_ACP, 0, line.c_str(), static_cast<int>(line.size()), &text[0], size, nullptr, nullptr);
     return text;
@@ -263,8 +266,8 @@ std::vector<std::string> temporaryFilesIn(const std::string &folder) {
 }
 
 std::string writeStepArguments(const std::string &path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
     BY_HANDLE_FILE_INFORMATION information = {};
     EXPECT_TRUE(GetFileInformationByHandle(file, &information)) << path;
     CloseHandle(file);

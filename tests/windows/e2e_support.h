@@ -28,8 +28,8 @@ Bytes packageBytes(std::string_view tag, std::string_view name, const Bytes &pay
 
 // Writes a package made of the built installer, the tag, the name and the
 // payload into folder\fileName, and gives its path.
-std::string writePackage(const std::string &folder, const std::string &fileName,
-                         std::string_view tag, std::string_view name, const Bytes &payload);
+std::string writePackage(const std::string &folder, const std::string &fileName, std::string_view tag,
+                         std::string_view name, const Bytes &payload);
 
 Bytes readBytes(const std::string &path);
 bool exists(const std::string &path);
@@ -42,9 +42,7 @@ void removeFile(const std::string &path);
 struct Entry {
     unsigned long long size;
     unsigned long long writeTime;
-    bool operator==(const Entry &other) const {
-        return size == other.size && writeTime == other.writeTime;
-    }
+    bool operator==(const Entry &other) const { return size == other.size && writeTime == other.writeTime; }
 };
 using Snapshot = std::map<std::string, Entry>;
 Snapshot snapshot(const std::string &folder);

@@ -85,14 +85,42 @@ TEST_F(Integrity, DamageFoundBeforeTheDialogShowsTheBoxAndChangesNothing) {
         std::function<Bytes()> make;
     };
     const Case cases[] = {
-        {"cut inside the payload", [&] { Bytes p = recordedPackage(); p.resize(p.size() - 1000); return p; }},
-        {"cut inside the name field", [&] { Bytes p = recordedPackage(); p.resize(nameField + 200); return p; }},
-        {"bytes appended to an unsigned package", [&] { Bytes p = recordedPackage(); p.push_back(0); return p; }},
-        {"cut inside the certificate table", [&] { Bytes p = signedPackage(); p.resize(p.size() - 10); return p; }},
+        {"cut inside the payload",
+         [&] {
+             Bytes p = recordedPackage();
+             p.resize(p.size() - 1000);
+             return p;
+         }},
+        {"cut inside the name field",
+         [&] {
+             Bytes p = recordedPackage();
+             p.resize(nameField + 200);
+             return p;
+         }},
+        {"bytes appended to an unsigned package",
+         [&] {
+             Bytes p = recordedPackage();
+             p.push_back(0);
+             return p;
+         }},
+        {"cut inside the certificate table",
+         [&] {
+             Bytes p = signedPackage();
+             p.resize(p.size() - 10);
+             return p;
+         }},
         {"a security directory that points outside the file",
-         [&] { Bytes p = signedPackage(); putLittleEndian(p, securityEntry(p), p.size() + 8, 4); return p; }},
+         [&] {
+             Bytes p = signedPackage();
+             putLittleEndian(p, securityEntry(p), p.size() + 8, 4);
+             return p;
+         }},
         {"a security directory that points into the payload",
-         [&] { Bytes p = signedPackage(); putLittleEndian(p, securityEntry(p), nameField + 512, 4); return p; }},
+         [&] {
+             Bytes p = signedPackage();
+             putLittleEndian(p, securityEntry(p), nameField + 512, 4);
+             return p;
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

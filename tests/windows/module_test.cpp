@@ -24,8 +24,9 @@ constexpr size_t RECORD_SIZE = 772;
 void registerBrowser(const std::string &program) {
     RegDeleteTreeA(HKEY_CLASSES_ROOT, "http\\shell\\open\\ddeexec");
     HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", 0, nullptr, 0,
-                              KEY_SET_VALUE, nullptr, &key, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
     std::string command = "\"" + program + "\" \"%1\"";
     RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>(command.c_str()),
                    static_cast<DWORD>(command.size() + 1));
@@ -71,8 +72,7 @@ protected:
     }
     // Looks at the first dialog with `inspect` while it is open, presses a
     // button (or Escape), and gives the exit status.
-    DWORD press(const uidriver::Process &process, int button,
-                const std::function<void(HWND)> &inspect = nullptr) {
+    DWORD press(const uidriver::Process &process, int button, const std::function<void(HWND)> &inspect = nullptr) {
         HWND dialog = uidriver::waitForDialog(process, TIMEOUT);
         EXPECT_NE(dialog, nullptr) << "no dialog";
         if (dialog == nullptr)
@@ -188,7 +188,10 @@ TEST_F(ModuleRoute, AFolderWithoutItsFinalBackslashHoldsModuleAndHost) {
 }
 
 TEST_F(ModuleRoute, InstallWritesRecordsAndStartsTheHost) {
-    struct { const char *what; std::string name; } cases[] = {
+    struct {
+        const char *what;
+        std::string name;
+    } cases[] = {
         {"plain name", "Night Sky"},
         {"empty name", ""},
     };
@@ -255,8 +258,8 @@ TEST_F(ModuleRoute, ExitInstallsNothing) {
 TEST_F(ModuleRoute, UnsafeOrTooLongNamesAreADamagedPackage) {
     Bytes record = makeRecord(playerFolder);
     e2e::writeBytes(recordFile, record);
-    for (const std::string &name : {std::string("..\\Up"), std::string("a/b"), std::string("AUX"),
-                                    std::string(250, 'L')}) {
+    for (const std::string &name :
+         {std::string("..\\Up"), std::string("a/b"), std::string("AUX"), std::string(250, 'L')}) {
         SCOPED_TRACE(name);
         e2e::Snapshot playerBefore = e2e::snapshot(playerFolder);
         uidriver::Process process = startPackage(name, payload);
@@ -303,8 +306,8 @@ TEST_F(ModuleRoute, ARecordHeldUnreadableAsksAndIsNeverNoPlayer) {
     Bytes record = makeRecord(playerFolder);
     std::string module = playerFolder + "Night Sky.ss";
     auto holdRecord = [&] {
-        HANDLE held = CreateFileA(recordFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE held =
+            CreateFileA(recordFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         EXPECT_NE(held, INVALID_HANDLE_VALUE);
         return held;
     };
@@ -384,8 +387,7 @@ TEST_F(ModuleRoute, AModuleThatCannotBeWrittenLeavesTheRecordUntouched) {
     std::string module = playerFolder + "Night Sky.ss";
     Bytes old(500, 'o');
     e2e::writeBytes(module, old);
-    HANDLE held = CreateFileA(module.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE held = CreateFileA(module.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     uidriver::Process process = startPackage("Night Sky", payload);
     HWND dialog = uidriver::waitForDialog(process, TIMEOUT);

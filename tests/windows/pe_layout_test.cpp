@@ -25,8 +25,7 @@ Bytes readInstaller() {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-template <typename T>
-T at(const Bytes &image, size_t offset) {
+template <typename T> T at(const Bytes &image, size_t offset) {
     T value;
     std::memcpy(&value, image.data() + offset, sizeof value);
     return value;
@@ -43,13 +42,11 @@ protected:
         headers = at<IMAGE_NT_HEADERS64>(image, peOffset);
         allSections = sections();
     }
-    const IMAGE_DATA_DIRECTORY &directory(int index) const {
-        return headers.OptionalHeader.DataDirectory[index];
-    }
+    const IMAGE_DATA_DIRECTORY &directory(int index) const { return headers.OptionalHeader.DataDirectory[index]; }
     std::vector<IMAGE_SECTION_HEADER> sections() const {
         std::vector<IMAGE_SECTION_HEADER> all;
-        size_t first = peOffset + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) +
-                       headers.FileHeader.SizeOfOptionalHeader;
+        size_t first =
+            peOffset + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) + headers.FileHeader.SizeOfOptionalHeader;
         for (int i = 0; i < headers.FileHeader.NumberOfSections; ++i)
             all.push_back(at<IMAGE_SECTION_HEADER>(image, first + i * sizeof(IMAGE_SECTION_HEADER)));
         return all;
@@ -108,8 +105,7 @@ TEST_F(InstallerImage, IsAStrippedGuiProgramThatNeedsOnlySystemDlls) {
     EXPECT_EQ(headers.FileHeader.TimeDateStamp, 0u) << "a time stamp breaks reproducible builds";
 
     // No C run-time: msvcrt.dll is not among them.
-    const std::vector<std::string> system = {"kernel32.dll", "user32.dll", "shell32.dll", "ole32.dll",
-                                             "advapi32.dll"};
+    const std::vector<std::string> system = {"kernel32.dll", "user32.dll", "shell32.dll", "ole32.dll", "advapi32.dll"};
     size_t descriptor = fileOffsetOf(directory(IMAGE_DIRECTORY_ENTRY_IMPORT).VirtualAddress);
     ASSERT_NE(descriptor, 0u);
     int count = 0;

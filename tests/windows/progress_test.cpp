@@ -307,8 +307,7 @@ TEST_F(Progress, SilentShowsOnlyTheProgressAndVerySilentShowsNothing) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.switches);
         e2e::writeBytes(saver, oldSaver);
-        uidriver::Process process =
-            uidriver::startProgram(package, "\"" + package + "\" " + c.switches, folder);
+        uidriver::Process process = uidriver::startProgram(package, "\"" + package + "\" " + c.switches, folder);
         ASSERT_NE(process.handle, nullptr);
         std::vector<HWND> seen = windowsUntilItEnds(process);
         EXPECT_EQ(uidriver::waitForExit(process, TIMEOUT), 0u);

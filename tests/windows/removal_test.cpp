@@ -175,8 +175,8 @@ TEST(RemoverCopyFolder, ItsRulesAreWhatTheSystemMakesOfTheirSddl) {
 }
 
 TEST_F(Removal, TheInstallRegistersAndTheRemoverRemovesEverythingAndItself) {
-    Bytes package = withDetails(e2e::packageBytes("SCR", "Removal Saver", payload), "Removal Saver",
-                                "Example Studio", "1.2.3");
+    Bytes package =
+        withDetails(e2e::packageBytes("SCR", "Removal Saver", payload), "Removal Saver", "Example Studio", "1.2.3");
     ASSERT_EQ(install(package), 0u);
     const std::string key = "Removal Saver.scr";
     SYSTEMTIME today;
@@ -526,8 +526,7 @@ HANDLE openRemoverCopy(DWORD *id) {
     PROCESSENTRY32 entry = {};
     entry.dwSize = sizeof entry;
     HANDLE found = nullptr;
-    for (BOOL more = Process32First(snapshot, &entry); more && found == nullptr;
-         more = Process32Next(snapshot, &entry))
+    for (BOOL more = Process32First(snapshot, &entry); more && found == nullptr; more = Process32Next(snapshot, &entry))
         if (e2e::commandLineOf(entry.th32ProcessID).find(REMOVE_REMOVER_ARGUMENT) != std::string::npos) {
             found = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
             *id = entry.th32ProcessID;
@@ -604,9 +603,8 @@ TEST_F(Removal, APackageRunWhileTheRemoversCopyWaitsEnds1618AndKeepsItsRemover) 
 std::string missingFolderReason() {
     const char missing[] = "C:\\no such folder\\";
     char name[MAX_PATH];
-    DWORD code = GetTempFileNameA(missing, "ssr", 1, name) == 0 || !CreateDirectoryA(name, nullptr)
-                     ? GetLastError()
-                     : ERROR_SUCCESS;
+    DWORD code = GetTempFileNameA(missing, "ssr", 1, name) == 0 || !CreateDirectoryA(name, nullptr) ? GetLastError()
+                                                                                                    : ERROR_SUCCESS;
     char text[512] = "";
     FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
                    nullptr);
@@ -664,8 +662,8 @@ TEST_F(Removal, ARemovalThatCannotFinishKeepsTheEntryAndItsRemover) {
                 noFolder.reset(new NoTemporaryFolder(folder + "\\no such folder"));
             } else {
                 HKEY held = nullptr;
-                ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (key + "\\held").c_str(), 0, nullptr, 0,
-                                          KEY_ALL_ACCESS, nullptr, &held, nullptr),
+                ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (key + "\\held").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                          nullptr, &held, nullptr),
                           ERROR_SUCCESS);
                 RegCloseKey(held);
             }

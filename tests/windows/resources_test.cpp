@@ -47,32 +47,39 @@ const char ERR_TEXT_7[] =
     " In order to view it you need to have y7Player installed on your system. The player is "
     "free for download and you don't need to be registered in order to use it.";
 
-const ExpectedDialog INSTALL_DIALOG = {"INSTALL", 175, 100, {
-    {1, BUTTON_ATOM, CHILD | BS_DEFPUSHBUTTON | WS_TABSTOP, WS_EX_TRANSPARENT, "&Install", 112, 78, 50, 14},
-    {2, BUTTON_ATOM, CHILD | BS_PUSHBUTTON | WS_TABSTOP, WS_EX_TRANSPARENT, "&Exit", 13, 78, 50, 14},
-    {ID_NONE, STATIC_ATOM, CHILD | SS_CENTER | SS_CENTERIMAGE | WS_GROUP, WS_EX_DLGMODALFRAME,
-     "y7 Screen Saver Installation", 0, 0, 175, 24},
-    {ID_NONE, STATIC_ATOM, CHILD | SS_CENTER | SS_CENTERIMAGE | WS_GROUP, 0,
-     "This program will install", 44, 38, 90, 9},
-    {1018, STATIC_ATOM, CHILD | SS_CENTER | SS_CENTERIMAGE | WS_GROUP, 0, "[NAME]", 14, 48, 146, 9},
-    {ID_NONE, STATIC_ATOM, CHILD | SS_CENTER | SS_CENTERIMAGE | WS_GROUP, 0,
-     "Screen Saver on your computer.", 28, 58, 119, 9},
-    {ID_NONE, STATIC_ATOM, CHILD | SS_ICON, 0, nullptr, 4, 2, 20, 20},
-    {ID_NONE, STATIC_ATOM, CHILD | SS_ETCHEDFRAME, WS_EX_DLGMODALFRAME, "", 0, 24, 175, 76},
-}};
+const ExpectedDialog INSTALL_DIALOG = {
+    "INSTALL",
+    175,
+    100,
+    {
+        {1, BUTTON_ATOM, CHILD | BS_DEFPUSHBUTTON | WS_TABSTOP, WS_EX_TRANSPARENT, "&Install", 112, 78, 50, 14},
+        {2, BUTTON_ATOM, CHILD | BS_PUSHBUTTON | WS_TABSTOP, WS_EX_TRANSPARENT, "&Exit", 13, 78, 50, 14},
+        {ID_NONE, STATIC_ATOM, CHILD | SS_CENTER | SS_CENTERIMAGE | WS_GROUP, WS_EX_DLGMODALFRAME,
+         "y7 Screen Saver Installation", 0, 0, 175, 24},
+        {ID_NONE, STATIC_ATOM, CHILD | SS_CENTER | SS_CENTERIMAGE | WS_GROUP, 0, "This program will install", 44, 38,
+         90, 9},
+        {1018, STATIC_ATOM, CHILD | SS_CENTER | SS_CENTERIMAGE | WS_GROUP, 0, "[NAME]", 14, 48, 146, 9},
+        {ID_NONE, STATIC_ATOM, CHILD | SS_CENTER | SS_CENTERIMAGE | WS_GROUP, 0, "Screen Saver on your computer.", 28,
+         58, 119, 9},
+        {ID_NONE, STATIC_ATOM, CHILD | SS_ICON, 0, nullptr, 4, 2, 20, 20},
+        {ID_NONE, STATIC_ATOM, CHILD | SS_ETCHEDFRAME, WS_EX_DLGMODALFRAME, "", 0, 24, 175, 76},
+    }};
 
-const ExpectedDialog ERR_DIALOG = {"ERR", 175, 131, {
-    {1, BUTTON_ATOM, CHILD | BS_PUSHBUTTON | WS_TABSTOP, WS_EX_TRANSPARENT, "&Download y7Player", 91, 111, 74, 14},
-    {2, BUTTON_ATOM, CHILD | BS_DEFPUSHBUTTON | WS_TABSTOP, WS_EX_TRANSPARENT, "&Later", 9, 111, 74, 14},
-    {ID_NONE, STATIC_ATOM, CHILD | SS_CENTER | SS_CENTERIMAGE | WS_GROUP, WS_EX_DLGMODALFRAME,
-     "Installation faild !", 0, 0, 175, 24},
-    {ID_NONE, STATIC_ATOM, CHILD | SS_ICON, 0, nullptr, 4, 2, 20, 20},
-    {ID_NONE, STATIC_ATOM, CHILD | SS_ETCHEDFRAME, WS_EX_DLGMODALFRAME, "", 0, 24, 175, 107},
-    {ID_NONE, STATIC_ATOM, CHILD | SS_CENTER | WS_GROUP, 0,
-     "y7Player has not been detected on your system! The installation will not continue!",
-     10, 36, 155, 17},
-    {ID_NONE, STATIC_ATOM, CHILD | SS_LEFT | WS_GROUP, 0, ERR_TEXT_7, 10, 59, 155, 43},
-}};
+const ExpectedDialog ERR_DIALOG = {
+    "ERR",
+    175,
+    131,
+    {
+        {1, BUTTON_ATOM, CHILD | BS_PUSHBUTTON | WS_TABSTOP, WS_EX_TRANSPARENT, "&Download y7Player", 91, 111, 74, 14},
+        {2, BUTTON_ATOM, CHILD | BS_DEFPUSHBUTTON | WS_TABSTOP, WS_EX_TRANSPARENT, "&Later", 9, 111, 74, 14},
+        {ID_NONE, STATIC_ATOM, CHILD | SS_CENTER | SS_CENTERIMAGE | WS_GROUP, WS_EX_DLGMODALFRAME,
+         "Installation faild !", 0, 0, 175, 24},
+        {ID_NONE, STATIC_ATOM, CHILD | SS_ICON, 0, nullptr, 4, 2, 20, 20},
+        {ID_NONE, STATIC_ATOM, CHILD | SS_ETCHEDFRAME, WS_EX_DLGMODALFRAME, "", 0, 24, 175, 107},
+        {ID_NONE, STATIC_ATOM, CHILD | SS_CENTER | WS_GROUP, 0,
+         "y7Player has not been detected on your system! The installation will not continue!", 10, 36, 155, 17},
+        {ID_NONE, STATIC_ATOM, CHILD | SS_LEFT | WS_GROUP, 0, ERR_TEXT_7, 10, 59, 155, 43},
+    }};
 
 uint32_t bigEndian32(const unsigned char *bytes) {
     return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
@@ -96,7 +103,9 @@ struct ExpectedIcon {
 
 // 48, 32, 16 at 256 colours (count 0 in the directory), then 16, 32, 48 at 16.
 const ExpectedIcon ICON_IMAGES[] = {
-    {48, 48, 0, 8}, {32, 32, 0, 8}, {16, 16, 0, 8},
+    {48, 48, 0, 8},
+    {32, 32, 0, 8},
+    {16, 16, 0, 8},
 };
 
 // The template's UTF-16 texts as plain strings (every expected text is ASCII).
@@ -120,8 +129,7 @@ class Reader {
 public:
     Reader(const unsigned char *bytes, size_t size) : bytes(bytes), size(size) {}
 
-    template <typename T>
-    T read() {
+    template <typename T> T read() {
         T value{};
         if (offset + sizeof value > size) {
             ADD_FAILURE() << "resource ends at byte " << size << " inside a field at " << offset;
@@ -185,8 +193,7 @@ std::string lower(std::string text) {
 class InstallerResources : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        module = LoadLibraryExA(INSTALLER_EXE, nullptr,
-                                LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        module = LoadLibraryExA(INSTALLER_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     }
     static void TearDownTestSuite() {
         if (module != nullptr)
@@ -216,9 +223,8 @@ protected:
             module, type,
             [](HMODULE, LPCSTR, LPSTR name, LONG_PTR context) -> BOOL {
                 auto out = reinterpret_cast<std::vector<std::string> *>(context);
-                out->push_back(IS_INTRESOURCE(name)
-                                   ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name))
-                                   : std::string(name));
+                out->push_back(IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name))
+                                                    : std::string(name));
                 return TRUE;
             },
             reinterpret_cast<LONG_PTR>(&names));
@@ -278,8 +284,7 @@ void InstallerResources::expectDialog(const ExpectedDialog &expected) {
         expectControl(reader, expected.controls[i]);
     }
     reader.alignToDword();
-    EXPECT_TRUE(reader.restIsZero())
-        << reader.remaining() << " bytes after the last control";
+    EXPECT_TRUE(reader.restIsZero()) << reader.remaining() << " bytes after the last control";
 }
 
 void InstallerResources::expectControl(Reader &reader, const ExpectedControl &expected) {

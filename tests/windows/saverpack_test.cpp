@@ -136,21 +136,28 @@ TEST(SaverpackOnWindows, MakesThePackageTheLibraryMakes) {
     RunResult run = runSaverpack(L"scr --name \"N\u00E4chtliche Wellen\" -o package.exe payload.scr", folder);
     EXPECT_EQ(run.status, 0u) << run.err;
     // Standard output and error share the file: only the success line.
-    EXPECT_EQ(run.err, "Wrote \"package.exe\": installs \"N\xC3\xA4" "chtliche Wellen\" as N\xC3\xA4"
-                       "chtliche Wellen.scr, 70,000 bytes\r\n");
+    EXPECT_EQ(run.err,
+              "Wrote \"package.exe\": installs \"N\xC3\xA4"
+              "chtliche Wellen\" as N\xC3\xA4"
+              "chtliche Wellen.scr, 70,000 bytes\r\n");
     Bytes package;
     ASSERT_TRUE(packager::readFile(narrow(folder) + "\\package.exe", &package));
-    EXPECT_TRUE(package == packager::buildPackage(installer, "SCR", "N\xC3\xA4" "chtliche Wellen", payload))
+    EXPECT_TRUE(package == packager::buildPackage(installer, "SCR",
+                                                  "N\xC3\xA4"
+                                                  "chtliche Wellen",
+                                                  payload))
         << "the package differs from buildPackage's";
     EXPECT_EQ(entries(folder), (std::set<std::wstring>{L"payload.scr", L"package.exe"}));
 
     // inspect reads it back through the Windows file layer, checksum and all.
     char record[96];
-    std::snprintf(record, sizeof record, "integrity:      recorded 70000 bytes, CRC-32C 0x%08X; the payload matches\r\n",
+    std::snprintf(record, sizeof record,
+                  "integrity:      recorded 70000 bytes, CRC-32C 0x%08X; the payload matches\r\n",
                   static_cast<unsigned>(crc32cExtend(0, payload.data(), payload.size())));
     run = runSaverpack(L"inspect package.exe", folder);
     EXPECT_EQ(run.status, 0u) << run.err;
-    EXPECT_NE(run.err.find("name:           N\xC3\xA4" "chtliche Wellen\r\npublisher:      none\r\n"
+    EXPECT_NE(run.err.find("name:           N\xC3\xA4"
+                           "chtliche Wellen\r\npublisher:      none\r\n"
                            "version:        none\r\npayload offset: "),
               std::string::npos)
         << run.err;
@@ -162,9 +169,10 @@ TEST(SaverpackOnWindows, MakesThePackageTheLibraryMakes) {
     ASSERT_TRUE(packager::writeFile(narrow(folder) + "\\added.exe", package));
     run = runSaverpack(L"inspect added.exe", folder);
     EXPECT_EQ(run.status, 1u);
-    EXPECT_EQ(run.err, "saverpack: error: 'added.exe' is a damaged package: 1 byte follows its payload's end at byte " +
-                           std::to_string(installer.size() + 255 + payload.size()) +
-                           " (by its integrity record), and it is not signed: bytes were added after it was packed\r\n");
+    EXPECT_EQ(run.err,
+              "saverpack: error: 'added.exe' is a damaged package: 1 byte follows its payload's end at byte " +
+                  std::to_string(installer.size() + 255 + payload.size()) +
+                  " (by its integrity record), and it is not signed: bytes were added after it was packed\r\n");
 }
 
 // The publisher and version come through the UTF-16 command line as UTF-8,
@@ -175,9 +183,10 @@ TEST(SaverpackOnWindows, PacksThePublisherAndVersionGiven) {
     ASSERT_TRUE(packager::writeFile(narrow(folder) + "\\payload.scr", payload));
     Bytes installer;
     ASSERT_TRUE(packager::readFile(INSTALLER_EXE, &installer));
-    RunResult run = runSaverpack(L"scr --name Waves --publisher \"\u00C9tudes \u591C\u7A7A\" --package-version 1.2.0 "
-                                 L"-o package.exe payload.scr",
-                                 folder);
+    RunResult run = runSaverpack(
+        L"scr --name Waves --publisher \"\u00C9tudes \u591C\u7A7A\" --package-version 1.2.0 "
+        L"-o package.exe payload.scr",
+        folder);
     EXPECT_EQ(run.status, 0u) << run.err;
     const std::string publisher = "\xC3\x89tudes \xE5\xA4\x9C\xE7\xA9\xBA";
     Bytes package;
@@ -267,14 +276,20 @@ TEST(SaverpackOnWindows, RefusesBadInputAndWritesNothing) {
          "saverpack: error: the output '.\\PAYLOAD.SS' is the payload; packing would replace it"},
         {"a module name one byte longer than its entry's key leaves room for",
          L"mod --name " + std::wstring(206, L'n') + L" -o out.exe payload.ss",
-         "saverpack: error: the display name is 206 bytes long in UTF-8; " + std::string("a player module's name may have at most 205, so that the key of its entry in the list of installed "
-         "programs (Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\<name>.ss) fits the 260 characters the "
-         "registry takes: shorten the name")},
-        {"two-byte characters past the record's room", L"mod --name " + std::wstring(120, L'\u00E4') +
-                                                            L" -o out.exe payload.ss",
-         "saverpack: error: the display name is 240 bytes long in UTF-8; " + std::string("a player module's name may have at most 205, so that the key of its entry in the list of installed "
-         "programs (Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\<name>.ss) fits the 260 characters the "
-         "registry takes: shorten the name")},
+         "saverpack: error: the display name is 206 bytes long in UTF-8; " +
+             std::string(
+                 "a player module's name may have at most 205, so that the key of its entry in the list of installed "
+                 "programs (Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\<name>.ss) fits the 260 "
+                 "characters the "
+                 "registry takes: shorten the name")},
+        {"two-byte characters past the record's room",
+         L"mod --name " + std::wstring(120, L'\u00E4') + L" -o out.exe payload.ss",
+         "saverpack: error: the display name is 240 bytes long in UTF-8; " +
+             std::string(
+                 "a player module's name may have at most 205, so that the key of its entry in the list of installed "
+                 "programs (Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\<name>.ss) fits the 260 "
+                 "characters the "
+                 "registry takes: shorten the name")},
         {"a screen saver's name too long for the current user's control panel request",
          L"scr --name " + std::wstring(148, L'n') + L" -o out.exe payload.ss",
          "saverpack: error: the display name is 148 bytes long in UTF-8; a screen saver's name may have at most "
@@ -366,7 +381,7 @@ TEST(SaverpackOnWindows, ReplacesOutputsAndInspectSaysWhyAFileIsNoPackage) {
         std::wstring arguments; // run with out.exe
         DWORD status;
         std::string err;
-        bool replaced;          // out.exe is the package of "New" afterwards
+        bool replaced; // out.exe is the package of "New" afterwards
     } cases[] = {
         {"an unsigned output", Bytes(100000, 'o'), L"scr --name New -o out.exe payload.scr", 0,
          "Wrote \"out.exe\": installs \"New\" as New.scr, 3,000 bytes\r\n", true},
@@ -395,8 +410,12 @@ TEST(SaverpackOnWindows, ReplacesOutputsAndInspectSaysWhyAFileIsNoPackage) {
          "mark, U+200F (right-to-left mark), at byte 5, which would make the name show otherwise than its "
          "characters read, so the installer refuses it\r\n",
          false},
-        {"a missing file", {}, L"inspect missing.exe", 1,
-         "saverpack: error: cannot read package 'missing.exe': No such file or directory\r\n", false},
+        {"a missing file",
+         {},
+         L"inspect missing.exe",
+         1,
+         "saverpack: error: cannot read package 'missing.exe': No such file or directory\r\n",
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -472,7 +491,8 @@ TEST(SaverpackOnWindows, SignsWithTheCommandAsWrittenOrWritesNothing) {
         {"a command that signs nothing", L"Signed Packages", L"rem {}", 1, noSignature},
         {"a program that is not there", L"Signed Packages", L"\"" + tools + L"\\no such tool.exe\" {}", 1,
          "saverpack: error: the signing command failed (cmd could not find its program (status 9009)), so '<out>' "
-         "was not written: '\"" + narrow(tools) + "\\no such tool.exe\" {}'\r\n"},
+         "was not written: '\"" +
+             narrow(tools) + "\\no such tool.exe\" {}'\r\n"},
     };
     const bool expandsAgain = cmdExpandsValuesAgain();
     std::wstring folder = freshFolder(L"saverpack-sign");
@@ -497,15 +517,13 @@ TEST(SaverpackOnWindows, SignsWithTheCommandAsWrittenOrWritesNothing) {
         std::wstring command; // its quotes escaped for saverpack's argv
         for (wchar_t ch : c.command)
             command += ch == L'"' ? std::wstring(L"\\\"") : std::wstring(1, ch);
-        RunResult run = runSaverpack(L"scr --name \"Ocean Waves\" -o \"" + wide(out) + L"\" --sign \"" + command +
-                                         L"\" payload.scr",
-                                     folder);
+        RunResult run = runSaverpack(
+            L"scr --name \"Ocean Waves\" -o \"" + wide(out) + L"\" --sign \"" + command + L"\" payload.scr", folder);
         EXPECT_EQ(run.status, c.status) << run.err;
         std::string err = c.err;
         for (std::size_t at; (at = err.find("<out>")) != std::string::npos;)
             err.replace(at, 5, out);
-        EXPECT_EQ(run.err.size() >= err.size() ? run.err.substr(run.err.size() - err.size()) : run.err, err)
-            << run.err;
+        EXPECT_EQ(run.err.size() >= err.size() ? run.err.substr(run.err.size() - err.size()) : run.err, err) << run.err;
         made.insert(c.folder);
         EXPECT_EQ(entries(folder), made) << "nothing beside the payload and the output folders";
         if (c.status != 0) {
@@ -548,15 +566,22 @@ TEST(SaverpackOnWindows, EachDroppedFileIsPackedOrRefusedOnItsOwnLine) {
                                      L"\\Old Setup.exe\" \"" + folder + L"\\Twice.scr.scr\"",
                                  folder);
     EXPECT_EQ(run.status, 1u);
-    EXPECT_EQ(run.err,
-              "saverpack: error: '" + at + "notes.txt' was not packed: only a screen saver (.scr) or a player module "
-              "(.ss) can be dropped; for a screen saver under another extension, use saverpack scr --name \"notes\" "
-              "-o \"" + at + "notes Setup.exe\" \"" + at + "notes.txt\"\r\n"
-              "Wrote \"" + at + "Ocean Waves Setup.exe\": installs \"Ocean Waves\" as Ocean Waves.scr, 5,000 bytes\r\n"
-              "saverpack: error: '" + at + "Old Setup.exe' was not packed: it is a package already (saverpack inspect '" +
-              at + "Old Setup.exe' shows what it holds); drop the .scr or .ss file it was made from\r\n"
-              "saverpack: error: the display name 'Twice.scr' (the name of the file 'Twice.scr.scr') ends in '.scr', "
-              "but the installer adds \".scr\" itself; rename the file to 'Twice.scr'\r\n");
+    EXPECT_EQ(
+        run.err,
+        "saverpack: error: '" + at +
+            "notes.txt' was not packed: only a screen saver (.scr) or a player module "
+            "(.ss) can be dropped; for a screen saver under another extension, use saverpack scr --name \"notes\" "
+            "-o \"" +
+            at + "notes Setup.exe\" \"" + at +
+            "notes.txt\"\r\n"
+            "Wrote \"" +
+            at +
+            "Ocean Waves Setup.exe\": installs \"Ocean Waves\" as Ocean Waves.scr, 5,000 bytes\r\n"
+            "saverpack: error: '" +
+            at + "Old Setup.exe' was not packed: it is a package already (saverpack inspect '" + at +
+            "Old Setup.exe' shows what it holds); drop the .scr or .ss file it was made from\r\n"
+            "saverpack: error: the display name 'Twice.scr' (the name of the file 'Twice.scr.scr') ends in '.scr', "
+            "but the installer adds \".scr\" itself; rename the file to 'Twice.scr'\r\n");
     Bytes package;
     ASSERT_TRUE(packager::readFile(at + "Ocean Waves Setup.exe", &package));
     EXPECT_TRUE(package == packager::buildPackage(installer, "SCR", "Ocean Waves", saver));

@@ -59,8 +59,8 @@ protected:
         return folder;
     }
     static const e2e::Started *find(const std::vector<e2e::Started> &started, const std::string &program) {
-        auto found = std::find_if(started.begin(), started.end(),
-                                  [&](const e2e::Started &s) { return s.program == program; });
+        auto found =
+            std::find_if(started.begin(), started.end(), [&](const e2e::Started &s) { return s.program == program; });
         return found == started.end() ? nullptr : &*found;
     }
 
@@ -85,8 +85,10 @@ TEST_F(ScreenSaverRoute, InstallWritesHandsOverAndStartsTheSaver) {
     const e2e::Started *panel = find(started, launcher);
     ASSERT_NE(panel, nullptr) << "no control panel request";
     const std::string request = " desk.cpl,InstallScreenSaver " + path;
-    EXPECT_EQ(panel->commandLine.substr(panel->commandLine.size() - std::min(panel->commandLine.size(), request.size())),
-              request) << panel->commandLine;
+    EXPECT_EQ(
+        panel->commandLine.substr(panel->commandLine.size() - std::min(panel->commandLine.size(), request.size())),
+        request)
+        << panel->commandLine;
     EXPECT_EQ(panel->watched, std::to_string(payload.size())) << "the file was complete when handed over";
     const e2e::Started *saver = find(started, path);
     ASSERT_NE(saver, nullptr) << "the saver was not started";
@@ -236,10 +238,16 @@ TEST_F(ScreenSaverRoute, AnExistingLongerSaverIsReplacedExactly) {
 TEST_F(ScreenSaverRoute, NamesGoIntoTheFileNameUnchanged) {
     // The package holds the name in UTF-8; this test program sees it in its
     // own code page, 1252.
-    struct { const char *what; std::string name; std::string seen; } cases[] = {
+    struct {
+        const char *what;
+        std::string name;
+        std::string seen;
+    } cases[] = {
         {"empty name", "", ""},
         {"spaces", "Deep  Blue Sea", "Deep  Blue Sea"},
-        {"letters beyond ASCII", u8"N\u00E4chtliche Str\u00F6mung", "N\xE4" "chtliche Str\xF6mung"},
+        {"letters beyond ASCII", u8"N\u00E4chtliche Str\u00F6mung",
+         "N\xE4"
+         "chtliche Str\xF6mung"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -308,9 +316,10 @@ TEST_F(ScreenSaverRoute, TheControlPanelRequestFindsRundll32InTheWindowsOrTheSys
         const e2e::Started *panel = find(started, inWindowsFolder ? launcher : systemLauncher.path);
         ASSERT_NE(panel, nullptr) << "no control panel request from the expected folder";
         const std::string request = " desk.cpl,InstallScreenSaver " + path;
-        EXPECT_EQ(panel->commandLine.substr(panel->commandLine.size() - std::min(panel->commandLine.size(),
-                                                                                 request.size())),
-                  request) << panel->commandLine;
+        EXPECT_EQ(
+            panel->commandLine.substr(panel->commandLine.size() - std::min(panel->commandLine.size(), request.size())),
+            request)
+            << panel->commandLine;
         EXPECT_NE(find(started, path), nullptr) << "the saver was started";
         EXPECT_EQ(started.size(), 2u) << "one request, one saver";
     }
@@ -329,9 +338,19 @@ TEST_F(ScreenSaverRoute, AnEmptyPayloadWritesAnEmptyFileThatCannotStart) {
 TEST_F(ScreenSaverRoute, UnsafeOrTooLongNamesAreADamagedPackage) {
     // The invisible marks too: a right-to-left override, a right-to-left
     // mark, the Arabic letter mark and a zero width space.
-    const std::string names[] = {"..\\Escaped", "sub/dir", "C:Drive", "..", "a:b", "CON",
-                                 "lpt1.txt", std::string(244, 'L'), "Waves\xE2\x80\xAE" "exe.rcs",
-                                 "Waves\xE2\x80\x8F", "\xD8\xA8\xD8\x9C", "Ocean\xE2\x80\x8BWaves"};
+    const std::string names[] = {"..\\Escaped",
+                                 "sub/dir",
+                                 "C:Drive",
+                                 "..",
+                                 "a:b",
+                                 "CON",
+                                 "lpt1.txt",
+                                 std::string(244, 'L'),
+                                 "Waves\xE2\x80\xAE"
+                                 "exe.rcs",
+                                 "Waves\xE2\x80\x8F",
+                                 "\xD8\xA8\xD8\x9C",
+                                 "Ocean\xE2\x80\x8BWaves"};
     for (const std::string &name : names) {
         SCOPED_TRACE(name);
         e2e::Snapshot windowsBefore = e2e::snapshot(windows);
@@ -358,9 +377,10 @@ TEST_F(ScreenSaverRoute, APackageMadeBySaverpackInstalls) {
     std::string payloadFile = folder + "\\saver.scr";
     e2e::writeBytes(payloadFile, payload);
     std::string package = folder + "\\Packed Setup.exe";
-    uidriver::Process packing = uidriver::start(
-        std::string("\"") + SAVERPACK_EXE + "\" scr --name \"Packed By Saverpack\" -o \"" + package +
-            "\" \"" + payloadFile + "\"", folder);
+    uidriver::Process packing =
+        uidriver::start(std::string("\"") + SAVERPACK_EXE + "\" scr --name \"Packed By Saverpack\" -o \"" + package +
+                            "\" \"" + payloadFile + "\"",
+                        folder);
     ASSERT_EQ(uidriver::waitForExit(packing, TIMEOUT), 0u);
 
     log = e2e::startRecording(folder, path);
@@ -475,8 +495,8 @@ TEST_F(HeldTarget, RetryAfterTheFileIsReleasedInstalls) {
 // The system's own text for an error code, as the installer shows it.
 std::string systemText(DWORD error) {
     char text[512];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                  text, sizeof text, nullptr);
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                                  sizeof text, nullptr);
     while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' '))
         --length;
     return std::string(text, length);
@@ -512,12 +532,12 @@ TEST_F(HeldTarget, TheBoxGivesTheReasonAndTheAdviceThatFitsIt) {
         bool named = text.find(":\n" + words + "\n\n") != std::string::npos;
         EXPECT_EQ(text.find(reason.advice) != std::string::npos, named)
             << "error " << reason.error << (named ? " named without its advice" : "'s advice for another reason")
-            << ":\n" << text;
+            << ":\n"
+            << text;
         shown += named;
     }
     EXPECT_EQ(shown, 1) << "the reason is neither a sharing violation nor access denied:\n" << text;
-    EXPECT_NE(text.find("Press Retry to try again, or Cancel to stop the installation."), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("Press Retry to try again, or Cancel to stop the installation."), std::string::npos) << text;
     release();
     EXPECT_EQ(e2e::readBytes(path), Bytes(1000, 'o'));
 }

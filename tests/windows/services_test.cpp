@@ -29,7 +29,9 @@ std::string selfPath() {
     return std::string(path, length);
 }
 
-Bytes bytesOf(const std::string &text) { return Bytes(text.begin(), text.end()); }
+Bytes bytesOf(const std::string &text) {
+    return Bytes(text.begin(), text.end());
+}
 
 // The folder of an installed file's remover, and its one run's claim:
 // every name of one file gives the same, as the file system compares names
@@ -211,8 +213,7 @@ TEST(WriteWholeFile, AHeldReadOnlyTargetFailsEachTimeAndLeavesNothing) {
     Bytes old = bytesOf("the old screen saver");
     e2e::writeBytes(target, old);
     ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
-    HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     e2e::Snapshot before = e2e::snapshot(folder);
     Bytes fresh(100000, 'n');
@@ -282,8 +283,7 @@ TEST(WriteWholeFile, OverAFileHeldOpenWithoutSharingFailsAndKeepsIt) {
     std::string target = folder + "\\held.scr";
     Bytes old = bytesOf("the old screen saver");
     e2e::writeBytes(target, old);
-    HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     e2e::Snapshot before = e2e::snapshot(folder);
     uint32_t reason = 0;
@@ -339,7 +339,8 @@ TEST(WriteFileFromPackage, CopiesTheSpanExactlyAcrossChunks) {
     uint32_t error = 0;
     progressTold.clear();
     ASSERT_EQ(writeFileFromPackage(target.c_str(), 1000, contents.size() - 1000, nullptr, tellProgress, &error),
-              PayloadCopy::Written) << error;
+              PayloadCopy::Written)
+        << error;
     EXPECT_TRUE(e2e::readBytes(target) == Bytes(contents.begin() + 1000, contents.end()));
     // The callback hears the start, each chunk and the end, in order.
     ASSERT_GE(progressTold.size(), 5u);
@@ -390,8 +391,7 @@ std::string daclOf(const std::string &path) {
     GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
     std::vector<unsigned char> descriptor(needed);
     char *text = nullptr;
-    if (needed == 0 ||
-        !GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed) ||
+    if (needed == 0 || !GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed) ||
         !ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor.data(), SDDL_REVISION_1,
                                                               DACL_SECURITY_INFORMATION, &text, nullptr))
         return "";
@@ -453,8 +453,7 @@ TEST(WriteWholeFile, AReplacedFileKeepsItsDacl) {
         ASSERT_TRUE(setDacl(target, c.dacl));
         const std::string kept = daclOf(target); // what the system made of it
         if (kept == fresh) {
-            std::printf("note: %s: \"%s\" reads back as a new file's DACL here; not shown\n", c.what,
-                        c.dacl.c_str());
+            std::printf("note: %s: \"%s\" reads back as a new file's DACL here; not shown\n", c.what, c.dacl.c_str());
             continue;
         }
         uint32_t error = 0;
@@ -490,8 +489,7 @@ TEST(ShellOpen, RunsTheProgramWithItsParameters) {
     auto started = e2e::waitForRecorded(log, 1, 10000);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].program, program);
-    EXPECT_NE(started[0].commandLine.find(" desk.cpl,InstallScreenSaver C:\\windows\\a b.scr"),
-              std::string::npos)
+    EXPECT_NE(started[0].commandLine.find(" desk.cpl,InstallScreenSaver C:\\windows\\a b.scr"), std::string::npos)
         << started[0].commandLine;
 }
 
@@ -499,8 +497,7 @@ TEST(ShellOpen, RunsTheProgramWithItsParameters) {
 // again with --replace-self PROGRAM ARGUMENTS...; the child ends with 0 when
 // replaceSelfWith started the program and 77 when it gave -1.
 uidriver::Process replaceSelfInChild(const std::string &program, const std::string &arguments) {
-    return uidriver::start("\"" + selfPath() + "\" --replace-self \"" + program + "\" " + arguments,
-                           std::string());
+    return uidriver::start("\"" + selfPath() + "\" --replace-self \"" + program + "\" " + arguments, std::string());
 }
 
 TEST(ReplaceSelfWith, StartsTheProgramWithUnquotedArgumentsAndEnds) {

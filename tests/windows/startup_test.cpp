@@ -54,7 +54,10 @@ TEST(Startup, BareInstallerEndsAtOnceWithoutWindow) {
 TEST(Startup, CommandLinesThatDoNotNameTheOwnFileEndQuietly) {
     std::string folder = e2e::workFolder("command-lines");
     std::string package = e2e::writePackage(folder, "setup.exe", "SCR", "Ocean Waves", e2e::recorderBytes());
-    struct { const char *what; std::string commandLine; } cases[] = {
+    struct {
+        const char *what;
+        std::string commandLine;
+    } cases[] = {
         {"leading space", " \"" + package + "\""},
         {"no extension", "setup"},
         {"tab after the path", package + "\t/x"},
@@ -87,7 +90,11 @@ TEST(Startup, ThePackageCanBeReadButNotChangedWhileTheDialogIsOpen) {
     EXPECT_EQ(read, contents);
     CloseHandle(reader);
 
-    struct { const char *what; DWORD access; DWORD disposition; } opens[] = {
+    struct {
+        const char *what;
+        DWORD access;
+        DWORD disposition;
+    } opens[] = {
         {"for writing", GENERIC_WRITE, OPEN_EXISTING},
         {"to truncate", GENERIC_WRITE, TRUNCATE_EXISTING},
         {"to delete or rename", DELETE, OPEN_EXISTING},
@@ -265,12 +272,9 @@ TEST_P(DamagedPackageTest, ShowsTheErrorBoxAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Packages, DamagedPackageTest,
     testing::Combine(testing::Values("SCR", "MOD"),
-                     testing::Values(DamagedCase{"TooShort", tooShort},
-                                     DamagedCase{"OffsetPastEnd", offsetPastEnd},
+                     testing::Values(DamagedCase{"TooShort", tooShort}, DamagedCase{"OffsetPastEnd", offsetPastEnd},
                                      DamagedCase{"OffsetThatWraps", offsetThatWraps},
                                      DamagedCase{"NameWithoutNul", nameWithoutNul})),
-    [](const auto &info) {
-        return std::string(std::get<0>(info.param)) + std::get<1>(info.param).name;
-    });
+    [](const auto &info) { return std::string(std::get<0>(info.param)) + std::get<1>(info.param).name; });
 
 } // namespace

@@ -111,9 +111,9 @@ TEST_F(Unattended, ACurrentUserInstallWritesOnlyUnderTheProfile) {
     ASSERT_EQ(started.size(), 2u);
     bool requested = false;
     for (const e2e::Started &program : started)
-        requested = requested || (program.program == launcher &&
-                                  program.commandLine.find("desk.cpl,InstallScreenSaver " + installed) !=
-                                      std::string::npos);
+        requested =
+            requested || (program.program == launcher &&
+                          program.commandLine.find("desk.cpl,InstallScreenSaver " + installed) != std::string::npos);
     EXPECT_TRUE(requested) << "the request names the saver's full path";
 
     uidriver::Process removal = uidriver::start(uninstall + " /S", folder);
@@ -182,7 +182,8 @@ TEST_F(Unattended, ACurrentUserInstallMakesAMissingLocalApplicationDataFolder) {
         // for that rather than end as another run (1618).
         // Its own file and folder go as it ends, with the claim.
         std::string remover = uninstall.substr(1, uninstall.find('"', 1) - 1);
-        for (DWORD started = GetTickCount(); (e2e::exists(remover) || copiesRunning()) && GetTickCount() - started < 10000;)
+        for (DWORD started = GetTickCount();
+             (e2e::exists(remover) || copiesRunning()) && GetTickCount() - started < 10000;)
             Sleep(50);
         EXPECT_FALSE(e2e::exists(remover)) << "the remover stays";
     }

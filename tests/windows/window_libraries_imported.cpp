@@ -3,5 +3,7 @@
 // time instead (system/window_libraries.cpp). Here there is nothing to load.
 #include "system/window_libraries.h"
 
-void guardWindowLibraries() {}
-void loadWindowLibraries() {}
+void guardWindowLibraries() {
+}
+void loadWindowLibraries() {
+}

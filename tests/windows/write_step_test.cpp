@@ -179,8 +179,8 @@ TEST_F(WriteStep, TheBrowserIsStartedByTheUsersRun) {
     e2e::writeBytes(browser, e2e::recorderBytes());
     RegDeleteTreeA(HKEY_CLASSES_ROOT, "http\\shell\\open\\ddeexec");
     HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", 0, nullptr, 0, KEY_SET_VALUE,
-                              nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                              &key, nullptr),
               ERROR_SUCCESS);
     std::string command = "\"" + browser + "\" \"%1\"";
     RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>(command.c_str()),
@@ -216,8 +216,8 @@ TEST_F(WriteStep, RunAloneItInstallsOnlyItsOwnImageAndOnlyTheFileNamed) {
     flipped[flipped.size() - 20] ^= 1;
     // Another valid package for the same file, which a caller would rather
     // have installed: it names it as the program and passes its identity.
-    Bytes planted = e2e::readBytes(
-        e2e::writePackage(folder, "Planted.exe", "SCR", "Write Step Saver", Bytes(5000, 'P')));
+    Bytes planted =
+        e2e::readBytes(e2e::writePackage(folder, "Planted.exe", "SCR", "Write Step Saver", Bytes(5000, 'P')));
     std::string own = folder + "\\Alone.exe";
     std::string plantedPath = folder + "\\Planted.exe";
     enum Arguments { OwnIdentity, PlantedIdentity, Bare, OwnIdentityAndMore };
@@ -231,8 +231,8 @@ TEST_F(WriteStep, RunAloneItInstallsOnlyItsOwnImageAndOnlyTheFileNamed) {
         bool written;
     } cases[] = {
         {"a whole package: written", good, own, OwnIdentity, 0x53560001, false, true},
-        {"a command line that names the planted package: its own image is written", good, plantedPath,
-         OwnIdentity, 0x53560001, false, true},
+        {"a command line that names the planted package: its own image is written", good, plantedPath, OwnIdentity,
+         0x53560001, false, true},
         {"the planted package's identity: refused as damaged", good, own, PlantedIdentity, 0x53560003, true, false},
         {"the argument typed by hand, without the identity", good, own, Bare, 1, false, false},
         {"more than the arguments", good, own, OwnIdentityAndMore, 1, false, false},

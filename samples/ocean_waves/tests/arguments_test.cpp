@@ -9,13 +9,16 @@
 
 namespace {
 
-const char *modeName(SaverMode mode)
-{
+const char *modeName(SaverMode mode) {
     switch (mode) {
-    case SaverMode::FullScreen: return "FullScreen";
-    case SaverMode::Configure: return "Configure";
-    case SaverMode::Preview: return "Preview";
-    case SaverMode::Nothing: return "Nothing";
+    case SaverMode::FullScreen:
+        return "FullScreen";
+    case SaverMode::Configure:
+        return "Configure";
+    case SaverMode::Preview:
+        return "Preview";
+    case SaverMode::Nothing:
+        return "Nothing";
     }
     return "?";
 }
@@ -26,16 +29,13 @@ struct Case {
     std::uintptr_t window;
 };
 
-std::ostream &operator<<(std::ostream &out, const Case &c)
-{
-    return out << '"' << (c.arguments ? c.arguments : "(null)") << "\" -> " << modeName(c.mode) << ' '
-               << c.window;
+std::ostream &operator<<(std::ostream &out, const Case &c) {
+    return out << '"' << (c.arguments ? c.arguments : "(null)") << "\" -> " << modeName(c.mode) << ' ' << c.window;
 }
 
 class SaverArgumentsTest : public testing::TestWithParam<Case> {};
 
-TEST_P(SaverArgumentsTest, ChoosesTheModeWindowsAsksFor)
-{
+TEST_P(SaverArgumentsTest, ChoosesTheModeWindowsAsksFor) {
     const Case &c = GetParam();
     const SaverArguments got = parseSaverArguments(c.arguments);
     EXPECT_STREQ(modeName(c.mode), modeName(got.mode));
@@ -99,8 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SaverArgumentsTest, testing::ValuesIn(CASES));
 
 // An unquoted own path with spaces leaves its tail in front of the arguments:
 // "C:\My Savers\Ocean Waves.scr /p 1234" reaches WinMain as below.
-TEST(SaverArguments, SkipsTheTailOfAnUnquotedPathWithSpaces)
-{
+TEST(SaverArguments, SkipsTheTailOfAnUnquotedPathWithSpaces) {
     const SaverArguments preview = parseSaverArguments("Savers\\Ocean Waves.scr /p 1234");
     EXPECT_EQ(SaverMode::Preview, preview.mode);
     EXPECT_EQ(1234u, preview.window);
@@ -109,15 +108,13 @@ TEST(SaverArguments, SkipsTheTailOfAnUnquotedPathWithSpaces)
     EXPECT_EQ(SaverMode::FullScreen, parseSaverArguments("Savers\\Ocean Waves.scr").mode);
 }
 
-TEST(SaverArguments, TheFirstSwitchDecides)
-{
+TEST(SaverArguments, TheFirstSwitchDecides) {
     EXPECT_EQ(SaverMode::FullScreen, parseSaverArguments("/s /c").mode);
     EXPECT_EQ(SaverMode::Configure, parseSaverArguments("xxx /c /s").mode);
     EXPECT_EQ(SaverMode::Preview, parseSaverArguments("junk /p 5 /s").mode);
 }
 
-TEST(SaverArguments, AHandleAfterTheColonWinsOverTheNextToken)
-{
+TEST(SaverArguments, AHandleAfterTheColonWinsOverTheNextToken) {
     const SaverArguments preview = parseSaverArguments("/p:12 34");
     EXPECT_EQ(SaverMode::Preview, preview.mode);
     EXPECT_EQ(12u, preview.window);

@@ -14,8 +14,7 @@ const DWORD START_TIMEOUT_MS = 15000;
 const DWORD EXIT_TIMEOUT_MS = 15000; // Wine without a window manager takes 2 s to unmap a window
 
 // ocean_waves.scr is built next to this test program.
-std::string builtSaverPath()
-{
+std::string builtSaverPath() {
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
     std::string folder(path, length < sizeof path ? length : 0);
@@ -24,8 +23,7 @@ std::string builtSaverPath()
 
 // Handles this thread's messages for a while: the preview's parent and the
 // settings box's owner live on it, and the saver sends them messages.
-void pumpMessages(DWORD milliseconds)
-{
+void pumpMessages(DWORD milliseconds) {
     const DWORD start = GetTickCount();
     do {
         MSG message;
@@ -40,15 +38,13 @@ void pumpMessages(DWORD milliseconds)
 // A started saver; ended by force if a test leaves it running.
 class Saver {
 public:
-    Saver(const std::string &application, std::string commandLine)
-    {
+    Saver(const std::string &application, std::string commandLine) {
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
-        started_ = CreateProcessA(application.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                  nullptr, &startup, &process_) != 0;
+        started_ = CreateProcessA(application.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                  &startup, &process_) != 0;
     }
-    ~Saver()
-    {
+    ~Saver() {
         if (!started_)
             return;
         if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT)
@@ -64,8 +60,7 @@ public:
     bool running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
 
     // The exit status, or STILL_ACTIVE if the saver does not end in time.
-    DWORD exitStatus(DWORD timeoutMs = EXIT_TIMEOUT_MS) const
-    {
+    DWORD exitStatus(DWORD timeoutMs = EXIT_TIMEOUT_MS) const {
         const DWORD start = GetTickCount();
         while (running() && GetTickCount() - start < timeoutMs)
             pumpMessages(50);
@@ -75,16 +70,14 @@ public:
     }
 
     // The saver's visible top-level window of the given class, or null.
-    HWND findWindow(const char *className) const
-    {
+    HWND findWindow(const char *className) const {
         Search search = {id(), className, nullptr};
         EnumWindows(matchWindow, reinterpret_cast<LPARAM>(&search));
         return search.found;
     }
 
     // The same, once it appears; null if it does not in time.
-    HWND waitForWindow(const char *className) const
-    {
+    HWND waitForWindow(const char *className) const {
         const DWORD start = GetTickCount();
         HWND found = findWindow(className);
         while (found == nullptr && running() && GetTickCount() - start < START_TIMEOUT_MS) {
@@ -101,8 +94,7 @@ private:
         HWND found;
     };
 
-    static BOOL CALLBACK matchWindow(HWND window, LPARAM parameter)
-    {
+    static BOOL CALLBACK matchWindow(HWND window, LPARAM parameter) {
         Search &search = *reinterpret_cast<Search *>(parameter);
         DWORD owner = 0;
         GetWindowThreadProcessId(window, &owner);
@@ -120,24 +112,20 @@ private:
 
 // Whether a saver window is still up. Not whether its process runs: under
 // Wine without a window manager an ending process lingers for 2 s.
-bool showing(HWND window)
-{
+bool showing(HWND window) {
     return IsWindow(window) && IsWindowVisible(window);
 }
 
-std::string quoted(const std::string &path)
-{
+std::string quoted(const std::string &path) {
     return "\"" + path + "\"";
 }
 
-RECT virtualScreen()
-{
+RECT virtualScreen() {
     const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
     return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
-void expectCoversTheScreen(HWND window)
-{
+void expectCoversTheScreen(HWND window) {
     RECT area = {};
     GetWindowRect(window, &area);
     const RECT screen = virtualScreen();
@@ -154,8 +142,7 @@ struct ScreenSample {
     long long litPixels;
 };
 
-ScreenSample sampleScreen()
-{
+ScreenSample sampleScreen() {
     const RECT screen = virtualScreen();
     const int width = screen.right - screen.left, height = screen.bottom - screen.top;
     BITMAPINFO format = {};
@@ -180,14 +167,12 @@ ScreenSample sampleScreen()
     return sample;
 }
 
-LPARAM clientPoint(HWND window, POINT at)
-{
+LPARAM clientPoint(HWND window, POINT at) {
     ScreenToClient(window, &at);
     return MAKELPARAM(at.x, at.y);
 }
 
-TEST(OceanWaves, FullScreenIsAnimatedAndEndsOnAKey)
-{
+TEST(OceanWaves, FullScreenIsAnimatedAndEndsOnAKey) {
     const std::string path = builtSaverPath();
     Saver saver(path, quoted(path) + " /s");
     ASSERT_TRUE(saver.started());
@@ -209,8 +194,7 @@ TEST(OceanWaves, FullScreenIsAnimatedAndEndsOnAKey)
     EXPECT_EQ(0u, saver.exitStatus());
 }
 
-TEST(OceanWaves, MouseJitterIsIgnoredButARealMoveOrAClickEndsIt)
-{
+TEST(OceanWaves, MouseJitterIsIgnoredButARealMoveOrAClickEndsIt) {
     const std::string path = builtSaverPath();
     for (const UINT ending : {static_cast<UINT>(WM_MOUSEMOVE), static_cast<UINT>(WM_LBUTTONDOWN)}) {
         Saver saver(path, quoted(path) + " -S");
@@ -233,8 +217,7 @@ TEST(OceanWaves, MouseJitterIsIgnoredButARealMoveOrAClickEndsIt)
     }
 }
 
-TEST(OceanWaves, StartedAsTheInstallerStartsItShowsFullScreen)
-{
+TEST(OceanWaves, StartedAsTheInstallerStartsItShowsFullScreen) {
     // The installer names the program apart and writes its path unquoted,
     // spaces and all, followed by "xxx xxx".
     const std::string builtPath = builtSaverPath();
@@ -252,11 +235,10 @@ TEST(OceanWaves, StartedAsTheInstallerStartsItShowsFullScreen)
     EXPECT_EQ(0u, saver.exitStatus());
 }
 
-TEST(OceanWaves, PreviewFillsItsParentAndEndsWithIt)
-{
+TEST(OceanWaves, PreviewFillsItsParentAndEndsWithIt) {
     for (const char *form : {" /p ", " /p:"}) {
-        HWND parent = CreateWindowExA(0, "STATIC", "preview", WS_POPUP | WS_VISIBLE, 10, 10, 152, 112, nullptr,
-                                      nullptr, GetModuleHandleA(nullptr), nullptr);
+        HWND parent = CreateWindowExA(0, "STATIC", "preview", WS_POPUP | WS_VISIBLE, 10, 10, 152, 112, nullptr, nullptr,
+                                      GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(nullptr, parent);
         const std::string path = builtSaverPath();
         Saver saver(path, quoted(path) + form + std::to_string(reinterpret_cast<UINT_PTR>(parent)));
@@ -283,8 +265,7 @@ TEST(OceanWaves, PreviewFillsItsParentAndEndsWithIt)
 }
 
 // The text of the settings box's message, or "" if there is none.
-std::string boxText(HWND box)
-{
+std::string boxText(HWND box) {
     std::string text;
     EnumChildWindows(
         box,
@@ -298,8 +279,7 @@ std::string boxText(HWND box)
     return text;
 }
 
-TEST(OceanWaves, WithoutArgumentsOrWithSlashCItShowsTheSettingsBox)
-{
+TEST(OceanWaves, WithoutArgumentsOrWithSlashCItShowsTheSettingsBox) {
     HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
                                  GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(nullptr, owner);
