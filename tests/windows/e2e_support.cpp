@@ -88,6 +88,21 @@ std::string writePackage(const std::string &folder, const std::string &fileName,
     return path;
 }
 
+int removerCopies() {
+    char temporary[MAX_PATH];
+    GetTempPathA(MAX_PATH, temporary);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((std::string(temporary) + "ssr*.tmp").c_str(), &found);
+    int count = 0;
+    if (search != INVALID_HANDLE_VALUE) {
+        do
+            ++count;
+        while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    return count;
+}
+
 Snapshot snapshot(const std::string &folder) {
     Snapshot entries;
     WIN32_FIND_DATAA found;

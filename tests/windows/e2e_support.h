@@ -47,6 +47,10 @@ struct Entry {
 using Snapshot = std::map<std::string, Entry>;
 Snapshot snapshot(const std::string &folder);
 
+// How many remover copies (files or folders "ssr*.tmp") the temporary
+// folder holds now.
+int removerCopies();
+
 // One line of the recorder's log: how a stand-in program was started.
 struct Started {
     std::string program;

@@ -139,20 +139,7 @@ protected:
     }
     // The copies that removed a remover: none may be left in the temporary
     // folder.
-    static int removerCopies() {
-        char temporary[MAX_PATH];
-        GetTempPathA(MAX_PATH, temporary);
-        WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA((std::string(temporary) + "ssr*.tmp").c_str(), &found);
-        int count = 0;
-        if (search != INVALID_HANDLE_VALUE) {
-            do
-                ++count;
-            while (FindNextFileA(search, &found));
-            FindClose(search);
-        }
-        return count;
-    }
+    static int removerCopies() { return e2e::removerCopies(); }
     std::string folder, windows, saver;
     Bytes payload;
 };

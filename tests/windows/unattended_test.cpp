@@ -131,19 +131,6 @@ TEST_F(Unattended, ACurrentUserInstallWritesOnlyUnderTheProfile) {
 }
 
 // Deletes the folder and everything in it.
-// Whether a remover's copy (a folder "ssr*.tmp" in the temporary folder)
-// is still there.
-static bool copiesRunning() {
-    char temporary[MAX_PATH];
-    GetTempPathA(MAX_PATH, temporary);
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((std::string(temporary) + "ssr*.tmp").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(search);
-    return true;
-}
-
 void removeTree(const std::string &path) {
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
@@ -183,7 +170,7 @@ TEST_F(Unattended, ACurrentUserInstallMakesAMissingLocalApplicationDataFolder) {
         // Its own file and folder go as it ends, with the claim.
         std::string remover = uninstall.substr(1, uninstall.find('"', 1) - 1);
         for (DWORD started = GetTickCount();
-             (e2e::exists(remover) || copiesRunning()) && GetTickCount() - started < 10000;)
+             (e2e::exists(remover) || e2e::removerCopies() > 0) && GetTickCount() - started < 10000;)
             Sleep(50);
         EXPECT_FALSE(e2e::exists(remover)) << "the remover stays";
     }
