@@ -140,6 +140,24 @@ protected:
     // The copies that removed a remover: none may be left in the temporary
     // folder.
     static int removerCopies() { return e2e::removerCopies(); }
+    // Waits, up to ten seconds, until the temporary folder holds at most
+    // `count` copies: a copy's file and folder go as it ends.
+    static void waitForCopiesAtMost(int count) {
+        DWORD started = GetTickCount();
+        while (removerCopies() > count && GetTickCount() - started < 10000)
+            Sleep(50);
+    }
+    // Runs the entry's UninstallString, answers Yes to "Remove ...?", and
+    // gives the box that the write step then shows (null when none came).
+    HWND boxOfTheRemovalAskedBy(uidriver::Process *process) {
+        *process = runEntry("UninstallString");
+        HWND question = uidriver::waitForDialog(*process, TIMEOUT);
+        EXPECT_NE(question, nullptr) << "no question";
+        if (question == nullptr)
+            return nullptr;
+        uidriver::pressButton(question, IDYES);
+        return e2e::waitForWriteStepWindow(process->id, TIMEOUT);
+    }
     std::string folder, windows, saver;
     Bytes payload;
 };
@@ -221,9 +239,7 @@ TEST_F(Removal, TheInstallRegistersAndTheRemoverRemovesEverythingAndItself) {
     EXPECT_EQ(screenSaverSetting(), "") << "the setting named the saver";
     std::string removerFolder = remover.substr(0, remover.rfind('\\'));
     EXPECT_TRUE(goneWithin(removerFolder, 10000)) << removerFolder << " is still there";
-    DWORD started = GetTickCount();
-    while (removerCopies() > copiesBefore && GetTickCount() - started < 10000)
-        Sleep(50);
+    waitForCopiesAtMost(copiesBefore);
     // At most as many: an earlier test's copy may have ended meanwhile.
     EXPECT_LE(removerCopies(), copiesBefore) << "the copy that removed the remover stays";
 }
@@ -352,11 +368,8 @@ TEST_F(Removal, AHeldSaverAsksAndCancelLeavesEverything) {
     uidriver::Process quiet = runEntry("QuietUninstallString");
     EXPECT_EQ(uidriver::waitForExit(quiet, TIMEOUT), 1603u);
     EXPECT_TRUE(uidriver::windowsOf(quiet).empty());
-    uidriver::Process process = runEntry("UninstallString");
-    HWND question = uidriver::waitForDialog(process, TIMEOUT);
-    ASSERT_NE(question, nullptr);
-    uidriver::pressButton(question, IDYES);
-    HWND box = e2e::waitForWriteStepWindow(process.id, TIMEOUT);
+    uidriver::Process process;
+    HWND box = boxOfTheRemovalAskedBy(&process);
     ASSERT_NE(box, nullptr);
     std::string text = uidriver::messageBoxText(box);
     EXPECT_NE(text.find(saver + "\ncould not be removed"), std::string::npos) << text;
@@ -496,9 +509,7 @@ TEST_F(Removal, AProgramOfTheUsersNeverRunsInPlaceOfTheElevatedRemoversCopy) {
         }
         EXPECT_FALSE(e2e::exists(saver));
         EXPECT_TRUE(goneWithin(remover.substr(0, remover.rfind('\\')), 10000)) << "the remover's folder stays";
-        DWORD started = GetTickCount();
-        while (removerCopies() > copiesBefore && GetTickCount() - started < 10000)
-            Sleep(50);
+        waitForCopiesAtMost(copiesBefore);
         EXPECT_LE(removerCopies(), copiesBefore) << "the copy or its folder stays";
     }
     EXPECT_GT(seen, 0) << "the swapper never saw a copy: the race was not run";
@@ -657,20 +668,15 @@ TEST_F(Removal, ARemovalThatCannotFinishKeepsTheEntryAndItsRemover) {
             uidriver::Process quiet = runEntry("QuietUninstallString");
             EXPECT_EQ(uidriver::waitForExit(quiet, TIMEOUT), 1603u);
             // Whatever copy was started has ended once its folder is gone.
-            DWORD started = GetTickCount();
-            while (removerCopies() > copiesBefore && GetTickCount() - started < 10000)
-                Sleep(50);
+            waitForCopiesAtMost(copiesBefore);
             EXPECT_EQ(e2e::exists(saver), c.saverLeft);
             EXPECT_EQ(entryValue("Removal Saver.scr", "DisplayName"), "Removal Saver");
             EXPECT_TRUE(e2e::exists(remover)) << "the entry names a remover that is gone";
             if (c.noTemporaryFolder && e2e::exists(remover)) {
                 // Interactively, the box names the remover and stops the
                 // removal, under the removal's caption; Cancel keeps it all.
-                uidriver::Process asked = runEntry("UninstallString");
-                HWND question = uidriver::waitForDialog(asked, TIMEOUT);
-                ASSERT_NE(question, nullptr);
-                uidriver::pressButton(question, IDYES);
-                HWND box = e2e::waitForWriteStepWindow(asked.id, TIMEOUT);
+                uidriver::Process asked;
+                HWND box = boxOfTheRemovalAskedBy(&asked);
                 ASSERT_NE(box, nullptr);
                 std::string text = uidriver::messageBoxText(box);
                 EXPECT_NE(text.find(remover + "\ncould not be removed:\n" + missingFolderReason()), std::string::npos)
